@@ -1,0 +1,15 @@
+// The information and error message box.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace messages {
+
+inline constexpr std::uint8_t MTINFORMATION = 1;
+inline constexpr std::uint8_t MTERROR = 2;
+
+// Shows S (split into lines at '|') and returns once the box is dismissed.
+void MESSAGEDLG(std::string_view S, std::uint8_t TYP);
+
+}  // namespace messages

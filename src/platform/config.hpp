@@ -1,0 +1,69 @@
+// The host configuration: which adapter stands behind each port table entry,
+// where the printer device writes, and the program's own arguments.
+//
+//   velkora [/M|/m] [/2] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET] [--help] [--version]
+//
+// Host options are the arguments that begin with "--"; they are taken out before
+// the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
+// stand in for options that were not given; NO_COLOR (non-empty) asks for
+// monochrome colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AdapterSpec {
+  enum class Kind { SimPrinter, SimLoopback, SimUnplugged, Absent, Ppdev, Io };
+  Kind kind = Kind::Absent;
+  std::string path;            // spool file of sim-printer, device of ppdev
+  std::uint16_t address = 0;   // io:0xADDR
+  std::string text;            // as the user wrote it
+};
+
+struct Config {
+  // Table entries 1 … 4 (index 0 … 3).
+  std::array<AdapterSpec, 4> lpt;
+  // "lpt1" … "lpt4": through the printer service of that port (the default,
+  // "lpt1"); anything else is a file path that the bytes are appended to.
+  std::string prn = "lpt1";
+  bool help = false;
+  bool version = false;
+  bool no_color = false;
+  std::vector<std::string> args;  // the program's own arguments, in order
+};
+
+// The defaults: LPT1 sim-printer at 378h, LPT2 sim-loopback at 278h, LPT3 and LPT4 absent.
+Config default_config();
+
+// Base address of a simulated adapter in table entry n (1 … 4): 378h, 278h, 3BCh, 2BCh.
+std::uint16_t sim_base(unsigned n);
+
+// Parses one adapter name; nullopt if it is not one.
+std::optional<AdapterSpec> parse_adapter(const std::string& text);
+
+struct ParseResult {
+  Config config;
+  std::string error;  // empty on success; otherwise a one-line message
+};
+
+// argv[0] is skipped. getenv looks up an environment variable (nullptr if unset).
+ParseResult parse_command_line(int argc, const char* const* argv,
+                               const std::function<const char*(const char*)>& getenv);
+
+// The text of --help.
+std::string usage();
+
+// An adapter that was named correctly but cannot be used (no such device, no
+// permission, not built in).
+struct ConfigError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform
