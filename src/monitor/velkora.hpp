@@ -1,9 +1,12 @@
-// The main program: start-up, the main window with its menu, the main loop.
+// The main program: start-up, the main window with its menu, the main loop,
+// the register panel with the live trace, and the small tool windows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-
 #include <string>
+#include <string_view>
 
 #include "controls/asking.hpp"
 #include "platform/config.hpp"
@@ -23,6 +26,11 @@ inline byte BB = 0;        // working copy of the control register
 // Every unit's start-up, in dependency order.
 void initialise_units();
 
+// The DOS-style switches: "/M" or "/m" as the first argument asks for
+// monochrome colours; "/2" as the first or second argument selects port 2.
+bool MONO_SWITCH(std::string_view first);
+byte PORT_SWITCH(std::string_view first, std::string_view second);
+
 // Checked before the screen is touched: empty when the program can start on the
 // port its arguments select; otherwise a one-line message naming the port and
 // the host option that sets its adapter.
@@ -30,5 +38,37 @@ std::string START_CHECK(const platform::Config& config);
 
 // The main body: runs until the program ends (it ends through HALT).
 void VELKORA();
+
+// ---- register panel and live trace (panel.cpp) ---------------------------------
+
+// One signal's history: the row of level 1 and the row of level 0 beneath it,
+// both always of the same length (CP866 box characters and blanks).
+struct TRACE {
+  std::string UP;
+  std::string DOWN;
+};
+
+inline constexpr std::size_t TRACE_KEEP = 45;   // columns kept before a sample is added
+inline constexpr std::size_t TRACE_WIDTH = 46;  // columns on the screen
+
+inline std::array<byte, 3> REG{};    // data, status, control as read by DRAW_REGS
+inline std::array<TRACE, 9> STA{};   // Error, SLCT OUT, PE, ASC, BUSY, STROBE, AUTO FEED, INIT, SLCT IN
+
+void CLEARSOST();  // empties both rows of all nine traces
+void DRAWCAPT();   // signal captions and level labels
+void DRAW_REGS();  // reads the registers into REG and writes the three panel lines
+void DRAW_SOST();  // adds the sample in REG to every trace and draws the traces
+
+// ---- tool windows ----------------------------------------------------------------
+
+void INFO();   // base addresses of LPT1 … LPT4 (info.cpp)
+void SETUP();  // the refresh period ZD (setup.cpp)
+
+// The tools of the register editor, the strobe-response analyser, the printer
+// interrupt tracer and the printer control window (tools.cpp until they come).
+void EDT();
+void SPEEDOSCIL();
+void INT17TRASE();
+void UPRAWLENIE();
 
 }  // namespace monitor

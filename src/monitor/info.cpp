@@ -1,0 +1,35 @@
+// The port information window: the base addresses the firmware holds for
+// LPT1 … LPT4.
+#include "controls/button.hpp"
+#include "input/akm.hpp"
+#include "monitor/velkora.hpp"
+#include "platform/cp866.hpp"
+#include "port/hex.hpp"
+#include "port/lpt.hpp"
+#include "windos/cells.hpp"
+
+namespace monitor {
+
+void INFO() {
+  windos::TWINWD W;  // this window (the main window stays monitor::W)
+  W.OPEN(30, 8, 50, 16, 15, 3, " Информация "_cp, 1, true);
+  windos::SETATR(0, 3);
+  windos::WRITEABS(33, 9, "Порт      Адрес"_cp);
+  for (lpt::byte I = 1; I <= 4; ++I) {
+    const lpt::word ADR = lpt::GET_LPT_ADRESS(I);
+    std::string line = std::string("LPT"_cp) + windos::LST(I);
+    if (ADR != 0) {
+      line += "      "_cp;
+      line += hex::LONGINTTOHEX(ADR);
+      line += "h"_cp;
+    } else {
+      line += "      Нет"_cp;
+    }
+    windos::WRITEABS(33, static_cast<windos::byte>(9 + I), line);
+  }
+  button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, "  ~OK  "_cp);
+  W.CLOSEW();
+  akm::LEAVEMODAL();
+}
+
+}  // namespace monitor

@@ -1,0 +1,141 @@
+// The register panel (rows 21 … 23 of the main window) and the live trace of
+// the nine named port signals on its left.
+//
+// Everything is written window-relative into the main window, whose interior
+// starts at screen column 2, row 2: screen column c is window column c − 1.
+#include <string>
+#include <string_view>
+
+#include "monitor/velkora.hpp"
+#include "platform/cp866.hpp"
+#include "port/hex.hpp"
+#include "port/lpt.hpp"
+#include "windos/cells.hpp"
+
+namespace monitor {
+
+namespace {
+
+struct SIGNAL {
+  std::string_view caption;
+  byte colour;
+  int reg;   // 1 = status, 2 = control
+  byte bit;
+};
+
+// Top to bottom; signal k has its upper row on screen row 2 + 2k.
+constexpr std::array<SIGNAL, 9> SIGNALS{{
+    {"Error"_cp, 14, 1, 3},
+    {"SLCT OUT"_cp, 15, 1, 4},
+    {"PE"_cp, 15, 1, 5},
+    {"ASC"_cp, 14, 1, 6},
+    {"BUSY"_cp, 14, 1, 7},
+    {"STROBE"_cp, 15, 2, 0},
+    {"AUTO FEED"_cp, 15, 2, 1},
+    {"INIT"_cp, 14, 2, 2},
+    {"SLCT IN"_cp, 15, 2, 3},
+}};
+
+constexpr byte BLUE = 1;
+constexpr byte WHITE = 15;
+
+constexpr char LINE = '\xC4';         // ─
+constexpr char BLANK = ' ';
+constexpr char RISE_UP = '\xDA';      // ┌
+constexpr char RISE_DOWN = '\xD9';    // ┘
+constexpr char FALL_UP = '\xBF';      // ┐
+constexpr char FALL_DOWN = '\xC0';    // └
+
+// Window rows of signal k (0-based): the upper and the lower row.
+byte upper_row(std::size_t k) { return static_cast<byte>(1 + 2 * k); }
+byte lower_row(std::size_t k) { return static_cast<byte>(2 + 2 * k); }
+
+constexpr byte CAPTION_COLUMN = 2;  // screen column 3
+constexpr byte LABEL_COLUMN = 12;   // screen column 13
+constexpr byte TRACE_COLUMN = 14;   // screen column 15
+constexpr byte PANEL_COLUMN = 2;    // screen column 3
+constexpr byte PANEL_ROW = 20;      // screen row 21
+
+// The panel's lines: data, status, control, one row each.
+struct PANELLINE {
+  std::string_view label;
+  byte (*read)(lpt::word);
+};
+constexpr std::array<PANELLINE, 3> PANEL_LINES{{
+    {"Состояние линий порта  = "_cp, lpt::GET_LPT_LINES},
+    {"Регистр состояния      = "_cp, lpt::GET_LPT_SOST},
+    {"Регистр управления     = "_cp, lpt::GET_LPT_UPR},
+}};
+
+}  // namespace
+
+void CLEARSOST() {
+  for (TRACE& t : STA) {
+    t.UP.clear();
+    t.DOWN.clear();
+  }
+}
+
+void DRAWCAPT() {
+  for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
+    windos::SETATR(SIGNALS[k].colour, BLUE);
+    windos::WRITEWIND(CAPTION_COLUMN, upper_row(k), SIGNALS[k].caption);
+  }
+  windos::SETATR(WHITE, BLUE);
+  for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
+    windos::WRITEWIND(LABEL_COLUMN, upper_row(k), "1 "_cp);
+    windos::WRITEWIND(LABEL_COLUMN, lower_row(k), "0 "_cp);
+  }
+}
+
+void DRAW_REGS() {
+  using lpt::PORT_ADRES;
+  windos::SETATR(WHITE, BLUE);
+  REG[0] = lpt::GET_LPT_LINES(PORT_ADRES);
+  REG[1] = lpt::GET_LPT_SOST(PORT_ADRES);
+  REG[2] = lpt::GET_LPT_UPR(PORT_ADRES);
+
+  for (std::size_t i = 0; i < PANEL_LINES.size(); ++i) {
+    const PANELLINE& line = PANEL_LINES[i];
+    // The bits and the decimal value are fresh reads; the hex value is the snapshot's.
+    std::string text(line.label);
+    text += hex::BYTETOBITS(line.read(PORT_ADRES));
+    text += " ("_cp;
+    text += windos::LST(line.read(PORT_ADRES));
+    text += "="_cp;
+    text += hex::BYTETOHEX(REG[i]);
+    text += "h)  "_cp;
+    windos::WRITEWIND(PANEL_COLUMN, static_cast<byte>(PANEL_ROW + i), text);
+  }
+}
+
+void DRAW_SOST() {
+  for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
+    const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(SIGNALS[k].reg)], SIGNALS[k].bit);
+    TRACE& t = STA[k];
+    if (t.UP.size() > TRACE_KEEP) {
+      const std::size_t drop = t.UP.size() - TRACE_KEEP;
+      t.UP.erase(0, drop);
+      t.DOWN.erase(0, drop);
+    }
+    const bool has_previous = !t.UP.empty();
+    const char previous = has_previous ? t.UP.back() : '\0';
+    t.UP += level ? LINE : BLANK;
+    t.DOWN += level ? BLANK : LINE;
+    // Only a level line or a blank before the new column makes a corner, so a
+    // corner never follows another corner.
+    if (has_previous && level && previous == BLANK) {
+      t.UP.back() = RISE_UP;
+      t.DOWN.back() = RISE_DOWN;
+    } else if (has_previous && !level && previous == LINE) {
+      t.UP.back() = FALL_UP;
+      t.DOWN.back() = FALL_DOWN;
+    }
+  }
+  for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
+    windos::WRITEWIND(TRACE_COLUMN, upper_row(k), STA[k].UP);
+    windos::WRITEWIND(TRACE_COLUMN, lower_row(k), STA[k].DOWN);
+  }
+}
+
+}  // namespace monitor

@@ -1,0 +1,212 @@
+// The main body: the command line, the splash, the main window with its menu,
+// and the main loop that keeps the register panel and the live trace moving.
+#include "monitor/velkora.hpp"
+
+#include <string>
+
+#include "controls/button.hpp"
+#include "help/help.hpp"
+#include "input/akm.hpp"
+#include "platform/cp866.hpp"
+#include "platform/machine.hpp"
+#include "port/lpt.hpp"
+#include "windos/cells.hpp"
+#include "windos/menus.hpp"
+
+#ifndef VELKORA_VERSION
+#define VELKORA_VERSION "0"
+#endif
+
+namespace monitor {
+
+namespace {
+
+constexpr std::int16_t MENU_MSG = 100;
+constexpr byte MENU_COLUMN = 65;
+constexpr byte MENU_TOP = 3;  // item k stands on row MENU_TOP + k
+
+struct MENUITEM {
+  std::string_view caption;
+  std::string_view help;
+};
+
+constexpr std::array<MENUITEM, 11> MENU{{
+    {" Сброс    F2 "_cp, " F2 | Очистить экран \"осцилографа\" "_cp},
+    {" ~Стоп        "_cp, " Остановить изображение на длительное время"_cp},
+    {" Р~едактор F3 "_cp, " F3 | Изменяет состояние линий порта путем прямого обращения к адаптеру "_cp},
+    {" С~троб       "_cp, " Выдать строб стандартной длинны на линию Strobe "_cp},
+    {" ~АРС      F4 "_cp, " F4 | Анализатор Реакции на Строб "_cp},
+    {" ~Управление  "_cp, " Передать введенный набор байт или управляющие коды "_cp},
+    {" ~INT 17h     "_cp, " Вызов трассировщика прерывания обслуживания принтера "_cp},
+    {" ~Настройки   "_cp, " Настройка параметров программы "_cp},
+    {" ~Информация  "_cp, " Вывод информации о адресах портов "_cp},
+    {" ~Помощь   F1 "_cp, " F1 | Описание программы и инструкции по работе с ней"_cp},
+    {" ~Выход  ESC  "_cp, " ESC | Завершение работы с программой "_cp},
+}};
+
+// Item 2 after a stop or a start; without a hot-key marker.
+constexpr MENUITEM ITEM_STOP{" Стоп        "_cp, " Остановить изображение на длительное время"_cp};
+constexpr MENUITEM ITEM_START{" Пуск        "_cp, " Запустить остановленный \"осцилограф\""_cp};
+
+void set_item(std::size_t k, const MENUITEM& item) {
+  A.SETASK(MENU_COLUMN, static_cast<byte>(MENU_TOP + k), item.caption, item.help,
+           static_cast<asking::word>(k));
+}
+
+// The start-up splash: the title on a yellow-on-red caption, no close mark,
+// two lines about the program and an OK button.
+void ZAST() {
+  static constexpr std::string_view TITLE = "  VELKORA  "_cp;
+  static constexpr byte X1 = 19, Y1 = 6, X2 = 61, Y2 = 14;
+  windos::TWINWD Z;
+  Z.OPEN(X1, Y1, X2, Y2, 15, 7, TITLE, 1, true);
+  // The title's first column, as the frame centres it.
+  const byte title_x = static_cast<byte>(X1 + 1 + ((X2 - X1) - static_cast<int>(TITLE.size())) / 2);
+  windos::PUTNCHARATR(title_x, Y1, 0x4E, static_cast<byte>(TITLE.size()), windos::COORD::A);
+  windos::WRITEABS(20, Y1, "════"_cp);
+  windos::SETCURSV(windos::CURT::OFF);
+  windos::SETATR(0, 7);
+  windos::CENTERWRITE(2, "VELKORA - монитор порта LPT"_cp);
+  windos::CENTERWRITE(4, std::string("Версия "_cp) + VELKORA_VERSION);
+  button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
+  Z.CLOSEW();
+  windos::SETCURSV(windos::CURT::OFF);
+  windos::CLRKEYBUF();
+}
+
+// Item 1 and F2: empty traces, blank interior, menu drawn again.
+void RESET() {
+  CLEARSOST();
+  windos::CLRWIND(15, 1);
+  A.DRAW();
+}
+
+// Item 2: freezes or restarts the live display.
+void STOPSTART() {
+  WORK = !WORK;
+  set_item(2, WORK ? ITEM_STOP : ITEM_START);
+}
+
+// Item 4: one pulse on STROBE, as long as one refresh, with a sample before,
+// during and after it.
+void STROBE() {
+  using lpt::PORT_ADRES;
+  BB = lpt::GET_LPT_UPR(PORT_ADRES);
+  lpt::SETBIT(BB, 0, true);
+  DRAW_REGS();
+  DRAW_SOST();
+  lpt::SET_LPT_UPR(PORT_ADRES, BB);
+  DRAW_REGS();
+  DRAW_SOST();
+  lpt::SETBIT(BB, 0, false);
+  lpt::SET_LPT_UPR(PORT_ADRES, BB);
+  DRAW_REGS();
+  DRAW_SOST();
+}
+
+void DO_ITEM(std::int16_t item) {
+  switch (item) {
+    case 1: RESET(); break;
+    case 2: STOPSTART(); break;
+    case 3: EDT(); W.GOTOW(); break;
+    case 4: STROBE(); break;
+    case 5: SPEEDOSCIL(); W.GOTOW(); break;
+    case 6: UPRAWLENIE(); break;
+    case 7: INT17TRASE(); break;
+    case 8: SETUP(); break;
+    case 9: INFO(); W.GOTOW(); break;
+    case 10: help::HELPING(0); break;
+    case 11: windos::ASKTOEXIT(); break;
+    default: break;
+  }
+}
+
+// More than ZD ticks since the last refresh; a counter that went backwards
+// (the midnight restart of the tick count) counts as elapsed too.
+bool refresh_due(std::int32_t now) {
+  return static_cast<std::int64_t>(now) > static_cast<std::int64_t>(T) + ZD || now < T;
+}
+
+[[noreturn]] void MAINLOOP() {
+  for (;;) {
+    akm::ACTIVNOMER = 1;
+    akm::MESSAGE = 0;
+    akm::ANKM();
+    A.MENEDGER();
+    if (W.TESTCLOSE()) windos::ASKTOEXIT();
+    DRAWCAPT();
+    const auto now = static_cast<std::int32_t>(platform::TIMER());
+    if (refresh_due(now)) {
+      T = now;
+      if (WORK) {
+        DRAW_REGS();
+        DRAW_SOST();
+      }
+    }
+    akm::MENEDGER(1, 4);
+    if (akm::KPRESS && akm::KSTAT.DDB) {
+      switch (akm::KSTAT.DD) {
+        case akm::DD_F1: help::HELPING(0); break;
+        case akm::DD_F2:
+          akm::MESSAGE = MENU_MSG;
+          A.TEK = 1;
+          break;
+        case akm::DD_F3: EDT(); W.GOTOW(); break;
+        case akm::DD_F4: SPEEDOSCIL(); W.GOTOW(); break;
+        case akm::DD_ESC: windos::ENDPRG();
+        default: break;
+      }
+    }
+    if (akm::MESSAGE == MENU_MSG) DO_ITEM(A.GETITEM());
+  }
+}
+
+}  // namespace
+
+bool MONO_SWITCH(std::string_view first) { return first == "/M" || first == "/m"; }
+
+byte PORT_SWITCH(std::string_view first, std::string_view second) {
+  return (first == "/2" || second == "/2") ? 2 : 1;
+}
+
+std::string START_CHECK(const platform::Config& config) {
+  const auto arg = [&](std::size_t i) -> std::string_view {
+    return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();
+  };
+  const byte port = PORT_SWITCH(arg(0), arg(1));
+  if (config.lpt[port - 1u].kind != platform::AdapterSpec::Kind::Absent) return {};
+  const std::string n = std::to_string(port);
+  return "LPT" + n + " has no adapter (absent); choose one with --lpt" + n + "=ADAPTER";
+}
+
+void VELKORA() {
+  // The run's state starts afresh (the tests run the program many times in one process).
+  W = windos::TWINWD{};
+  A = asking::TASK{};
+  REG = {};
+  BB = 0;
+
+  const std::string first = platform::PARAMSTR(1);
+  const std::string second = platform::PARAMSTR(2);
+  if (MONO_SWITCH(first) || platform::MONOCHROME_REQUESTED()) windos::MONOHROME = true;
+  lpt::PORT_NOMER = PORT_SWITCH(first, second);
+  ZD = 3;
+
+  windos::FON(7, 1);
+  ZAST();
+  windos::FON(7, 1);
+  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+  help::SETHELPFILE("velkora.hlp"_cp);
+  CLEARSOST();
+
+  W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
+         true);
+  A.INIT(11, 0, 3, 14, 15, 2, MENU_MSG, 1);
+  for (std::size_t k = 1; k <= MENU.size(); ++k) set_item(k, MENU[k - 1]);
+
+  WORK = true;
+  T = static_cast<std::int32_t>(platform::TIMER());
+  MAINLOOP();
+}
+
+}  // namespace monitor

@@ -1,0 +1,187 @@
+// The main loop: reset, stop/start, the strobe pulse, leaving the program and
+// which tools leave the main frame redrawn.
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "monitor/velkora.hpp"
+#include "port/lpt.hpp"
+#include "windos/cells.hpp"
+
+namespace {
+
+using rig::Key;
+
+// Every test starts the program and passes the splash first.
+testing_support::Session& past_splash(testing_support::Session& s) {
+  s.key(Key::Enter);
+  return s;
+}
+
+TEST(MainLoop, F2ActsLikeItemOneAndMovesTheHighlight) {
+  struct Way {
+    const char* name;
+    std::function<void(rig::Rig&)> choose;
+  };
+  const std::vector<Way> ways = {
+      {"F2", [](rig::Rig& r) { r.key(Key::F2); }},
+      {"item 1", [](rig::Rig& r) { r.key(Key::Home).key(Key::Enter); }},
+      {"mouse", [](rig::Rig& r) { r.click(66, 4); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    testing_support::Session s;
+    past_splash(s).ticks(4).key(Key::Down).key(Key::Down).key(Key::Down).check([](rig::Rig& r) {
+      EXPECT_EQ(monitor::A.TEK, 4);
+      EXPECT_EQ(r.text(3, 22, 17), "Регистр состояния");
+      EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
+    });
+    way.choose(s);
+    s.check([](rig::Rig& r) {
+      EXPECT_EQ(monitor::A.TEK, 1);
+      EXPECT_EQ(r.attr(65, 4), 0x2F);  // highlight on item 1
+      EXPECT_EQ(r.attr(65, 7), 0x30);
+      for (const auto& t : monitor::STA) EXPECT_TRUE(t.UP.empty() && t.DOWN.empty());
+      EXPECT_EQ(r.text(3, 22, 17), std::string(17, ' '));
+      EXPECT_EQ(r.attr(30, 12), 0x1F);  // interior cleared white on blue
+      EXPECT_EQ(r.text(65, 4, 13), " Сброс    F2 ");  // the menu is drawn again
+    });
+    s.ticks(1).check([](rig::Rig& r) {
+      EXPECT_EQ(r.text(3, 2, 5), "Error");                  // captions on the next pass
+      EXPECT_EQ(r.text(3, 22, 17), std::string(17, ' '));  // panel at the next refresh
+    });
+    s.ticks(3).check([](rig::Rig& r) {
+      EXPECT_EQ(r.text(3, 22, 17), "Регистр состояния");
+      EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
+    });
+    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  }
+}
+
+TEST(MainLoop, EscEndsAtOnce) {
+  testing_support::Session s;
+  past_splash(s).key(Key::Esc);
+  const rig::Result r = s.run(monitor::VELKORA);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(s.row(1), std::string(80, ' '));
+  EXPECT_EQ(s.attr(1, 1), 0x0F);
+}
+
+TEST(MainLoop, ExitItemAndCloseMarkAsk) {
+  testing_support::Session s;
+  const auto asked = [](rig::Rig& r) { EXPECT_EQ(r.text(31, 10, 5), "ВЫХОД"); };
+  const auto not_asked = [](rig::Rig& r) {
+    EXPECT_NE(r.text(31, 10, 5), "ВЫХОД");
+    EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 ");
+  };
+  past_splash(s)
+      .key("в")  // item 11 by its hot key
+      .check(asked)
+      .key(Key::Right)
+      .key(Key::Enter)  // "no"
+      .check(not_asked)
+      .key(Key::End)
+      .key(Key::Enter)  // item 11 by Enter
+      .check(asked)
+      .key(Key::Esc)
+      .check(not_asked)
+      .click(4, 1)  // the close mark
+      .check(asked)
+      .key(Key::Enter);  // "yes"
+  const rig::Result r = s.run(monitor::VELKORA);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(MainLoop, StopTwiceRunsAgainWithoutHotKey) {
+  testing_support::Session s;
+  std::size_t frozen_at = 0;
+  past_splash(s)
+      .ticks(4)
+      .key("с")
+      .check([&](rig::Rig& r) {
+        EXPECT_FALSE(monitor::WORK);
+        EXPECT_EQ(r.text(65, 5, 13), " Пуск        ");
+        EXPECT_EQ(r.text(1, 25, 38), " Запустить остановленный \"осцилограф\" ");
+        frozen_at = monitor::STA[0].UP.size();
+      })
+      .ticks(20)
+      .check([&](rig::Rig& r) {
+        EXPECT_EQ(monitor::STA[0].UP.size(), frozen_at);
+        EXPECT_EQ(r.text(3, 2, 5), "Error");  // captions still drawn while frozen
+      })
+      .key("с")  // the new caption has no hot key
+      .check([](rig::Rig&) { EXPECT_FALSE(monitor::WORK); })
+      .key(Key::Enter)  // item 2 is current
+      .check([](rig::Rig& r) {
+        EXPECT_TRUE(monitor::WORK);
+        EXPECT_EQ(r.text(65, 5, 13), " Стоп        ");
+        EXPECT_EQ(r.attr(66, 5), 0x2F);  // no hot-key letter any more
+      })
+      .ticks(4)
+      .check([&](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), frozen_at + 1); });
+  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+}
+
+TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
+  testing_support::Session s;
+  std::size_t before = 0;
+  past_splash(s)
+      .ticks(4)
+      .key("с")
+      .check([&](rig::Rig&) { before = monitor::STA[5].UP.size(); })
+      .key("т")
+      .check([&](rig::Rig& r) {
+        const monitor::TRACE& strobe = monitor::STA[5];
+        ASSERT_EQ(strobe.UP.size(), before + 3);
+        EXPECT_EQ(cp866::to_utf8(strobe.UP.substr(before)), " ┌ ");
+        EXPECT_EQ(cp866::to_utf8(strobe.DOWN.substr(before)), "─┘─");
+        EXPECT_EQ(monitor::BB, 0x0C);
+        EXPECT_EQ(lpt::GET_LPT_UPR(lpt::PORT_ADRES), 0x0C);  // other bits as they were
+        EXPECT_EQ(r.text(3, 23, 33), "Регистр управления     = 00001100");
+        EXPECT_EQ(r.printer().received().size(), 1u);  // the printer latched one byte
+        // The printer answers with BUSY 10 µs after the strobe: the third sample,
+        // read a few register accesses after STROBE dropped, sees it.
+        const monitor::TRACE& busy = monitor::STA[4];
+        EXPECT_EQ(cp866::to_utf8(busy.UP.substr(before)), "──┐");
+        EXPECT_EQ(cp866::to_utf8(busy.DOWN.substr(before)), "  └");
+        EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 01011111 (95=5Fh)   ");
+      });
+  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+}
+
+TEST(MainLoop, FrameIsRedrawnOnlyAfterEditorOscilloscopeAndInfo) {
+  struct Tool {
+    const char* name;
+    std::function<void(rig::Rig&)> run;
+    bool redrawn;
+  };
+  const std::vector<Tool> tools = {
+      {"item 3", [](rig::Rig& r) { r.key("е"); }, true},
+      {"F3", [](rig::Rig& r) { r.key(Key::F3); }, true},
+      {"item 5", [](rig::Rig& r) { r.key("а"); }, true},
+      {"F4", [](rig::Rig& r) { r.key(Key::F4); }, true},
+      {"item 9", [](rig::Rig& r) { r.key("и").key(Key::Enter); }, true},
+      {"item 6", [](rig::Rig& r) { r.key("у"); }, false},
+      {"item 7", [](rig::Rig& r) { r.key("i"); }, false},
+      {"item 8", [](rig::Rig& r) { r.key("н").key(Key::Esc); }, false},
+      {"item 10", [](rig::Rig& r) { r.key("п").key(Key::Esc); }, false},
+      {"F1", [](rig::Rig& r) { r.key(Key::F1).key(Key::Esc); }, false},
+      {"item 4", [](rig::Rig& r) { r.key("т"); }, false},
+  };
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.name);
+    testing_support::Session s;
+    past_splash(s).ticks(1).check([](rig::Rig&) {
+      windos::PUTCHAR(1, 12, 'X', windos::COORD::A);
+    });
+    tool.run(s);
+    s.check([&](rig::Rig& r) {
+      EXPECT_EQ(r.text(1, 12, 1), tool.redrawn ? "║" : "X");
+      EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 ");
+    });
+    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  }
+}
+
+}  // namespace
