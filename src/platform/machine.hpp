@@ -135,6 +135,7 @@ bool MONOCHROME_REQUESTED();
 
 // Size of the largest free heap block (the test rig can lower it).
 std::size_t MAXAVAIL();
+void set_maxavail(std::size_t bytes);
 
 // Ends the program at once with the exit code: throws ProgramExit, which the
 // program's entry point (or the test rig) catches. Nothing that runs while the

@@ -5,7 +5,8 @@
 // program waits for input (IDLE), the rig plays the next script step; a
 // check-point runs its callback with the screen as it stands and goes on to the
 // next step. When the script runs out, the next wait ends the run, so no test
-// can hang.
+// can hang. Keys, pointer states and check-points take no time: only ticks()
+// moves the virtual clock (register accesses still advance the bus time).
 //
 //   rig::Rig r;
 //   r.key(rig::Key::Right).key(rig::Key::Enter)

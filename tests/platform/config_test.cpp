@@ -1,0 +1,172 @@
+#include "platform/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Kind = platform::AdapterSpec::Kind;
+
+struct Env {
+  std::map<std::string, std::string> vars;
+  const char* operator()(const char* name) const {
+    const auto it = vars.find(name);
+    return it == vars.end() ? nullptr : it->second.c_str();
+  }
+};
+
+platform::ParseResult parse(std::vector<std::string> args, Env env = {}) {
+  std::vector<const char*> argv{"velkora"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return platform::parse_command_line(static_cast<int>(argv.size()), argv.data(), env);
+}
+
+TEST(Config, Defaults) {
+  const auto r = parse({});
+  ASSERT_EQ(r.error, "");
+  const platform::Config& c = r.config;
+  EXPECT_EQ(c.lpt[0].kind, Kind::SimPrinter);
+  EXPECT_EQ(c.lpt[1].kind, Kind::SimLoopback);
+  EXPECT_EQ(c.lpt[2].kind, Kind::Absent);
+  EXPECT_EQ(c.lpt[3].kind, Kind::Absent);
+  EXPECT_EQ(c.prn, "lpt1");
+  EXPECT_FALSE(c.help || c.version || c.no_color);
+  EXPECT_TRUE(c.args.empty());
+  const std::uint16_t bases[] = {0, 0x378, 0x278, 0x3BC, 0x2BC, 0};
+  for (unsigned n = 0; n <= 5; ++n) EXPECT_EQ(platform::sim_base(n), bases[n]) << n;
+}
+
+TEST(Config, AdapterNames) {
+  const struct {
+    const char* text;
+    bool ok;
+    Kind kind;
+    const char* path;
+    std::uint16_t address;
+  } cases[] = {
+      {"sim-printer", true, Kind::SimPrinter, "", 0},
+      {"sim-printer:/tmp/spool.prn", true, Kind::SimPrinter, "/tmp/spool.prn", 0},
+      {"sim-printer:a:b", true, Kind::SimPrinter, "a:b", 0},
+      {"sim-loopback", true, Kind::SimLoopback, "", 0},
+      {"sim-unplugged", true, Kind::SimUnplugged, "", 0},
+      {"absent", true, Kind::Absent, "", 0},
+      {"ppdev:/dev/parport0", true, Kind::Ppdev, "/dev/parport0", 0},
+      {"io:0x378", true, Kind::Io, "", 0x378},
+      {"io:0X3bc", true, Kind::Io, "", 0x3BC},
+      {"sim-printer:", false, Kind::Absent, "", 0},
+      {"sim-loopback:x", false, Kind::Absent, "", 0},
+      {"Sim-Printer", false, Kind::Absent, "", 0},
+      {"ppdev:", false, Kind::Absent, "", 0},
+      {"io:378", false, Kind::Absent, "", 0},
+      {"io:0x", false, Kind::Absent, "", 0},
+      {"io:0x0", false, Kind::Absent, "", 0},
+      {"io:0x12345", false, Kind::Absent, "", 0},
+      {"io:0xFFFF", false, Kind::Absent, "", 0},  // registers would run past the I/O space
+      {"io:0x37g", false, Kind::Absent, "", 0},
+      {"", false, Kind::Absent, "", 0},
+      {"printer", false, Kind::Absent, "", 0},
+  };
+  for (const auto& c : cases) {
+    const auto spec = platform::parse_adapter(c.text);
+    ASSERT_EQ(spec.has_value(), c.ok) << c.text;
+    if (!spec) continue;
+    EXPECT_EQ(spec->kind, c.kind) << c.text;
+    EXPECT_EQ(spec->path, c.path) << c.text;
+    EXPECT_EQ(spec->address, c.address) << c.text;
+    EXPECT_EQ(spec->text, c.text);
+  }
+}
+
+TEST(Config, HostOptionsAreTakenOutOfTheArguments) {
+  const struct {
+    std::vector<std::string> argv;
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"/M", "/2"}, {"/M", "/2"}},
+      {{"--lpt2=sim-unplugged", "/2"}, {"/2"}},
+      {{"/m", "--prn=out.txt", "/2"}, {"/m", "/2"}},
+      {{"--lpt1=absent", "/2", "--lpt3=sim-loopback", "/M", "extra"}, {"/2", "/M", "extra"}},
+      {{"-x", "/", ""}, {"-x", "/", ""}},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse(c.argv);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.config.args, c.args);
+  }
+}
+
+TEST(Config, OptionsSetAdaptersAndTarget) {
+  const auto r = parse(
+      {"--lpt1=sim-unplugged", "--lpt4=sim-printer:p.out", "--prn=lpt2", "--help", "--version"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.lpt[0].kind, Kind::SimUnplugged);
+  EXPECT_EQ(r.config.lpt[1].kind, Kind::SimLoopback);
+  EXPECT_EQ(r.config.lpt[3].kind, Kind::SimPrinter);
+  EXPECT_EQ(r.config.lpt[3].path, "p.out");
+  EXPECT_EQ(r.config.prn, "lpt2");
+  EXPECT_TRUE(r.config.help);
+  EXPECT_TRUE(r.config.version);
+}
+
+TEST(Config, EnvironmentFillsInAndOptionsWin) {
+  Env env{{{"VELKORA_LPT1", "sim-unplugged"},
+           {"VELKORA_LPT3", "sim-printer"},
+           {"VELKORA_LPT2", "not-an-adapter"},  // shadowed by the option, never looked at
+           {"VELKORA_PRN", "env.prn"},
+           {"NO_COLOR", "1"}}};
+  const auto r = parse({"--lpt2=absent", "--lpt3=sim-loopback"}, env);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.lpt[0].kind, Kind::SimUnplugged);
+  EXPECT_EQ(r.config.lpt[1].kind, Kind::Absent);
+  EXPECT_EQ(r.config.lpt[2].kind, Kind::SimLoopback);
+  EXPECT_EQ(r.config.prn, "env.prn");
+  EXPECT_TRUE(r.config.no_color);
+  EXPECT_EQ(parse({"--prn=opt.prn"}, env).config.prn, "opt.prn");
+}
+
+TEST(Config, EmptyEnvironmentValuesCountAsUnset) {
+  Env env{{{"VELKORA_LPT1", ""}, {"VELKORA_PRN", ""}, {"NO_COLOR", ""}}};
+  const auto r = parse({}, env);
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.config.lpt[0].kind, Kind::SimPrinter);
+  EXPECT_EQ(r.config.prn, "lpt1");
+  EXPECT_FALSE(r.config.no_color);
+}
+
+TEST(Config, BadOptionsGiveOneLineErrors) {
+  const struct {
+    std::vector<std::string> argv;
+    Env env;
+    const char* mentions;
+  } cases[] = {
+      {{"--lpt1=printer"}, {}, "printer"},
+      {{"--lpt2="}, {}, "--lpt2"},
+      {{"--lpt5=absent"}, {}, "--lpt5=absent"},
+      {{"--lpt1"}, {}, "--lpt1"},
+      {{"--colour"}, {}, "--colour"},
+      {{"--"}, {}, "--"},
+      {{"--prn="}, {}, "--prn"},
+      {{"/M", "--HELP"}, {}, "--HELP"},
+      {{}, Env{{{"VELKORA_LPT4", "io:zz"}}}, "VELKORA_LPT4"},
+  };
+  for (const auto& c : cases) {
+    const auto r = parse(c.argv, c.env);
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.rfind("velkora: ", 0), 0u) << r.error;
+  }
+}
+
+TEST(Config, UsageNamesEveryOptionAdapterAndVariable) {
+  const std::string u = platform::usage();
+  for (const char* word :
+       {"/M", "/2", "--lpt1=", "--prn=", "--help", "--version", "sim-printer[:SPOOLFILE]",
+        "sim-loopback", "sim-unplugged", "absent", "ppdev:/dev/parportN", "io:0xADDR",
+        "VELKORA_LPT1", "VELKORA_PRN", "NO_COLOR", "378h", "278h"})
+    EXPECT_NE(u.find(word), std::string::npos) << word;
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The firmware's printer service and the printer device on top of it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/adapters.hpp"
+#include "platform/machine.hpp"
+#include "platform/rig.hpp"
+
+namespace {
+
+std::uint8_t bios(std::uint8_t fn, std::uint8_t ch = 0, std::uint16_t printer = 0) {
+  platform::Regs r;
+  r.setAH(fn);
+  r.setAL(ch);
+  r.DX = printer;
+  platform::PRINTER_BIOS(r);
+  return r.AH();
+}
+
+platform::Config with_lpt1(const char* name) {
+  platform::Config c = platform::default_config();
+  c.lpt[0] = *platform::parse_adapter(name);
+  return c;
+}
+
+TEST(PrinterBios, StatusIsTheRegisterWithBitsSixAndThreeInverted) {
+  rig::Rig r(with_lpt1("sim-loopback"));
+  // The loopback plug lets the data byte choose the status register.
+  const struct {
+    std::uint8_t data;
+    std::uint8_t status;
+  } cases[] = {
+      {0x0B, 0x90},  // raw DFh: a ready printer → not busy, selected
+      {0x10, 0x48},  // raw 07h
+      {0x0F, 0xB0},  // raw FFh
+      {0x01, 0xC0},  // raw 8Fh
+      {0x1F, 0x30},  // raw 7Fh
+  };
+  for (const auto& c : cases) {
+    platform::PORT_OUT(0x378, c.data);
+    EXPECT_EQ(bios(2), c.status) << std::hex << int(c.data);
+  }
+}
+
+TEST(PrinterBios, PrintsAndReturnsStatus) {
+  rig::Rig r;
+  const std::uint8_t st = bios(0, 'Q');
+  EXPECT_EQ(st & 0x01, 0);  // no time-out
+  EXPECT_EQ(st & 0x28, 0);  // no paper end, no I/O error
+  EXPECT_EQ(r.printer().received(), "Q");
+  EXPECT_EQ(r.printer().control(), 0x0C);  // STROBE released, other bits kept
+}
+
+TEST(PrinterBios, BackToBackCharactersAllArrive) {
+  rig::Rig r;
+  for (char c : std::string("ABCDEFGH")) EXPECT_EQ(bios(0, static_cast<std::uint8_t>(c)) & 0x01, 0);
+  EXPECT_EQ(r.printer().received(), "ABCDEFGH");
+}
+
+TEST(PrinterBios, BusyPrinterTimesOutWithoutStrobe) {
+  const struct {
+    const char* what;
+    bool paper_out, offline;
+    std::uint8_t status;
+  } cases[] = {
+      {"paper out", true, false, 0x39},  // paper end, selected, I/O error, time-out
+      {"off line", false, true, 0x09},   // I/O error, time-out
+  };
+  for (const auto& c : cases) {
+    rig::Rig r;
+    r.printer().set_paper_out(c.paper_out);
+    r.printer().set_offline(c.offline);
+    const auto before = platform::bus_micros();
+    EXPECT_EQ(bios(0, 'x'), c.status) << c.what;
+    EXPECT_EQ(r.printer().control(), 0x0C) << c.what;  // never strobed
+    EXPECT_EQ(r.printer().received(), "") << c.what;
+    const auto spent = platform::bus_micros() - before;
+    EXPECT_GT(spent, 10000u) << c.what;   // it did wait ...
+    EXPECT_LT(spent, 100000u) << c.what;  // ... for a bounded time
+  }
+}
+
+TEST(PrinterBios, InitPulsesInitAndReportsBusy) {
+  rig::Rig r;
+  const std::uint8_t st = bios(1);
+  EXPECT_EQ(st & 0x80, 0);  // the printer is still initialising
+  EXPECT_EQ(r.printer().control(), 0x0C);
+}
+
+TEST(PrinterBios, MissingPrinterAnswersTimeOutWithoutAccess) {
+  rig::Rig r;  // LPT3 and LPT4 absent
+  for (std::uint16_t dx : {2, 3, 4, 0xFFFF}) {
+    const auto before = platform::bus_micros();
+    for (std::uint8_t fn : {0, 1, 2}) EXPECT_EQ(bios(fn, 'x', dx), 0x01) << dx << " fn " << int(fn);
+    EXPECT_EQ(platform::bus_micros(), before) << dx;
+  }
+}
+
+TEST(PrinterBios, SecondPrinterIsSelectedByDx) {
+  platform::Config c = platform::default_config();
+  c.lpt[1] = *platform::parse_adapter("sim-printer");
+  rig::Rig r(c);
+  bios(0, 'B', 1);
+  EXPECT_EQ(r.printer(2).received(), "B");
+  EXPECT_EQ(r.printer(1).received(), "");
+}
+
+TEST(PrinterDevice, LptTargetGoesThroughThePrinterService) {
+  rig::Rig r;
+  ASSERT_EQ(platform::PRN_OPEN(), 0);
+  EXPECT_EQ(platform::PRN_WRITE("\x1b@Hello\r\n"), 0);
+  EXPECT_EQ(platform::PRN_CLOSE(), 0);
+  EXPECT_EQ(r.printer().received(), "\x1b@Hello\r\n");
+  EXPECT_EQ(r.prn_output(), "\x1b@Hello\r\n");
+}
+
+TEST(PrinterDevice, ErrorCodesOfAFaultyPrinter) {
+  const struct {
+    const char* what;
+    bool paper_out, offline, error;
+    int code;
+  } cases[] = {
+      {"paper out", true, false, false, 160},
+      {"off line", false, true, false, 162},
+      {"error", false, false, true, 160},
+  };
+  for (const auto& c : cases) {
+    rig::Rig r;
+    r.printer().set_paper_out(c.paper_out);
+    r.printer().set_offline(c.offline);
+    r.printer().set_error(c.error);
+    ASSERT_EQ(platform::PRN_OPEN(), 0);
+    EXPECT_EQ(platform::PRN_WRITE("ab"), c.code) << c.what;
+    platform::PRN_CLOSE();
+    EXPECT_EQ(r.prn_output(), "") << c.what;
+  }
+}
+
+TEST(PrinterDevice, NoPrinterAtTheTargetIsNotReady) {
+  platform::Config c = platform::default_config();
+  c.prn = "lpt3";
+  rig::Rig r(c);
+  ASSERT_EQ(platform::PRN_OPEN(), 0);
+  EXPECT_EQ(platform::PRN_WRITE("a"), 162);
+}
+
+TEST(PrinterDevice, FileTargetIsAppended) {
+  platform::Config c = platform::default_config();
+  c.prn = "out.prn";
+  rig::Rig r(c);
+  for (const char* part : {"one ", "two"}) {
+    ASSERT_EQ(platform::PRN_OPEN(), 0);
+    EXPECT_EQ(platform::PRN_WRITE(part), 0);
+    EXPECT_EQ(platform::PRN_CLOSE(), 0);
+  }
+  std::ifstream in(r.dir() + "/out.prn", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "one two");
+  EXPECT_EQ(r.prn_output(), "one two");
+  EXPECT_EQ(r.printer().received(), "");
+}
+
+TEST(PrinterDevice, UnwritableFileTargetFails) {
+  platform::Config c = platform::default_config();
+  c.prn = "/nonexistent-dir/out.prn";
+  rig::Rig r(c);
+  EXPECT_EQ(platform::PRN_OPEN(), 160);
+  EXPECT_EQ(platform::PRN_WRITE("a"), 160);
+}
+
+}  // namespace
