@@ -1,0 +1,217 @@
+// The help file loader: header, topic records, stored lines and their decoding,
+// the span markup, and the held text of one topic.
+#include <algorithm>
+#include <utility>
+
+#include "controls/messages.hpp"
+#include "help/help.hpp"
+#include "platform/cp866.hpp"
+#include "platform/files.hpp"
+#include "platform/machine.hpp"
+
+namespace help {
+
+namespace {
+
+word get_word(std::span<const byte> b, std::size_t at) {
+  return static_cast<word>(b[at] | (b[at + 1] << 8));
+}
+
+// Loader state.
+std::string HELPFILENAME;
+THELPHEADER LASTHEADER{};
+THELPTOPIC LASTTOPIC{};
+std::vector<byte> TEXTBUF;  // BUFSIZE bytes while held
+std::size_t TEXTUSED = 0;   // bytes of the text block in TEXTBUF
+bool HELD = false;
+
+}  // namespace
+
+// ---- the pure part ---------------------------------------------------------------
+
+std::optional<THELPHEADER> READHEADER(std::span<const byte> file) {
+  if (file.size() < HEADERSIZE) return std::nullopt;
+  THELPHEADER h;
+  std::copy_n(file.begin(), h.RESERVED.size(), h.RESERVED.begin());
+  h.TOPICS = get_word(file, 21);
+  h.RESERVED2 = get_word(file, 23);
+  h.BUFSIZE = get_word(file, 25);
+  h.TITLEATTR = file[27];
+  h.MARKATTR = file[28];
+  return h;
+}
+
+std::optional<THELPTOPIC> READTOPIC(std::span<const byte> table, std::size_t k) {
+  if (k >= table.size() / TOPICSIZE) return std::nullopt;
+  const auto rec = table.subspan(k * TOPICSIZE, TOPICSIZE);
+  THELPTOPIC t;
+  const std::size_t len = std::min<std::size_t>(rec[0], TITLEMAX);
+  t.TITLE.assign(reinterpret_cast<const char*>(rec.data() + 1), len);
+  t.OFS = get_word(rec, 69);
+  t.LINES = get_word(rec, 71);
+  t.SIZE = get_word(rec, 73);
+  return t;
+}
+
+TLOADED LOADTOPIC(std::span<const byte> file, word topic, std::size_t maxavail) {
+  TLOADED r;
+  if (file.size() > FILELIMIT) file = file.first(FILELIMIT);
+  const auto header = READHEADER(file);
+  if (!header) {
+    r.STATUS = LOADERROR::DAMAGED;
+    return r;
+  }
+  r.HEADER = *header;
+  if (header->BUFSIZE > maxavail) {
+    r.STATUS = LOADERROR::NOMEMORY;
+    return r;
+  }
+  const auto rec = topic < header->TOPICS ? READTOPIC(file.subspan(HEADERSIZE), topic) : std::nullopt;
+  if (!rec) {
+    r.STATUS = LOADERROR::NOTOPIC;
+    return r;
+  }
+  r.TOPIC = *rec;
+  r.BUFFER.assign(header->BUFSIZE, 0);
+  // The block is cut to the buffer and to the end of the file.
+  if (rec->OFS < file.size()) {
+    r.USED = std::min<std::size_t>({rec->SIZE, r.BUFFER.size(), file.size() - rec->OFS});
+    std::copy_n(file.begin() + rec->OFS, r.USED, r.BUFFER.begin());
+  }
+  return r;
+}
+
+std::optional<std::string_view> STOREDLINE(std::span<const byte> block, std::size_t i) {
+  std::size_t at = 0;
+  for (std::size_t k = 0;; ++k) {
+    if (at >= block.size()) return std::nullopt;
+    const std::size_t n = block[at];
+    if (n > block.size() - at - 1) return std::nullopt;
+    if (k == i) return std::string_view(reinterpret_cast<const char*>(block.data() + at + 1), n);
+    at += n + 1;
+  }
+}
+
+std::string EXPANDBLANKS(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size() && out.size() < 255; ++i) {
+    const auto c = static_cast<byte>(line[i]);
+    if (c == 0) {
+      out.append(2, ' ');
+    } else if (c == 1) {
+      if (i + 1 < line.size()) out.append(static_cast<byte>(line[++i]), ' ');
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+
+std::string UNSCRAMBLE(std::string_view stored) {
+  std::string out(stored);
+  for (std::size_t p = 1; p <= out.size(); ++p)
+    out[p - 1] = static_cast<char>(static_cast<byte>(out[p - 1]) ^ static_cast<byte>(p));
+  return out;
+}
+
+std::string DECODELINE(std::string_view stored) {
+  std::string out = EXPANDBLANKS(UNSCRAMBLE(stored));
+  if (out.size() < TEXTWIDTH) out.resize(TEXTWIDTH, ' ');
+  return out;
+}
+
+std::vector<TSPAN> GETSPANS(std::string& line, char marker, byte attr) {
+  std::vector<TSPAN> spans;
+  for (std::size_t first; !line.empty() && (first = line.find(marker)) != std::string::npos;) {
+    if (spans.size() < MAXSPANS) spans.emplace_back();
+    const std::size_t start = first + 1;
+    line.erase(first, 1);
+    std::size_t len = 0;
+    if (const std::size_t next = line.find(marker); next != std::string::npos) {
+      len = next + 1 - start;
+      line.erase(next, 1);
+    }
+    if (len > 75) len = 0;
+    if (start > 255) len = 0;  // beyond any row; colours nothing
+    spans.back() = TSPAN{static_cast<byte>(std::min<std::size_t>(start, 255)),
+                         static_cast<byte>(len), attr};
+  }
+  return spans;
+}
+
+std::string DOP() {
+  std::string s(75, static_cast<char>(196));
+  s.front() = static_cast<char>(199);
+  s.back() = static_cast<char>(182);
+  return s;
+}
+
+// ---- the loader state ----------------------------------------------------------
+
+void initialise() {
+  FREETEXT();
+  HELPFILENAME.clear();
+  LASTHEADER = {};
+  LASTTOPIC = {};
+  TOPLINE = 0;
+}
+
+void SETHELPFILE(std::string_view name) { HELPFILENAME = std::string(name.substr(0, 80)); }
+
+const std::string& HELPFILE() { return HELPFILENAME; }
+
+std::optional<std::vector<byte>> READHELPFILE() {
+  // The name is CP866, like every text of the program; the file system wants UTF-8.
+  const std::string path = platform::FIND_DATA_FILE(cp866::to_utf8(HELPFILENAME));
+  if (path.empty()) return std::nullopt;
+  return platform::READ_FILE(path, FILELIMIT);
+}
+
+bool INITHELP(word topic) {
+  FREETEXT();
+  const auto bytes = READHELPFILE();
+  if (!bytes) {
+    messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
+    return false;
+  }
+  TLOADED r = LOADTOPIC(*bytes, topic, platform::MAXAVAIL());
+  switch (r.STATUS) {
+    case LOADERROR::NONE: break;
+    case LOADERROR::NOMEMORY:
+      messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR);
+      return false;
+    case LOADERROR::DAMAGED:
+    case LOADERROR::NOTOPIC:
+      messages::MESSAGEDLG(std::string("Повреждён Help - файл "_cp) + HELPFILENAME,
+                           messages::MTERROR);
+      return false;
+  }
+  LASTHEADER = r.HEADER;
+  LASTTOPIC = std::move(r.TOPIC);
+  TEXTBUF = std::move(r.BUFFER);
+  TEXTUSED = r.USED;
+  TOPLINE = 0;
+  HELD = true;
+  return true;
+}
+
+void FREETEXT() {
+  if (!HELD) return;
+  std::vector<byte>().swap(TEXTBUF);
+  TEXTUSED = 0;
+  HELD = false;
+}
+
+bool TEXTHELD() { return HELD; }
+const THELPHEADER& HEADER() { return LASTHEADER; }
+const THELPTOPIC& TOPIC() { return LASTTOPIC; }
+
+std::optional<std::string> TEXTLINE(std::size_t i) {
+  if (!HELD || i + 1 >= LASTTOPIC.LINES) return std::nullopt;
+  const auto stored = STOREDLINE(std::span<const byte>(TEXTBUF).first(TEXTUSED), i);
+  if (!stored) return std::nullopt;
+  return DECODELINE(*stored);
+}
+
+}  // namespace help
