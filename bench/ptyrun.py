@@ -1,0 +1,74 @@
+"""Runs a program on a pseudo-terminal of 80×25 and reads what it writes."""
+import fcntl
+import os
+import pty
+import select
+import struct
+import termios
+import time
+
+
+class PtyProgram:
+    def __init__(self, argv, term="xterm-256color", rows=25, columns=80):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            env = dict(os.environ, TERM=term, LC_ALL="C.UTF-8")
+            os.execvpe(argv[0], argv, env)
+        self.received = 0
+        self.last_chunk = b""
+
+    def read_for(self, seconds):
+        """Reads for the given time; returns the bytes."""
+        end = time.monotonic() + seconds
+        out = bytearray()
+        while True:
+            left = end - time.monotonic()
+            if left <= 0:
+                return bytes(out)
+            r, _, _ = select.select([self.fd], [], [], left)
+            if r:
+                out += self._read()
+
+    def read_until_quiet(self, quiet, limit=5.0):
+        """Reads until nothing came for `quiet` seconds (or `limit` passed)."""
+        end = time.monotonic() + limit
+        out = bytearray()
+        while time.monotonic() < end:
+            r, _, _ = select.select([self.fd], [], [], quiet)
+            if not r:
+                break
+            out += self._read()
+        return bytes(out)
+
+    def first_byte_after(self, data, timeout=1.0):
+        """Writes data; returns seconds until the first byte of the answer (None on time-out)."""
+        t0 = time.perf_counter()
+        os.write(self.fd, data)
+        r, _, _ = select.select([self.fd], [], [], timeout)
+        if not r:
+            return None
+        t1 = time.perf_counter()
+        self.last_chunk = self._read()
+        return t1 - t0
+
+    def _read(self):
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            return b""
+        self.received += len(chunk)
+        return chunk
+
+    def close(self):
+        try:
+            os.kill(self.pid, 15)
+            os.waitpid(self.pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+        os.close(self.fd)
+
+
+def default_program():
+    here = os.path.dirname(os.path.abspath(__file__))
+    return os.path.join(here, "..", "build", "velkora")

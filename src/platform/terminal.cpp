@@ -1,0 +1,630 @@
+// The terminal host: ncursesw for the screen, the terminal's own byte stream
+// (decoded by InputDecoder) for keys and pointer reports.
+#include "platform/terminal.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncurses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cp866.hpp"
+#include "platform/machine.hpp"
+#include "platform/terminal_input.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int COLUMNS = 80, ROWS = 25;
+constexpr const char* SMALL_NOTICE = "terminal must be at least 80\xC3\x97" "25";  // UTF-8 ×
+constexpr const char* SMALL_NOTICE_ASCII = "terminal must be at least 80x25";
+constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr double FLUSHES_PER_SECOND = 60.0;
+constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a periodic flush
+
+// ---- state the signal handlers reach ----------------------------------------
+
+volatile std::sig_atomic_t g_winch = 0;
+volatile std::sig_atomic_t g_tstp = 0;
+volatile std::sig_atomic_t g_cont = 0;
+int g_wake[2] = {-1, -1};          // self-pipe: a signal wakes the poll
+termios g_shell_termios{};         // the terminal as the shell left it
+bool g_have_termios = false;
+char g_restore[512];               // bytes that put the terminal back, written by the handlers
+std::size_t g_restore_len = 0;
+
+void wake() {
+  if (g_wake[1] >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const auto n = ::write(g_wake[1], &b, 1);
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void restore_now() {
+  std::size_t off = 0;
+  while (off < g_restore_len) {
+    const auto n = ::write(STDOUT_FILENO, g_restore + off, g_restore_len - off);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+  if (g_have_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_shell_termios);
+}
+
+extern "C" void on_fatal(int sig) {
+  restore_now();
+  ::_exit(128 + sig);
+}
+
+extern "C" void on_crash(int sig) {
+  restore_now();
+  // SA_RESETHAND put the default action back; raising again keeps the status and the core.
+  ::raise(sig);
+}
+
+extern "C" void on_flag(int sig) {
+  if (sig == SIGWINCH) g_winch = 1;
+  if (sig == SIGTSTP) g_tstp = 1;
+  if (sig == SIGCONT) g_cont = 1;
+  wake();
+}
+
+constexpr std::array<int, 3> FATAL = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> CRASH = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+constexpr std::array<int, 3> FLAGS = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// ---- what a cell looks like -----------------------------------------------------
+
+// Curses colour of each text-mode colour 0 … 7 (text mode: blue 1, red 4; curses: red 1, blue 4).
+constexpr std::array<short, 8> CURSES_COLOUR = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// ASCII look-alike of a CP866 code for a terminal that cannot show it.
+char look_alike(unsigned c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  switch (c) {
+    case 0x10: case 0x1A: return '>';
+    case 0x11: case 0x1B: return '<';
+    case 0x1E: case 0x18: return '^';
+    case 0x1F: case 0x19: return 'v';
+    case 0x12: case 0x17: case 0x1D: return '|';
+    case 0xB3: case 0xBA: return '|';
+    case 0xC4: return '-';
+    case 0xCD: return '=';
+    case 0xF0: return 'E';
+    case 0xF1: return 'e';
+    case 0xF8: return 'o';
+    case 0xF9: case 0xFA: return '.';
+    case 0xFB: return 'v';
+    case 0xFC: return 'N';
+    case 0x00: case 0xFF: return ' ';
+    default: break;
+  }
+  if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF) || c == 0xFE) return '#';
+  if (c >= 0xB4 && c <= 0xDA) return '+';
+  if (c < 0x20 || c == 0x7F) return '*';
+  return '?';
+}
+
+bool locale_is_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+bool representable(wchar_t wc) {
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  return std::wcrtomb(buf, wc, &st) != static_cast<std::size_t>(-1);
+}
+
+std::string terminfo(const char* cap) {
+  char* s = tigetstr(cap);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+// ---- the terminal ---------------------------------------------------------------
+
+class Terminal {
+ public:
+  ~Terminal() { close(); }
+
+  // Locale, signals, curses. Prints a message and returns false if the terminal cannot be used.
+  bool open() {
+    std::setlocale(LC_CTYPE, "");  // only the character type: number formats stay as they are
+    utf8_ = locale_is_utf8();
+    if (!utf8_ && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) utf8_ = locale_is_utf8();
+    for (unsigned c = 0; c < 256; ++c) {
+      const auto wc = static_cast<wchar_t>(cp866::TO_UNICODE[c]);
+      glyph_[c] = utf8_ || (c >= 0x20 && c < 0x7F) || (c >= 0x80 && representable(wc))
+                      ? wc
+                      : static_cast<wchar_t>(look_alike(c));
+    }
+    cyrillic_lost_ = !utf8_ && !representable(L'\x0416');
+
+    if (::tcgetattr(STDIN_FILENO, &g_shell_termios) == 0) g_have_termios = true;
+    if (::pipe(g_wake) == 0) {
+      for (int fd : g_wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      for (int fd : g_wake) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    install_signals();
+
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      uninstall_signals();
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term ? term : "");
+      return false;
+    }
+    open_ = true;
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    // Every control key reaches the program (Ctrl+C is keystroke 3, Ctrl+S 19 …);
+    // only Ctrl+Z keeps its job-control meaning.
+    termios t{};
+    if (::tcgetattr(STDIN_FILENO, &t) == 0) {
+      t.c_cc[VINTR] = _POSIX_VDISABLE;
+      t.c_cc[VQUIT] = _POSIX_VDISABLE;
+      t.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
+      t.c_lflag &= static_cast<tcflag_t>(~IEXTEN);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    def_prog_mode();
+    setup_colours();
+
+    const std::string kmous = terminfo("kmous");
+    mouse_ = !kmous.empty();
+    std::string restore;
+    if (mouse_) restore += MOUSE_OFF;
+    restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
+    g_restore_len = std::min(restore.size(), sizeof g_restore);
+    std::memcpy(g_restore, restore.data(), g_restore_len);
+
+    const char* delay = std::getenv("ESCDELAY");
+    const long ms = delay ? std::strtol(delay, nullptr, 10) : 25;
+    escape_delay_us_ = static_cast<std::uint64_t>(ms > 0 ? ms : 0) * 1000;
+
+    erase();
+    refresh();
+    if (mouse_) send(MOUSE_ON);
+    check_size();
+    return true;
+  }
+
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    if (mouse_) send(MOUSE_OFF);
+    curs_set(1);
+    attrset(A_NORMAL);
+    refresh();
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    g_restore_len = 0;
+    std::fflush(stdout);
+    uninstall_signals();
+    for (int& fd : g_wake)
+      if (fd >= 0) ::close(std::exchange(fd, -1));
+    if (cyrillic_lost_)
+      std::fprintf(stderr, "velkora: this terminal's character set has no Cyrillic letters; "
+                           "run it with a UTF-8 locale to see the texts\n");
+  }
+
+  bool mouse() const { return mouse_; }
+  std::uint64_t escape_delay_us() const { return escape_delay_us_; }
+  void bell() {
+    if (open_) beep();
+  }
+
+  // Looks at the flags the signal handlers set.
+  void service_signals() {
+    if (!open_) return;
+    char drain[64];
+    if (g_wake[0] >= 0)
+      while (::read(g_wake[0], drain, sizeof drain) > 0) {
+      }
+    if (g_tstp) {
+      g_tstp = 0;
+      suspend();
+    }
+    if (g_cont) {
+      g_cont = 0;
+      resume();
+    }
+    if (g_winch) {
+      g_winch = 0;
+      winsize ws{};
+      if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+      check_size();
+      redraw_all();
+    }
+  }
+
+  // Draws what changed in the active video memory and the cursor; returns false
+  // if nothing had to be sent.
+  bool flush() {
+    if (!open_) return false;
+    if (small_) {
+      if (small_drawn_) return false;
+      erase();
+      curs_set(0);
+      mvaddnstr(0, 0, utf8_ ? SMALL_NOTICE : SMALL_NOTICE_ASCII, COLS);
+      refresh();
+      small_drawn_ = true;
+      return true;
+    }
+    bool changed = false;
+    const VideoBuffer& buffer = ACTIVE_BUFFER();
+    for (long n = 0; n < VideoBuffer::VISIBLE; ++n) {
+      const word w = buffer.cell(n);
+      auto& old = shown_[static_cast<std::size_t>(n)];
+      if (shown_valid_ && old == w) continue;
+      old = w;
+      draw_cell(static_cast<int>(n / COLUMNS), static_cast<int>(n % COLUMNS), w);
+      changed = true;
+    }
+    shown_valid_ = true;
+    const CursorState c = cursor();
+    const bool visible = c.visible() && c.column >= 0 && c.column < COLUMNS && c.row >= 0 && c.row < ROWS;
+    if (visible != cursor_visible_ || !cursor_known_) {
+      curs_set(visible ? 1 : 0);
+      cursor_visible_ = visible;
+      cursor_known_ = true;
+      changed = true;
+    }
+    if (visible && (c.column != cursor_column_ || c.row != cursor_row_)) changed = true;
+    if (!changed) return false;
+    if (visible) {
+      cursor_column_ = c.column;
+      cursor_row_ = c.row;
+      move(c.row, c.column);
+    }
+    refresh();
+    return true;
+  }
+
+ private:
+  void install_signals() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_fatal;
+    for (std::size_t i = 0; i < FATAL.size(); ++i) sigaction(FATAL[i], &sa, &old_fatal_[i]);
+    sa.sa_handler = on_crash;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &sa, &old_crash_[i]);
+    sa.sa_handler = on_flag;
+    sa.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &sa, &old_flags_[i]);
+    installed_ = true;
+  }
+
+  void uninstall_signals() {
+    if (!installed_) return;
+    installed_ = false;
+    for (std::size_t i = 0; i < FATAL.size(); ++i) sigaction(FATAL[i], &old_fatal_[i], nullptr);
+    for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &old_crash_[i], nullptr);
+    for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &old_flags_[i], nullptr);
+  }
+
+  // Ctrl+Z: the shell's screen back, stop, and on return everything redrawn.
+  void suspend() {
+    if (mouse_) send(MOUSE_OFF);
+    curs_set(1);
+    refresh();
+    endwin();
+    std::fflush(stdout);
+    struct sigaction dfl {}, mine{};
+    sigemptyset(&dfl.sa_mask);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);  // stops here until the shell continues the job
+    sigaction(SIGTSTP, &mine, nullptr);
+    g_cont = 1;
+  }
+
+  // After a stop, whoever ran in between may have changed the terminal's modes and contents.
+  void resume() {
+    reset_prog_mode();
+    if (mouse_) send(MOUSE_ON);
+    cursor_known_ = false;
+    check_size();
+    redraw_all();
+  }
+
+  void redraw_all() {
+    shown_valid_ = false;
+    small_drawn_ = false;
+    cursor_known_ = false;
+    erase();
+    clearok(curscr, TRUE);
+    flush();
+  }
+
+  // Bytes curses knows nothing of, straight to the terminal (curses flushes its
+  // own output at the end of every refresh).
+  static void send(const char* bytes) {
+    std::size_t off = 0, len = std::strlen(bytes);
+    while (off < len) {
+      const auto n = ::write(STDOUT_FILENO, bytes + off, len - off);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      off += static_cast<std::size_t>(n);
+    }
+  }
+
+  void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
+
+  void setup_colours() {
+    colour_mode_ = 0;
+    if (!has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+      colour_mode_ = 16;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(static_cast<short>(1 + bg * 16 + fg),
+                    static_cast<short>(CURSES_COLOUR[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
+                    CURSES_COLOUR[static_cast<std::size_t>(bg)]);
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      colour_mode_ = 8;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg) {
+          const int pair = 1 + bg * 8 + fg;
+          if (pair < COLOR_PAIRS)
+            init_pair(static_cast<short>(pair), CURSES_COLOUR[static_cast<std::size_t>(fg)],
+                      CURSES_COLOUR[static_cast<std::size_t>(bg)]);
+        }
+    }
+  }
+
+  void draw_cell(int row, int column, word w) {
+    const unsigned code = w & 0xFF;
+    const unsigned a = w >> 8;
+    const int fg = static_cast<int>(a & 0x0F), bg = static_cast<int>((a >> 4) & 0x07);
+    attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    wchar_t wc = glyph_[code];
+    if (colour_mode_ == 16) {
+      pair = static_cast<short>(1 + bg * 16 + fg);
+    } else if (colour_mode_ == 8) {
+      int p = 1 + bg * 8 + (fg & 7);
+      if (p >= COLOR_PAIRS) {  // the one pair a 64-pair terminal lacks: grey on grey
+        p = 1 + bg * 8;        // black on grey; the text shows only if it was bright
+        if (!(fg & 8)) wc = L' ';
+      }
+      pair = static_cast<short>(p);
+      if (fg & 8) attrs |= A_BOLD;
+    } else {
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg & 8) attrs |= A_BOLD;
+      if ((fg & 7) == bg) wc = L' ';
+    }
+    const wchar_t text[2] = {wc, L'\0'};
+    cchar_t cc{};
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvadd_wch(row, column, &cc);
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool open_ = false;
+  bool installed_ = false;
+  bool utf8_ = true;
+  bool cyrillic_lost_ = false;
+  bool mouse_ = false;
+  int colour_mode_ = 0;
+  std::uint64_t escape_delay_us_ = 25000;
+  std::array<wchar_t, 256> glyph_{};
+  std::array<word, VideoBuffer::VISIBLE> shown_{};
+  bool shown_valid_ = false;
+  bool small_ = false, small_drawn_ = false;
+  bool cursor_known_ = false, cursor_visible_ = false;
+  int cursor_column_ = -1, cursor_row_ = -1;
+  std::array<struct sigaction, FATAL.size()> old_fatal_{};
+  std::array<struct sigaction, CRASH.size()> old_crash_{};
+  std::array<struct sigaction, FLAGS.size()> old_flags_{};
+};
+
+// ---- the host ---------------------------------------------------------------------
+
+class TerminalHost final : public Host {
+ public:
+  std::uint64_t micros() override {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+  }
+
+  void attach(Terminal& t) {
+    terminal_ = &t;
+    decoder_ = terminal::InputDecoder(t.escape_delay_us());
+  }
+
+  void pump() override {
+    if (terminal_ == nullptr) return;
+    terminal_->service_signals();
+    struct pollfd p {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) read_input();
+    settle_escape();
+    // A program that keeps computing without waiting still shows its screen now and then.
+    if (micros() - last_flush_us_ > 100000) try_flush();
+  }
+
+  void wait(std::uint64_t deadline_us) override {
+    if (terminal_ == nullptr) return;
+    terminal_->service_signals();
+    pointer_sent_ = false;
+    try_flush();
+    if (send_pointer()) return;
+    for (;;) {
+      const std::uint64_t now = micros();
+      if (flush_due_ && now >= flush_at_us_) try_flush();
+      if (now >= deadline_us) return;
+      std::uint64_t until = deadline_us;
+      if (const auto d = decoder_.deadline()) until = std::min(until, *d);
+      if (flush_due_) until = std::min(until, flush_at_us_);
+      const int timeout_ms = until > now ? static_cast<int>((until - now + 999) / 1000) : 0;
+      struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+      const int r = ::poll(p, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+      bool delivered = false;
+      if (r > 0 && (p[1].revents & POLLIN)) terminal_->service_signals();
+      if (r > 0 && p[0].revents) delivered = read_input();
+      delivered = settle_escape() || delivered;
+      if (delivered) return;
+    }
+  }
+
+  void bell() override {
+    if (terminal_) terminal_->bell();
+  }
+
+ private:
+  bool read_input() {
+    char buf[4096];
+    const auto n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (n <= 0) throw ProgramExit{128 + SIGHUP};  // the terminal is gone
+    events_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), micros(), events_);
+    return deliver();
+  }
+
+  bool settle_escape() {
+    const auto d = decoder_.deadline();
+    if (!d || micros() < *d) return false;
+    events_.clear();
+    decoder_.expire(micros(), events_);
+    return deliver();
+  }
+
+  bool deliver() {
+    for (const auto& e : events_) {
+      switch (e.kind) {
+        case terminal::InputEvent::Kind::Key: push_key(e.code); break;
+        case terminal::InputEvent::Kind::Extended: push_extended_key(e.code); break;
+        case terminal::InputEvent::Kind::Mouse:
+          if (!mouse_present()) break;
+          // Motion with the same buttons replaces motion not yet shown.
+          if (pointer_queue_.size() > 1 && pointer_queue_.back().buttons == e.buttons &&
+              pointer_queue_[pointer_queue_.size() - 2].buttons == e.buttons)
+            pointer_queue_.back() = e;
+          else
+            pointer_queue_.push_back(e);
+          break;
+      }
+    }
+    send_pointer();
+    return !events_.empty();
+  }
+
+  // The program reads the pointer once per poll, so a press and its release
+  // that came in one read are handed over one per wait: no click is lost.
+  bool send_pointer() {
+    if (pointer_sent_ || pointer_queue_.empty()) return false;
+    const auto e = pointer_queue_.front();
+    pointer_queue_.pop_front();
+    set_mouse(e.column, e.row, e.buttons);
+    pointer_sent_ = true;
+    return true;
+  }
+
+  // At most about 60 flushes a second, with a small burst allowance.
+  void try_flush() {
+    const std::uint64_t now = micros();
+    tokens_ = std::min(FLUSH_BURST, tokens_ + static_cast<double>(now - token_us_) * FLUSHES_PER_SECOND / 1e6);
+    token_us_ = now;
+    if (tokens_ < 1.0) {
+      flush_due_ = true;
+      flush_at_us_ = now + static_cast<std::uint64_t>((1.0 - tokens_) * 1e6 / FLUSHES_PER_SECOND) + 1;
+      return;
+    }
+    flush_due_ = false;
+    last_flush_us_ = now;
+    if (terminal_->flush()) tokens_ -= 1.0;
+  }
+
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  Terminal* terminal_ = nullptr;
+  terminal::InputDecoder decoder_;
+  std::vector<terminal::InputEvent> events_;
+  std::deque<terminal::InputEvent> pointer_queue_;
+  bool pointer_sent_ = false;  // a pointer state went to the machine since the last wait
+  double tokens_ = FLUSH_BURST;
+  std::uint64_t token_us_ = 0;
+  bool flush_due_ = false;
+  std::uint64_t flush_at_us_ = 0;
+  std::uint64_t last_flush_us_ = 0;
+};
+
+}  // namespace
+
+int run_in_terminal(const Config& config, const std::function<void()>& program) {
+  if (!::isatty(STDIN_FILENO)) {
+    std::fprintf(stderr, "velkora: standard input is not a terminal\n");
+    return 2;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "velkora: standard output is not a terminal\n");
+    return 2;
+  }
+  TerminalHost host;
+  // The adapters are opened before the screen is touched, so that a bad one is
+  // reported on the user's own screen.
+  try {
+    start(config, host);
+  } catch (const ConfigError& e) {
+    if (running()) stop();
+    std::fprintf(stderr, "velkora: %s\n", e.what());
+    return 2;
+  }
+  Terminal terminal;
+  if (!terminal.open()) {
+    stop();
+    return 2;
+  }
+  host.attach(terminal);
+  set_mouse_present(terminal.mouse());
+  int code = 0;
+  try {
+    program();
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  } catch (...) {
+    stop();
+    terminal.close();
+    throw;
+  }
+  stop();
+  terminal.close();
+  return code;
+}
+
+}  // namespace platform

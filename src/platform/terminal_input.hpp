@@ -1,0 +1,66 @@
+// Turns the bytes a terminal sends into console keystrokes and pointer states.
+//
+// Keys come out as the console delivers them: an ordinary character as its
+// CP866 code, an extended key (function, cursor and editing keys, Alt and Ctrl
+// combinations) as a scan code. Pointer reports (xterm X10 and SGR encodings)
+// come out as the position in 1-based cells of the 80×25 screen with the
+// buttons held (bit 0 left, bit 1 right, bit 2 middle). Sequences that mean
+// nothing here are dropped whole, never passed on as stray characters.
+//
+// Plain code: no terminal library, no system calls, so it can be tested alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::terminal {
+
+struct InputEvent {
+  enum class Kind { Key, Extended, Mouse };
+  Kind kind = Kind::Key;
+  std::uint8_t code = 0;  // CP866 code (Key) or scan code (Extended)
+  int column = 0, row = 0;  // Mouse: 1 … 80, 1 … 25
+  unsigned buttons = 0;     // Mouse: bit 0 left, bit 1 right, bit 2 middle
+
+  static InputEvent key(std::uint8_t c) { return {Kind::Key, c, 0, 0, 0}; }
+  static InputEvent extended(std::uint8_t s) { return {Kind::Extended, s, 0, 0, 0}; }
+  static InputEvent mouse(int x, int y, unsigned b) { return {Kind::Mouse, 0, x, y, b}; }
+  bool operator==(const InputEvent&) const = default;
+};
+
+class InputDecoder {
+ public:
+  // How long a lone Esc (or an unfinished sequence) waits for the rest of it.
+  explicit InputDecoder(std::uint64_t escape_delay_us = 25000) : escape_delay_us_(escape_delay_us) {}
+
+  // Takes bytes read at time now_us; appends every completed event to out.
+  void feed(std::string_view bytes, std::uint64_t now_us, std::vector<InputEvent>& out);
+
+  // When the bytes held back must be settled (nullopt: nothing held back).
+  std::optional<std::uint64_t> deadline() const;
+
+  // Settles what is held back if its time has come: a lone Esc becomes the Esc
+  // key, Esc with one character the Alt combination, anything else is dropped.
+  void expire(std::uint64_t now_us, std::vector<InputEvent>& out);
+
+  unsigned buttons() const { return buttons_; }
+
+ private:
+  // Length of the complete item at the front of pending_ (0 = not complete
+  // yet); appends its event, if any.
+  std::size_t parse(std::vector<InputEvent>& out, bool final_chance);
+  std::size_t parse_csi(std::vector<InputEvent>& out);
+  std::size_t parse_ss3(std::vector<InputEvent>& out);
+  std::size_t parse_alt(std::vector<InputEvent>& out, bool final_chance);
+  void mouse_report(int code, int x, int y, bool release, bool sgr, std::vector<InputEvent>& out);
+
+  std::string pending_;
+  std::uint64_t last_byte_us_ = 0;
+  std::uint64_t escape_delay_us_;
+  unsigned buttons_ = 0;
+};
+
+}  // namespace platform::terminal

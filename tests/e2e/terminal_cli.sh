@@ -1,0 +1,40 @@
+# The command line and the checks made before the screen is touched.
+. "$(dirname "$0")/terminal_common.bash"
+
+run() {  # run ARGS...: status in RC, output in OUT and ERR; standard input not a terminal
+  "$VELKORA" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"
+  RC=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+}
+
+check() {  # check WHAT CONDITION...
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what (status $RC, out '$OUT', err '$ERR')"; fi
+}
+one_line_error() { [ "$RC" -eq 2 ] && [ -z "$OUT" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "$1" "$WORK/err"; }
+
+run
+check "standard input not a terminal: status 2, one line, no screen output" one_line_error "not a terminal"
+run --help
+check "--help: status 0 and the usage" eval '[ "$RC" -eq 0 ] && grep -q "^Usage: velkora" "$WORK/out"'
+run --version
+check "--version: status 0 and the version" eval '[ "$RC" -eq 0 ] && grep -Eq "^velkora [0-9]+\.[0-9]+" "$WORK/out"'
+run --lpt1=bogus
+check "bad adapter name: status 2" one_line_error "bogus"
+run --frobnicate
+check "unknown host option: status 2" one_line_error "frobnicate"
+run --lpt1=absent
+check "no adapter behind the selected port: status 2" one_line_error "lpt1"
+
+# In a terminal: output not a terminal, and an adapter that cannot be opened.
+start_shell
+type_line "clear; '$VELKORA' | cat; echo EXIT=\${PIPESTATUS[0]}"
+expect_screen '^velkora: standard output is not a terminal$' "standard output not a terminal: the message"
+expect_screen '^EXIT=2$' "standard output not a terminal: status 2"
+type_line "clear; echo MARK; '$VELKORA' --lpt1=ppdev:/dev/parport-none; echo EXIT=\$?"
+expect_screen '^EXIT=2$' "an adapter that cannot be opened: status 2"
+expect_screen '^velkora: ' "an adapter that cannot be opened: the message"
+expect_screen '^MARK$' "an adapter that cannot be opened: the screen is left alone"
+finish

@@ -1,0 +1,50 @@
+# The terminal comes back on every way out: signals that end the program, a
+# crash, Ctrl+Z and fg; a terminal too small shows a notice until it grows.
+. "$(dirname "$0")/terminal_common.bash"
+
+start_shell
+type_line "ulimit -c 0"
+
+# Each signal: the program's exit status and the shell's screen with its modes back.
+for case in "TERM 143" "INT 130" "HUP 129" "SEGV 139"; do
+  set -- $case
+  type_line "clear; echo MARK-$1; '$KEYECHO'; echo EXIT=\$?"
+  if ! wait_for '^ keyecho: keys and pointer' 5; then fail "keyecho did not start for SIG$1"; continue; fi
+  pid=$(program_pid)
+  kill -s "$1" "$pid"
+  expect_screen "^EXIT=$2\$" "SIG$1 ends it with status $2"
+  expect_screen "^MARK-$1\$" "SIG$1: the shell's screen is back"
+  [ "$(pane_modes)" = "0 0 0 1" ] && pass "SIG$1: alternate screen, mouse modes off, cursor shown" \
+    || fail "SIG$1: pane modes after exit: $(pane_modes)"
+done
+
+# Ctrl+Z stops it with the shell's screen shown; fg brings its screen back whole.
+type_line "clear; echo MARK-STOP"
+type_line "'$KEYECHO'"  # alone: a stopped job would let a following command run
+wait_for '^ keyecho: keys and pointer' 5 || fail "keyecho did not start for Ctrl+Z"
+T send-keys -t 0 a
+expect_screen '^ KEY 97 *$' "a key before Ctrl+Z"
+T send-keys -t 0 C-z
+expect_screen 'Stopped' "Ctrl+Z suspends to the shell"
+expect_screen '^MARK-STOP$' "the shell's screen is shown while stopped"
+[ "$(pane_modes)" = "0 0 0 1" ] && pass "stopped: alternate screen and mouse off" \
+  || fail "stopped: pane modes $(pane_modes)"
+type_line "fg"
+expect_screen '^ keyecho: keys and pointer' "fg redraws the screen"
+expect_screen '^ KEY 97 *$' "fg redraws what was there"
+[ "$(pane_modes)" = "1 1 1 0" ] && pass "resumed: alternate screen and mouse back" \
+  || fail "resumed: pane modes $(pane_modes)"
+T send-keys -t 0 b
+expect_screen '^ KEY 98 *$' "keys arrive after fg"
+
+# Too small, then large enough again.
+T resize-window -x 70 -y 20
+expect_screen '^terminal must be at least 80×25' "a small terminal shows the notice"
+T resize-window -x 100 -y 30
+expect_screen '^ keyecho: keys and pointer' "drawing resumes when it grows"
+wait_gone 'terminal must be at least' 5 && pass "the notice is gone" || fail "the notice stays"
+T send-keys -t 0 q
+wait_gone '^ keyecho: keys and pointer' 5
+type_line 'echo EXIT=$?'
+expect_screen '^EXIT=0$' "q still ends it with status 0"
+finish
