@@ -152,7 +152,10 @@ void DRAWINDEX(INDEX& ix, std::int32_t s) {
     else windos::SETATR(TEXTFG, TEXTBG);
     std::string text;
     if (k <= ix.TOPICS) {
-      if (const auto rec = READTOPIC(ix.TABLE, static_cast<std::size_t>(k - 1))) text = " " + UNSCRAMBLE(rec->TITLE);
+      if (const auto rec = READTOPIC(ix.TABLE, static_cast<std::size_t>(k - 1))) {
+        text = " ";
+        text += UNSCRAMBLE(rec->TITLE);
+      }
     }
     if (text.size() < TITLEMAX) text.resize(TITLEMAX, ' ');
     windos::WRITEWIND(2, static_cast<byte>(r + 1), text);
