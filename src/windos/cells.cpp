@@ -10,11 +10,6 @@ namespace windos {
 
 namespace {
 
-// The video memory of the adapter the equipment byte names, chosen anew at every access.
-platform::VideoBuffer& screen() {
-  return (platform::EQUIPMENT() & 0x30) == 0x30 ? platform::BUFFER1() : platform::BUFFER2();
-}
-
 long cell_number(byte& X, byte& Y, COORD M) {
   if (M == COORD::W) {
     X = CONWERTX(X);
@@ -53,11 +48,11 @@ constexpr byte TPALETTE::*PALETTE_BYTES[8] = {
 byte& TPALETTE::PAL(int i) { return this->*PALETTE_BYTES[std::clamp(i, 1, 8) - 1]; }
 
 void PUTCHAR(byte X, byte Y, byte C, COORD M) {
-  screen().set_byte(2 * cell_number(X, Y, M), C);
+  platform::ACTIVE_BUFFER().set_byte(2 * cell_number(X, Y, M), C);
 }
 
 void PUTCHARATR(byte X, byte Y, byte T, COORD M) {
-  screen().set_byte(2 * cell_number(X, Y, M) + 1, T);
+  platform::ACTIVE_BUFFER().set_byte(2 * cell_number(X, Y, M) + 1, T);
 }
 
 void PUTNCHARATR(byte X, byte Y, byte T, byte N, COORD M) {
@@ -65,7 +60,7 @@ void PUTNCHARATR(byte X, byte Y, byte T, byte N, COORD M) {
 }
 
 byte GETCHARATR(byte X, byte Y, COORD M) {
-  return screen().byte_at(2 * cell_number(X, Y, M) + 1);
+  return platform::ACTIVE_BUFFER().byte_at(2 * cell_number(X, Y, M) + 1);
 }
 
 void WRITEABS(byte X, byte Y, std::string_view S) {

@@ -10,10 +10,6 @@ namespace windos {
 
 namespace {
 
-platform::VideoBuffer& screen() {
-  return (platform::EQUIPMENT() & 0x30) == 0x30 ? platform::BUFFER1() : platform::BUFFER2();
-}
-
 // Cells of a rectangle, row by row; empty when the corners are reversed.
 std::size_t area(byte X1, byte Y1, byte X2, byte Y2) {
   if (X2 < X1 || Y2 < Y1) return 0;
@@ -42,7 +38,7 @@ const std::array<std::array<byte, 8>, 8> RAMKAM = {{
 PBUF SAVEWINDOW(byte X1, byte Y1, byte X2, byte Y2) {
   auto block = std::make_unique<BUF>();
   block->reserve(area(X1, Y1, X2, Y2));
-  const platform::VideoBuffer& video = screen();
+  const platform::VideoBuffer& video = platform::ACTIVE_BUFFER();
   for (int y = Y1; y <= Y2; ++y)
     for (int x = X1; x <= X2; ++x) block->push_back(video.cell(platform::VideoBuffer::index(x, y)));
   return block;
@@ -51,7 +47,7 @@ PBUF SAVEWINDOW(byte X1, byte Y1, byte X2, byte Y2) {
 void RESTOREWINDOW(byte X1, byte Y1, byte X2, byte Y2, PBUF& P) {
   mouse::HIDEMOUSE();
   if (P) {
-    platform::VideoBuffer& video = screen();
+    platform::VideoBuffer& video = platform::ACTIVE_BUFFER();
     std::size_t k = 0;
     for (int y = Y1; y <= Y2; ++y)
       for (int x = X1; x <= X2 && k < P->size(); ++x)

@@ -94,6 +94,18 @@ TEST(Ask, StepsWrapAndLeave) {
   }
 }
 
+TEST(Ask, KeysTypedAheadAreDroppedAfterEachPoll) {
+  Session s;
+  three_items();
+  s.check([](rig::Rig&) {
+     platform::push_extended_key(77);  // Right, Right in the buffer before one poll
+     platform::push_extended_key(77);
+   })
+      .ticks()
+      .key(rig::Key::Enter);
+  EXPECT_EQ(run_ask(s, [] { return ask3(-1, 1, 0, 0); }), 2);
+}
+
 TEST(Ask, DrawsCurrentItemAndRestoresTextAttr) {
   Session s;
   three_items();
