@@ -20,7 +20,7 @@ cleanup() { tm kill-server >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset NO_COLOR
+unset NO_COLOR TMUX
 
 tm -u -f /dev/null new-session -d -s main -x 80 -y 25 "bash --norc --noprofile" || {
   echo "cannot start tmux"
@@ -119,6 +119,10 @@ wait_for "┌"
 
 # Esc ends the program at once, back at the shell.
 tm send-keys -t main Escape
-wait_for "EXIT="
-screen | grep -q "EXIT=0" || fail "exit status is not 0"
+# The typed command line shows "EXIT=$?" too: wait for the status line itself.
+for _ in $(seq 100); do
+  screen | grep -qE '^EXIT=[0-9]+$' && break
+  sleep 0.1
+done
+screen | grep -qx "EXIT=0" || fail "exit status is not 0"
 echo "ok"

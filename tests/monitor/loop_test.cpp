@@ -2,6 +2,9 @@
 // which tools leave the main frame redrawn.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "fixtures.hpp"
 #include "monitor/velkora.hpp"
 #include "port/lpt.hpp"
@@ -44,6 +47,7 @@ TEST(MainLoop, F2ActsLikeItemOneAndMovesTheHighlight) {
       EXPECT_EQ(r.text(3, 22, 17), std::string(17, ' '));
       EXPECT_EQ(r.attr(30, 12), 0x1F);  // interior cleared white on blue
       EXPECT_EQ(r.text(65, 4, 13), " Сброс    F2 ");  // the menu is drawn again
+      EXPECT_EQ(r.text(1, 25, 36), " F2 | Очистить экран \"осцилографа\"  ");  // item 1's help line
     });
     s.ticks(1).check([](rig::Rig& r) {
       EXPECT_EQ(r.text(3, 2, 5), "Error");                  // captions on the next pass
@@ -148,6 +152,56 @@ TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
         EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 01011111 (95=5Fh)   ");
       });
   EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+}
+
+TEST(MainLoop, HelpOpensTopicZero) {
+  const std::vector<std::pair<const char*, std::function<void(rig::Rig&)>>> ways = {
+      {"F1", [](rig::Rig& r) { r.key(Key::F1); }},
+      {"item 10", [](rig::Rig& r) { r.key("п"); }},
+      {"mouse", [](rig::Rig& r) { r.click(66, 13); }},
+  };
+  for (const auto& [name, open] : ways) {
+    SCOPED_TRACE(name);
+    testing_support::Session s;
+    monitor_test::write_help_file(s.dir() + "/velkora.hlp", {"Тема 0", "Тема 1", "Тема 2"});
+    bool shown = false;
+    past_splash(s);
+    open(s);
+    s.check([&](rig::Rig& r) {
+       shown = true;
+       EXPECT_EQ(r.text(4, 2, 6), "Тема 0");
+       EXPECT_EQ(r.text(4, 4, 6), "text 0");
+     })
+        .key(Key::Esc)
+        .check([](rig::Rig& r) { EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 "); });
+    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_TRUE(shown);
+  }
+}
+
+TEST(MainLoop, TheNewDelayPacesTheRefresh) {
+  struct Case {
+    std::function<void(rig::Rig&)> settings;  // keys in the settings window
+    int period;                               // ticks between refreshes afterwards
+  };
+  const std::vector<Case> cases = {
+      {[](rig::Rig& r) { r.key(Key::Left).key(Key::Enter); }, 3},
+      {[](rig::Rig& r) { r.key(Key::Right).key(Key::Right).key(Key::Enter); }, 6},
+      {[](rig::Rig& r) { r.key(Key::Left).key(Key::Esc); }, 4},  // Esc keeps ZD
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    testing_support::Session s;
+    past_splash(s).key("н");
+    c.settings(s);
+    for (std::size_t sample = 1; sample <= 2; ++sample) {
+      s.ticks(c.period - 1).check([sample](rig::Rig&) {
+        EXPECT_EQ(monitor::STA[0].UP.size(), sample - 1);
+      });
+      s.ticks(1).check([sample](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), sample); });
+    }
+    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  }
 }
 
 TEST(MainLoop, FrameIsRedrawnOnlyAfterEditorOscilloscopeAndInfo) {

@@ -101,6 +101,10 @@ TEST(Splash, ShowsTitleWithoutCloseMarkAndWaitsForOk) {
      // Two information lines on window rows 2 and 4, black on light grey.
      EXPECT_NE(r.text(20, 8, 41).find("VELKORA"), std::string::npos);
      EXPECT_NE(r.text(20, 10, 41).find("Версия"), std::string::npos);
+     const std::size_t name_at = r.text(20, 8, 41).find("VELKORA");  // blanks before it
+     if (name_at != std::string::npos) {
+       EXPECT_EQ(r.attr(20 + static_cast<int>(name_at), 8), 0x70);
+     }
      EXPECT_EQ(r.text(20, 9, 41), std::string(41, ' '));
    })
       .key("x")  // ignored by the splash

@@ -108,10 +108,14 @@ TEST(Setup, ValueTextAndSlider) {
   bool returned = false;
   s.check([](rig::Rig& r) {
      EXPECT_EQ(r.text(60, 11, 11), "3/18 сек   ");
+     EXPECT_EQ(r.attr(60, 11), 0x3F);  // in the window colours
      EXPECT_EQ(r.text(32, 11, 22), "◄▒■▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒►");  // position 2
    })
       .key(Key::Right)
-      .check([](rig::Rig& r) { EXPECT_EQ(r.text(60, 11, 10), "4/18 сек  "); });
+      .check([](rig::Rig& r) {
+        EXPECT_EQ(r.text(60, 11, 10), "4/18 сек  ");
+        EXPECT_EQ(r.attr(60, 11), 0x3F);  // the slider's colours do not leak into the text
+      });
   for (int i = 0; i < 6; ++i) s.key(Key::Right);
   s.check([](rig::Rig& r) { EXPECT_EQ(r.text(60, 11, 11), "10/18 сек  "); })
       .key(Key::Left)
