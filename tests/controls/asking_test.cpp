@@ -173,6 +173,31 @@ TEST(Ask, Mouse) {
   }
 }
 
+TEST(Ask, LastMatchingItemWins) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> script;
+    int tek;
+  } const cases[] = {
+      {"two items share a hot key", [](rig::Rig& r) { r.key("a"); }, 3},
+      {"overlapping items under the mouse", [](rig::Rig& r) { r.press(14, 5); }, 2},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    akm::ACTIVNOMER = 1;
+    asking::TASK list(3, 0, 3, 14, 15, 2, 100, 1);
+    list.SETASK(10, 5, " ~Alpha "_cp, ""_cp, 1);
+    list.SETASK(13, 5, " ~Beta "_cp, ""_cp, 2);  // covers columns 13 … 19 of item 1's row
+    list.SETASK(10, 7, " ~Atom "_cp, ""_cp, 3);
+    c.script(s);
+    s.run([&] {
+      akm::ANALIZKM();
+      list.MENEDGER();
+    });
+    EXPECT_EQ(list.TEK, c.tek) << c.name;
+  }
+}
+
 TEST(Ask, MouseEventIsConsumedOnlyOnAnItem) {
   Session s;
   ListWindow w;

@@ -298,6 +298,32 @@ TEST(MessageDlg, AnyKeyOrTheCloseMarkClosesAndRestoresTheScreen) {
   }
 }
 
+TEST(MessageDlg, OverlongLinesStayInsideTheBox) {
+  // The box spans columns 2 … 78, rows 9 … 15, its shadow columns 79 … 80 and row 16.
+  const auto outside = [](int x, int y) { return x < 2 || y < 9 || y > 16; };
+  for (const std::string& text : {std::string(255, 'a'), "a|b|" + std::string(251, 'c')}) {
+    Session s;
+    windos::FON(7, 1);
+    const std::string before = s.screen();
+    std::vector<std::uint16_t> cells;
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) cells.push_back(static_cast<std::uint16_t>(s.ch(x, y) | s.attr(x, y) << 8));
+    int changed_outside = -1;
+    s.check([&](rig::Rig& r) {
+      changed_outside = 0;
+      for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+          if (outside(x, y) &&
+              cells[static_cast<std::size_t>((y - 1) * 80 + x - 1)] != (r.ch(x, y) | r.attr(x, y) << 8))
+            ++changed_outside;
+    });
+    s.key(K::Esc);
+    s.run([&] { messages::MESSAGEDLG(text, messages::MTERROR); });
+    EXPECT_EQ(changed_outside, 0) << text.size();
+    EXPECT_EQ(s.screen(), before) << text.size();
+  }
+}
+
 TEST(MessageDlg, MouseElsewhereKeepsTheBoxOpen) {
   Session s;
   s.press(5, 5).ticks(1).release(5, 5);

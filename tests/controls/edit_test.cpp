@@ -9,6 +9,7 @@
 #include "controls/edit.hpp"
 #include "input/akm.hpp"
 #include "support/session.hpp"
+#include "windos/cells.hpp"
 
 namespace {
 
@@ -302,6 +303,26 @@ TEST(EditLongInt, LeavingChecksTheValue) {
         EXPECT_EQ(s.cursor().row, 4) << c.name << " leave " << l;  // the cursor back in the field
       }
     }
+  }
+}
+
+TEST(EditLongInt, LeavingAnInvalidFieldAsksForARepaintPass) {
+  struct Case {
+    std::int32_t value;
+    bool refused;
+  } const cases[] = {{256, true}, {-1, true}, {255, false}, {0, false}};
+  for (const Case& c : cases) {
+    Session s;
+    akm::ACTIVNOMER = 1;
+    edit::EDITLONGINT e = make_number(c.value, 5, 1);
+    e.MENEDGER();  // the field is seen active
+    akm::ACTIVNOMER = 2;  // the window moved the focus on
+    akm::REPFLAG = false;
+    e.MENEDGER();
+    EXPECT_EQ(akm::ACTIVNOMER, c.refused ? 1 : 2) << c.value;
+    EXPECT_EQ(akm::REPFLAG, c.refused) << c.value;
+    EXPECT_EQ(s.bells(), c.refused ? 1 : 0) << c.value;
+    EXPECT_EQ(e.LINE, windos::LST(c.value)) << c.value;
   }
 }
 

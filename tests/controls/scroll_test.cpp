@@ -56,6 +56,7 @@ TEST(ScrollBar, HorizontalMouse) {
       {"track first cell", 700, 1, [](rig::Rig& r) { r.press(3, 24); }, 9, true, true},
       {"track middle", 700, 1, [](rig::Rig& r) { r.press(40, 24); }, 350, true, true},
       {"track last cell", 700, 1, [](rig::Rig& r) { r.press(78, 24); }, 700, true, true},
+      {"track rounds a half up", 38, 0, [](rig::Rig& r) { r.press(7, 24); }, 3, true, true},
       {"left arrow at 0", 700, 0, [](rig::Rig& r) { r.press(2, 24); }, 0, false, true},
       {"left arrow", 700, 5, [](rig::Rig& r) { r.press(2, 24); }, 4, true, true},
       {"right arrow", 700, 5, [](rig::Rig& r) { r.press(79, 24); }, 6, true, true},
