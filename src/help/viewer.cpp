@@ -229,8 +229,10 @@ bool HELPINDEX(word& SEL) {
     if (!bytes) messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILE(), messages::MTERROR);
   }
   if (bytes) {
+    // The file may have changed since topic 0 was loaded: it can even be shorter than a header.
     const std::size_t have = bytes->size() > HEADERSIZE ? std::min(need, bytes->size() - HEADERSIZE) : 0;
-    ix.TABLE.assign(bytes->begin() + HEADERSIZE, bytes->begin() + static_cast<std::ptrdiff_t>(HEADERSIZE + have));
+    if (have > 0)
+      ix.TABLE.assign(bytes->begin() + HEADERSIZE, bytes->begin() + static_cast<std::ptrdiff_t>(HEADERSIZE + have));
     bytes.reset();
 
     std::int32_t selected = 1;

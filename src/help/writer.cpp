@@ -1,6 +1,6 @@
 // The help compiler's back end: the readable help source in, the help file out.
-// It needs nothing but the code page table, so the compiler tool builds this
-// file on its own (tools/hlpc).
+// It needs nothing of the machine but the code page table; the compiler tool
+// (tools/hlpc) links it from the help unit.
 #include <algorithm>
 #include <cstdio>
 
@@ -18,11 +18,8 @@ void put_word(std::vector<byte>& out, std::size_t at, std::size_t v) {
   out[at + 1] = static_cast<byte>((v >> 8) & 0xFF);
 }
 
-std::string scramble(std::string s) {
-  for (std::size_t p = 1; p <= s.size(); ++p)
-    s[p - 1] = static_cast<char>(static_cast<byte>(s[p - 1]) ^ static_cast<byte>(p));
-  return s;
-}
+// The XOR with the position is its own inverse.
+std::string scramble(std::string_view s) { return UNSCRAMBLE(s); }
 
 bool storable(std::string_view text) {
   return std::none_of(text.begin(), text.end(),
@@ -111,7 +108,7 @@ std::string ENCODELINE(std::string_view text) {
       }
     }
   }
-  return scramble(std::move(packed));
+  return scramble(packed);
 }
 
 std::optional<std::vector<byte>> WRITEHELP(const std::vector<TSOURCETOPIC>& topics,

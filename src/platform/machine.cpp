@@ -119,30 +119,44 @@ byte init_printer(word base) {
 
 // ---- I/O space ---------------------------------------------------------------
 
-byte PORT_IN(word address) {
-  Machine& mm = m();
+namespace {
+
+// The adapter whose three registers hold the address, and the register number
+// (0 … 2); nullptr when no adapter answers there.
+Adapter* route(Machine& mm, word address, int& reg) {
   for (std::size_t i = 0; i < 4; ++i) {
     const word base = mm.table[i];
     if (base != 0 && address >= base && address - base <= 2 && mm.adapters[i]) {
-      const std::uint64_t now = bus_micros();
-      ++mm.bus_counter;
-      return mm.adapters[i]->read(address - base, now);
+      reg = address - base;
+      return mm.adapters[i].get();
     }
   }
+  return nullptr;
+}
+
+// The bus time of this access; the access itself takes one microsecond.
+std::uint64_t bus_cycle(Machine& mm) {
+  const std::uint64_t now = mm.bus_counter + mm.host->micros();
+  ++mm.bus_counter;
+  return now;
+}
+
+}  // namespace
+
+byte PORT_IN(word address) {
+  Machine& mm = m();
+  int reg = 0;
+  if (Adapter* a = route(mm, address, reg)) return a->read(reg, bus_cycle(mm));
   if (address == SPEAKER_PORT) return mm.speaker;
   return 0xFF;
 }
 
 void PORT_OUT(word address, byte value) {
   Machine& mm = m();
-  for (std::size_t i = 0; i < 4; ++i) {
-    const word base = mm.table[i];
-    if (base != 0 && address >= base && address - base <= 2 && mm.adapters[i]) {
-      const std::uint64_t now = bus_micros();
-      ++mm.bus_counter;
-      mm.adapters[i]->write(address - base, value, now);
-      return;
-    }
+  int reg = 0;
+  if (Adapter* a = route(mm, address, reg)) {
+    a->write(reg, value, bus_cycle(mm));
+    return;
   }
   if (address == SPEAKER_PORT) mm.speaker = value;
 }

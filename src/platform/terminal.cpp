@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -51,7 +52,7 @@ int g_wake[2] = {-1, -1};          // self-pipe: a signal wakes the poll
 termios g_shell_termios{};         // the terminal as the shell left it
 bool g_have_termios = false;
 char g_restore[512];               // bytes that put the terminal back, written by the handlers
-std::size_t g_restore_len = 0;
+volatile std::sig_atomic_t g_restore_len = 0;  // set only after g_restore holds the bytes
 
 void wake() {
   if (g_wake[1] >= 0) {
@@ -62,9 +63,10 @@ void wake() {
 
 // Async-signal-safe: only write() and tcsetattr().
 void restore_now() {
+  const auto len = static_cast<std::size_t>(g_restore_len);
   std::size_t off = 0;
-  while (off < g_restore_len) {
-    const auto n = ::write(STDOUT_FILENO, g_restore + off, g_restore_len - off);
+  while (off < len) {
+    const auto n = ::write(STDOUT_FILENO, g_restore + off, len - off);
     if (n <= 0) break;
     off += static_cast<std::size_t>(n);
   }
@@ -83,14 +85,18 @@ extern "C" void on_crash(int sig) {
 }
 
 extern "C" void on_flag(int sig) {
+  const int saved_errno = errno;  // the interrupted code may be about to look at it
   if (sig == SIGWINCH) g_winch = 1;
   if (sig == SIGTSTP) g_tstp = 1;
   if (sig == SIGCONT) g_cont = 1;
   wake();
+  errno = saved_errno;
 }
 
 constexpr std::array<int, 3> FATAL = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::array<int, 4> CRASH = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+// Every signal whose default action ends the process with a core.
+constexpr std::array<int, 10> CRASH = {SIGSEGV, SIGBUS, SIGFPE,  SIGABRT, SIGILL,
+                                       SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGXFSZ};
 constexpr std::array<int, 3> FLAGS = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // ---- what a cell looks like -----------------------------------------------------
@@ -202,8 +208,10 @@ class Terminal {
     std::string restore;
     if (mouse_) restore += MOUSE_OFF;
     restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
-    g_restore_len = std::min(restore.size(), sizeof g_restore);
-    std::memcpy(g_restore, restore.data(), g_restore_len);
+    const std::size_t restore_len = std::min(restore.size(), sizeof g_restore);
+    std::memcpy(g_restore, restore.data(), restore_len);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_restore_len = static_cast<std::sig_atomic_t>(restore_len);
 
     const char* delay = std::getenv("ESCDELAY");
     const long ms = delay ? std::strtol(delay, nullptr, 10) : 25;

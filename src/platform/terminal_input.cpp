@@ -294,9 +294,10 @@ std::size_t InputDecoder::parse_ss3(std::vector<InputEvent>& out) {
 }
 
 // code: the report's button byte (0 left, 1 middle, 2 right, 3 none/release;
-// +32 motion, +64 wheel; +4/8/16 modifier keys). x, y: 1-based terminal cells.
+// +32 motion, +64 wheel, +128 extra buttons; +4/8/16 modifier keys). x, y:
+// 1-based terminal cells.
 void InputDecoder::mouse_report(int code, int x, int y, bool release, bool sgr, std::vector<InputEvent>& out) {
-  if (code & 64) return;  // wheel and extra buttons: the driver has none
+  if (code & (64 | 128)) return;  // wheel and extra buttons: the driver has none
   const bool motion = (code & 32) != 0;
   const int b = code & 3;
   const unsigned bit = b == 0 ? 1u : b == 1 ? 4u : b == 2 ? 2u : 0u;

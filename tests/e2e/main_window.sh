@@ -6,80 +6,9 @@
 #   bash main_window.sh <path-to-velkora> <build-dir>
 set -u
 
-VELKORA=$1
-BUILD=$2
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "skipped: tmux is not installed"
-  exit 0
-fi
-
-SOCKET="velkora-main-$$"
-tm() { tmux -L "$SOCKET" "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1 || true; }
-trap cleanup EXIT
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset NO_COLOR TMUX
-
-tm -u -f /dev/null new-session -d -s main -x 80 -y 25 "bash --norc --noprofile" || {
-  echo "cannot start tmux"
-  exit 1
-}
-tm set-option -t main status off >/dev/null
-
-screen() { tm capture-pane -p -t main; }
-
-fail() {
-  echo "FAIL: $*"
-  echo "---- screen ----"
-  screen
-  exit 1
-}
-
-# The text of row Y (1-based) from column X (1-based), LEN characters.
-text_at() {
-  screen | python3 -c '
-import sys
-y, x, n = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-rows = sys.stdin.read().split("\n")
-row = rows[y - 1] if y <= len(rows) else ""
-row = row.ljust(80)
-print(row[x - 1:x - 1 + n])' "$1" "$2" "$3"
-}
-
-# Waits (at most 10 s) until row Y from column X reads TEXT.
-expect_at() {
-  local y=$1 x=$2 want=$3 got=""
-  local n
-  n=$(python3 -c 'import sys; print(len(sys.argv[1]))' "$want")
-  for _ in $(seq 100); do
-    got=$(text_at "$y" "$x" "$n")
-    [ "$got" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "row $y column $x: expected '$want', got '$got'"
-}
-
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "'$1' did not appear"
-}
-
-# Raw bytes to the pane, as the terminal would send them.
-send_raw() {
-  # shellcheck disable=SC2046
-  tm send-keys -t main -H $(printf '%s' "$1" | od -An -tx1)
-}
-
-click() {  # column, row (1-based): SGR press and release of the left button
-  send_raw $'\e'"[<0;$1;$2M"
-  sleep 0.2
-  send_raw $'\e'"[<0;$1;$2m"
-}
+SESSION_NAME=main
+# shellcheck source=main_common.bash
+source "$(dirname "$0")/main_common.bash"
 
 tm send-keys -t main "cd '$BUILD' && '$VELKORA'; echo EXIT=\$?" Enter
 

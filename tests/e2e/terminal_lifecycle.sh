@@ -6,7 +6,7 @@ start_shell
 type_line "ulimit -c 0"
 
 # Each signal: the program's exit status and the shell's screen with its modes back.
-for case in "TERM 143" "INT 130" "HUP 129" "SEGV 139"; do
+for case in "TERM 143" "INT 130" "HUP 129" "SEGV 139" "ILL 132" "QUIT 131"; do
   set -- $case
   type_line "clear; echo MARK-$1; '$KEYECHO'; echo EXIT=\$?"
   if ! wait_for '^ keyecho: keys and pointer' 5; then fail "keyecho did not start for SIG$1"; continue; fi

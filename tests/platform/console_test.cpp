@@ -122,6 +122,33 @@ TEST(Console, LineEndOnTheLastRowScrollsTheWindow) {
   EXPECT_EQ(WHEREY(), 3);
 }
 
+// The help viewer scrolls its text region with line ends and INSLINE: nothing
+// outside the window may move, on any side of it.
+TEST(Console, ScrollingKeepsEverythingOutsideTheWindow) {
+  rig::Rig r;
+  platform::VideoBuffer& b = platform::ACTIVE_BUFFER();
+  const auto original = [](long n) { return static_cast<platform::word>(0x1E00 | ('A' + n % 26)); };
+  for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n) b.set_cell(n, original(n));
+  WINDOW(20, 10, 60, 14);
+  TEXTATTR = 0x30;
+  CLRSCR();
+  for (int i = 0; i < 7; ++i) WRITELN("line");  // scrolls the window
+  GOTOXY(5, 2);
+  INSLINE();
+  DELLINE();
+  GOTOXY(1, 5);
+  INSLINE();  // on the last row
+  WRITE(std::string(41 * 6, '#'));  // wraps at the right edge and scrolls
+  for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n) {
+    const long x = n % 80 + 1, y = n / 80 + 1;
+    if (x >= 20 && x <= 60 && y >= 10 && y <= 14) {
+      EXPECT_EQ(b.cell(n) >> 8, 0x30) << x << ',' << y;
+    } else {
+      EXPECT_EQ(b.cell(n), original(n)) << x << ',' << y;
+    }
+  }
+}
+
 TEST(Console, ControlCharacters) {
   rig::Rig r;
   WINDOW(1, 1, 10, 3);

@@ -175,6 +175,9 @@ TEST(TerminalInput, PointerReportsTrackTheButtonsHeld) {
        {M(80, 25, 1), M(80, 25, 1), M(80, 25, 0)}},
       {"zero coordinates are clamped", "\x1b[<0;1;1M\x1b[<32;0;0M", {M(1, 1, 1), M(1, 1, 1)}},
       {"SGR report with a missing field", "\x1b[<0;10Mz", {K('z')}},
+      {"extra buttons (back, forward) are not the left or right one", "\x1b[<128;10;5M\x1b[<129;10;5M",
+       {}},
+      {"X10 extra button", "\x1b[M\xa0*%", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
 
