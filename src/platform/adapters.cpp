@@ -71,14 +71,14 @@ void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
   }
 }
 
-std::unique_ptr<Adapter> make_adapter(const AdapterSpec& spec) {
-  switch (spec.kind) {
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
+  switch (wanted.kind) {
     case AdapterSpec::Kind::SimPrinter:
-      if (!spec.path.empty()) {
-        std::ofstream probe(spec.path, std::ios::binary | std::ios::app);
-        if (!probe) throw ConfigError("cannot open the spool file " + spec.path);
+      if (!wanted.path.empty()) {
+        std::ofstream probe(wanted.path, std::ios::binary | std::ios::app);
+        if (!probe) throw ConfigError("cannot open the spool file " + wanted.path);
       }
-      return std::make_unique<SimPrinter>(spec.path);
+      return std::make_unique<SimPrinter>(wanted.path);
     case AdapterSpec::Kind::SimLoopback:
       return std::make_unique<SimLoopback>();
     case AdapterSpec::Kind::SimUnplugged:
@@ -86,9 +86,9 @@ std::unique_ptr<Adapter> make_adapter(const AdapterSpec& spec) {
     case AdapterSpec::Kind::Absent:
       return nullptr;
     case AdapterSpec::Kind::Ppdev:
-      throw ConfigError(spec.text + ": parallel port devices are not available in this build");
+      throw ConfigError(wanted.text + ": parallel port devices are not available in this build");
     case AdapterSpec::Kind::Io:
-      throw ConfigError(spec.text + ": direct port I/O is not available in this build");
+      throw ConfigError(wanted.text + ": direct port I/O is not available in this build");
   }
   return nullptr;
 }

@@ -87,7 +87,7 @@ class SimPrinter : public SimAdapter {
   std::uint64_t init_until_ = 0;
 };
 
-// Makes the adapter a spec names; throws ConfigError when it cannot be used.
-std::unique_ptr<Adapter> make_adapter(const AdapterSpec& spec);
+// Makes the adapter that was asked for; throws ConfigError when it cannot be used.
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted);
 
 }  // namespace platform

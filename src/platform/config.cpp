@@ -55,32 +55,32 @@ std::uint16_t sim_base(unsigned n) {
 }
 
 std::optional<AdapterSpec> parse_adapter(const std::string& text) {
-  AdapterSpec spec;
-  spec.text = text;
+  AdapterSpec adapter;
+  adapter.text = text;
   using K = AdapterSpec::Kind;
   if (text == "sim-printer") {
-    spec.kind = K::SimPrinter;
+    adapter.kind = K::SimPrinter;
   } else if (starts_with(text, "sim-printer:") && text.size() > 12) {
-    spec.kind = K::SimPrinter;
-    spec.path = text.substr(12);
+    adapter.kind = K::SimPrinter;
+    adapter.path = text.substr(12);
   } else if (text == "sim-loopback") {
-    spec.kind = K::SimLoopback;
+    adapter.kind = K::SimLoopback;
   } else if (text == "sim-unplugged") {
-    spec.kind = K::SimUnplugged;
+    adapter.kind = K::SimUnplugged;
   } else if (text == "absent") {
-    spec.kind = K::Absent;
+    adapter.kind = K::Absent;
   } else if (starts_with(text, "ppdev:") && text.size() > 6) {
-    spec.kind = K::Ppdev;
-    spec.path = text.substr(6);
+    adapter.kind = K::Ppdev;
+    adapter.path = text.substr(6);
   } else if (starts_with(text, "io:0x") || starts_with(text, "io:0X")) {
     const auto address = parse_io_address(text.substr(5));
     if (!address) return std::nullopt;
-    spec.kind = K::Io;
-    spec.address = *address;
+    adapter.kind = K::Io;
+    adapter.address = *address;
   } else {
     return std::nullopt;
   }
-  return spec;
+  return adapter;
 }
 
 ParseResult parse_command_line(int argc, const char* const* argv,
@@ -109,10 +109,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
                arg[6] == '=') {
       const std::size_t n = static_cast<std::size_t>(arg[5] - '1');
       const std::string name = arg.substr(7);
-      const auto spec = parse_adapter(name);
-      if (!spec)
+      const auto adapter = parse_adapter(name);
+      if (!adapter)
         return fail("unknown adapter '" + name + "' for " + arg.substr(0, 6) + " (see --help)");
-      c.lpt[n] = *spec;
+      c.lpt[n] = *adapter;
       lpt_given[n] = true;
     } else if (starts_with(arg, "--prn=")) {
       if (arg.size() == 6)
@@ -129,10 +129,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     const std::string var = "VELKORA_LPT" + std::to_string(n + 1);
     const char* value = getenv(var.c_str());
     if (!value || !*value) continue;
-    const auto spec = parse_adapter(value);
-    if (!spec)
+    const auto adapter = parse_adapter(value);
+    if (!adapter)
       return fail("unknown adapter '" + std::string(value) + "' in " + var + " (see --help)");
-    c.lpt[n] = *spec;
+    c.lpt[n] = *adapter;
   }
   if (!prn_given) {
     const char* value = getenv("VELKORA_PRN");

@@ -66,14 +66,9 @@ std::uint32_t tick_of(std::uint64_t us) {
   return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / (65536ULL * 1000000ULL));
 }
 
-std::uint64_t micros_of_tick(std::uint64_t n) {
-  return static_cast<std::uint64_t>((static_cast<wide>(n) * 65536ULL * 1000000ULL + 1193181U) /
-                                    1193182U);
-}
-
 void wait_next_tick() {
   Machine& mm = m();
-  mm.host->wait(micros_of_tick(std::uint64_t{tick_of(mm.host->micros())} + 1));
+  mm.host->wait(TICK_MICROS(std::uint64_t{tick_of(mm.host->micros())} + 1));
 }
 
 int table_index(int printer) {
@@ -116,6 +111,11 @@ byte init_printer(word base) {
 }
 
 }  // namespace
+
+std::uint64_t TICK_MICROS(std::uint64_t n) {
+  return static_cast<std::uint64_t>((static_cast<wide>(n) * 65536ULL * 1000000ULL + 1193181U) /
+                                    1193182U);
+}
 
 // ---- I/O space ---------------------------------------------------------------
 

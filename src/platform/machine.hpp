@@ -60,6 +60,8 @@ word LPT_BASE_TABLE(unsigned n);
 // Clock ticks since start-up at 1193182/65536 Hz (about 18.2 per second); never
 // goes backwards.
 std::uint32_t TIMER();
+// Host microseconds at which tick n of TIMER begins (the exact inverse of TIMER).
+std::uint64_t TICK_MICROS(std::uint64_t n);
 
 // Bits 4–5 both set = monochrome adapter. The machine reports a colour adapter
 // unless a test sets otherwise.

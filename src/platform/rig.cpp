@@ -75,12 +75,6 @@ void leave(const std::string& old_dir, const std::string& dir) {
 
 }  // namespace
 
-std::uint64_t tick_micros(std::uint64_t n) {
-  __extension__ typedef unsigned __int128 wide;
-  return static_cast<std::uint64_t>((static_cast<wide>(n) * 65536ULL * 1000000ULL + 1193181U) /
-                                    1193182U);
-}
-
 Rig::Rig() {
   begin(platform::default_config());
 }
@@ -193,7 +187,7 @@ void Rig::wait(std::uint64_t) {
         return;
       case Step::Kind::Ticks:
         if (s.n > 0)
-          now_us_ = tick_micros(std::uint64_t{platform::TIMER()} + static_cast<std::uint64_t>(s.n));
+          now_us_ = platform::TICK_MICROS(std::uint64_t{platform::TIMER()} + static_cast<std::uint64_t>(s.n));
         return;
     }
   }

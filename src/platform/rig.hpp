@@ -109,7 +109,5 @@ class Rig : public platform::Host {
 
 struct ScriptEnd {};  // thrown by wait() when the script has run out
 
-// Microseconds at which tick n of TIMER begins.
-std::uint64_t tick_micros(std::uint64_t n);
 
 }  // namespace rig

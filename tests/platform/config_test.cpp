@@ -70,13 +70,13 @@ TEST(Config, AdapterNames) {
       {"printer", false, Kind::Absent, "", 0},
   };
   for (const auto& c : cases) {
-    const auto spec = platform::parse_adapter(c.text);
-    ASSERT_EQ(spec.has_value(), c.ok) << c.text;
-    if (!spec) continue;
-    EXPECT_EQ(spec->kind, c.kind) << c.text;
-    EXPECT_EQ(spec->path, c.path) << c.text;
-    EXPECT_EQ(spec->address, c.address) << c.text;
-    EXPECT_EQ(spec->text, c.text);
+    const auto adapter = platform::parse_adapter(c.text);
+    ASSERT_EQ(adapter.has_value(), c.ok) << c.text;
+    if (!adapter) continue;
+    EXPECT_EQ(adapter->kind, c.kind) << c.text;
+    EXPECT_EQ(adapter->path, c.path) << c.text;
+    EXPECT_EQ(adapter->address, c.address) << c.text;
+    EXPECT_EQ(adapter->text, c.text);
   }
 }
 

@@ -198,9 +198,9 @@ TEST(SimAdapters, SpoolFileCollectsLatchedBytes) {
 TEST(SimAdapters, UnusableAdaptersAreRefused) {
   for (const char* name :
        {"ppdev:/dev/parport0", "io:0x378", "sim-printer:/nonexistent-dir/spool"}) {
-    const auto spec = platform::parse_adapter(name);
-    ASSERT_TRUE(spec) << name;
-    EXPECT_THROW(platform::make_adapter(*spec), platform::ConfigError) << name;
+    const auto adapter = platform::parse_adapter(name);
+    ASSERT_TRUE(adapter) << name;
+    EXPECT_THROW(platform::make_adapter(*adapter), platform::ConfigError) << name;
   }
   EXPECT_EQ(platform::make_adapter(*platform::parse_adapter("absent")), nullptr);
 }

@@ -194,7 +194,7 @@ TEST(Timer, TicksAndTheirFirstMicrosecond) {
       {1573040, 86399853032ULL},
       {0xFFFFFFFFULL, 235902801622150ULL},
   };
-  for (const auto& c : cases) EXPECT_EQ(rig::tick_micros(c.tick), c.us) << c.tick;
+  for (const auto& c : cases) EXPECT_EQ(platform::TICK_MICROS(c.tick), c.us) << c.tick;
   rig::Rig r;
   for (int n : {1, 2, 17, 1000}) {
     const std::uint32_t before = platform::TIMER();
@@ -202,7 +202,7 @@ TEST(Timer, TicksAndTheirFirstMicrosecond) {
     r.run([] { platform::IDLE(); });
     const std::uint32_t t = platform::TIMER();
     EXPECT_EQ(t, before + static_cast<std::uint32_t>(n));
-    EXPECT_EQ(r.micros(), rig::tick_micros(t));  // exactly at the start of a tick
+    EXPECT_EQ(r.micros(), platform::TICK_MICROS(t));  // exactly at the start of a tick
   }
 }
 
