@@ -103,31 +103,38 @@ void set_position(scroll::TV_SCROLL& bar, std::int32_t v, std::int32_t last) {
   bar.SETTEK(std::clamp<std::int32_t>(v, 0, last));
 }
 
+// The keys of both help windows: Home, End, Up, Down (consumed, so that they do
+// not move the focus), PgUp and PgDn by a page move the bar within [0, last];
+// Esc asks to close. End is the last position (for the viewer that is
+// LINES − 17, or 0 for a short topic).
+void BARKEYS(scroll::TV_SCROLL& bar, std::int32_t last, std::int32_t page) {
+  if (!akm::KPRESS || !akm::KSTAT.DDB) return;
+  const std::int32_t pos = bar.GETTEK();
+  switch (akm::KSTAT.DD) {
+    case akm::DD_HOME: set_position(bar, 0, last); break;
+    case akm::DD_END: set_position(bar, last, last); break;
+    case akm::DD_UP:
+      set_position(bar, pos - 1, last);
+      akm::KPRESS = false;
+      break;
+    case akm::DD_DOWN:
+      set_position(bar, pos + 1, last);
+      akm::KPRESS = false;
+      break;
+    case akm::DD_PGUP: set_position(bar, pos - page, last); break;
+    case akm::DD_PGDN: set_position(bar, pos + page, last); break;
+    case akm::DD_ESC: akm::MESSAGE = CLOSECMD; break;
+    default: break;
+  }
+}
+
 std::int16_t VIEWERPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, std::array<button::TBUTTON, 4>& buttons) {
   do {
     akm::ANALIZKM();
     bar.MENEDGER();
     for (auto& b : buttons) b.MENEDGER();
     if (win.TESTCLOSE()) akm::MESSAGE = CLOSECMD;
-    if (akm::KPRESS && akm::KSTAT.DDB) {
-      const std::int32_t pos = bar.GETTEK(), last = topic_range();
-      switch (akm::KSTAT.DD) {
-        case akm::DD_HOME: set_position(bar, 0, last); break;
-        case akm::DD_END: set_position(bar, TOPIC().LINES - TEXTROWS, last); break;
-        case akm::DD_UP:
-          set_position(bar, pos - 1, last);
-          akm::KPRESS = false;
-          break;
-        case akm::DD_DOWN:
-          set_position(bar, pos + 1, last);
-          akm::KPRESS = false;
-          break;
-        case akm::DD_PGUP: set_position(bar, pos - TEXTROWS, last); break;
-        case akm::DD_PGDN: set_position(bar, pos + TEXTROWS, last); break;
-        case akm::DD_ESC: akm::MESSAGE = CLOSECMD; break;
-        default: break;
-      }
-    }
+    BARKEYS(bar, topic_range(), TEXTROWS);
     akm::MENEDGER(1, 4);
   } while (akm::MESSAGE == 0);
   return akm::MESSAGE == CLOSECMD ? 0 : akm::MESSAGE;
@@ -172,25 +179,7 @@ std::int16_t INDEXPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, button::TBUT
     go.MENEDGER();
     leave.MENEDGER();
     if (win.TESTCLOSE()) akm::MESSAGE = CLOSECMD;
-    if (akm::KPRESS && akm::KSTAT.DDB) {
-      const std::int32_t pos = bar.GETTEK();
-      switch (akm::KSTAT.DD) {
-        case akm::DD_HOME: set_position(bar, 0, last); break;
-        case akm::DD_END: set_position(bar, last, last); break;
-        case akm::DD_UP:
-          set_position(bar, pos - 1, last);
-          akm::KPRESS = false;
-          break;
-        case akm::DD_DOWN:
-          set_position(bar, pos + 1, last);
-          akm::KPRESS = false;
-          break;
-        case akm::DD_PGUP: set_position(bar, pos - LISTROWS, last); break;
-        case akm::DD_PGDN: set_position(bar, pos + LISTROWS, last); break;
-        case akm::DD_ESC: akm::MESSAGE = CLOSECMD; break;
-        default: break;
-      }
-    }
+    BARKEYS(bar, last, LISTROWS);
     // A press (or a drag) on a row of the list selects the entry shown there.
     if (akm::MPRESS && akm::MSTAT.K1 && akm::MSTAT.X > win.COORD.X1 && akm::MSTAT.X < win.COORD.X2 &&
         akm::MSTAT.Y >= 2 && akm::MSTAT.Y <= 20)
