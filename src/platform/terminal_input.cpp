@@ -39,6 +39,20 @@ constexpr std::array<Scans, 22> SCANS = {{
     {134, 136, 138, 140},  // F12
 }};
 
+// The cursor and F1–F4 keys that CSI and SS3 sequences end with; −1 for other letters.
+int letter_key(unsigned char f) {
+  switch (f) {
+    case 'A': return UP;
+    case 'B': return DOWN;
+    case 'C': return RIGHT;
+    case 'D': return LEFT;
+    case 'H': return HOME;
+    case 'F': return END;
+    case 'P': case 'Q': case 'R': case 'S': return F1 + (f - 'P');
+    default: return -1;
+  }
+}
+
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 void named(int key, int modifier, std::vector<InputEvent>& out) {
   const int m = modifier > 1 ? modifier - 1 : 0;
@@ -234,14 +248,11 @@ std::size_t InputDecoder::parse_csi(std::vector<InputEvent>& out) {
   if (!numbers(params, n)) return j + 1;  // private or sub-parameters: not a key
   const int p1 = n[0];
   const int mod = n.size() > 1 ? n[1] : 1;
+  if (const int key = letter_key(f); key >= 0) {
+    named(key, mod, out);
+    return j + 1;
+  }
   switch (f) {
-    case 'A': named(UP, mod, out); break;
-    case 'B': named(DOWN, mod, out); break;
-    case 'C': named(RIGHT, mod, out); break;
-    case 'D': named(LEFT, mod, out); break;
-    case 'H': named(HOME, mod, out); break;
-    case 'F': named(END, mod, out); break;
-    case 'P': case 'Q': case 'R': case 'S': named(F1 + (f - 'P'), mod, out); break;
     case 'Z': out.push_back(InputEvent::extended(15)); break;  // Shift+Tab
     case '~': {
       int key = -1;
@@ -275,14 +286,11 @@ std::size_t InputDecoder::parse_ss3(std::vector<InputEvent>& out) {
   std::vector<int> n;
   numbers(std::string_view(pending_.data() + 2, j - 2), n);
   const int mod = n.back() > 0 ? n.back() : 1;
+  if (const int key = letter_key(f); key >= 0) {
+    named(key, mod, out);
+    return j + 1;
+  }
   switch (f) {
-    case 'A': named(UP, mod, out); break;
-    case 'B': named(DOWN, mod, out); break;
-    case 'C': named(RIGHT, mod, out); break;
-    case 'D': named(LEFT, mod, out); break;
-    case 'H': named(HOME, mod, out); break;
-    case 'F': named(END, mod, out); break;
-    case 'P': case 'Q': case 'R': case 'S': named(F1 + (f - 'P'), mod, out); break;
     case 'M': out.push_back(InputEvent::key(13)); break;  // keypad Enter
     case 'X': out.push_back(InputEvent::key('=')); break;
     default:
