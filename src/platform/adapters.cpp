@@ -1,11 +1,14 @@
 // The simulated parallel adapters.
 #include "platform/adapters.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 
 namespace platform {
 
 std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
+  advance(now);
   switch (reg) {
     case 0:
       return data_;
@@ -19,6 +22,7 @@ std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
 }
 
 void SimAdapter::write(int reg, std::uint8_t value, std::uint64_t now) {
+  advance(now);
   if (reg == 0) {
     data_ = value;
   } else if (reg == 2) {
@@ -34,7 +38,30 @@ std::uint8_t SimLoopback::status(std::uint64_t) {
 
 SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {}
 
-std::uint8_t SimPrinter::status(std::uint64_t now) {
+void SimPrinter::advance(std::uint64_t now) {
+  std::uint64_t delta = seen_ && now > last_now_ ? now - last_now_ : 0;
+  seen_ = true;
+  last_now_ = now;
+  if (delta > IDLE_GAP) delta = std::min(delta, phase_left());
+  clock_ += delta;
+}
+
+std::uint64_t SimPrinter::phase_left() const {
+  std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
+  if (clock_ < init_until_) left = init_until_ - clock_;
+  if (strobed_) {
+    const std::uint64_t t = clock_ - strobe_at_;
+    for (const std::uint64_t end : {BUSY_DELAY, BUSY_DELAY + BUSY_TIME, BUSY_DELAY + BUSY_TIME + ACK_TIME})
+      if (t < end) {
+        left = std::min(left, end - t);
+        break;
+      }
+  }
+  return left;
+}
+
+std::uint8_t SimPrinter::status(std::uint64_t) {
+  const std::uint64_t now = clock_;
   constexpr std::uint8_t BUSY = 0x80, ACK = 0x40, PE = 0x20, SLCT = 0x10, ERROR = 0x08;
   std::uint8_t s = 0xDF;
   if (paper_out_) s = static_cast<std::uint8_t>((s | PE) & ~(BUSY | ERROR));
@@ -54,7 +81,8 @@ std::uint8_t SimPrinter::status(std::uint64_t now) {
 }
 
 void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
-                                 std::uint64_t now) {
+                                 std::uint64_t) {
+  const std::uint64_t now = clock_;
   if ((old_value & 0x04) && !(new_value & 0x04)) init_until_ = now + INIT_TIME;
   if (!(old_value & 0x01) && (new_value & 0x01)) {
     // A printer that is still busy with the last byte, initialising or in a

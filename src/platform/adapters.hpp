@@ -32,6 +32,8 @@ class SimAdapter : public Adapter {
   std::uint8_t control() const { return control_; }
 
  protected:
+  // Called with the bus time before every register access.
+  virtual void advance(std::uint64_t now) { (void)now; }
   virtual std::uint8_t status(std::uint64_t now) = 0;
   virtual void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) {
     (void)old_value, (void)new_value, (void)now;
@@ -63,9 +65,17 @@ class SimLoopback : public SimAdapter {
 // is raised for 150 µs, then ACK is pulsed low for 5 µs. INIT (control bit 2
 // written 0) keeps it busy for 2 ms. Tests can take it out of paper, off line
 // or into an error state.
+//
+// While the program reads the port back to back (a capture), the printer runs
+// on bus time exactly. A pause between accesses longer than IDLE_GAP (the
+// program was idle) moves the handshake on by one phase at most: the printer
+// finishes the phase it is in and starts the next one at that access. So an
+// idle printer settles, and a slow sampler such as the live trace, which reads
+// the port a few times a second, still sees each phase (BUSY, then ACK) once.
 class SimPrinter : public SimAdapter {
  public:
   static constexpr std::uint64_t BUSY_DELAY = 10, BUSY_TIME = 150, ACK_TIME = 5, INIT_TIME = 2000;
+  static constexpr std::uint64_t IDLE_GAP = 1000;
   explicit SimPrinter(std::string spool_path = {});
   std::string name() const override { return "sim-printer"; }
 
@@ -77,8 +87,15 @@ class SimPrinter : public SimAdapter {
  protected:
   std::uint8_t status(std::uint64_t now) override;
   void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) override;
+  void advance(std::uint64_t now) override;
 
  private:
+  // Printer time left until the current phase of the handshake (or of INIT)
+  // ends; none when the printer is idle.
+  std::uint64_t phase_left() const;
+  std::uint64_t clock_ = 0;     // the printer's own time
+  std::uint64_t last_now_ = 0;  // bus time of the last access
+  bool seen_ = false;
   std::string spool_path_;
   std::string received_;
   bool paper_out_ = false, offline_ = false, error_ = false;

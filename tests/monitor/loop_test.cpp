@@ -154,6 +154,30 @@ TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
   EXPECT_FALSE(s.run(monitor::VELKORA).exited);
 }
 
+// In the simulation a strobe shows the printer's answer in the live trace: BUSY
+// in the strobe's third sample, then the ACK pulse (ASC) at the next refresh.
+TEST(MainLoop, StrobeShowsBusyThenAcknowledgeInTheTrace) {
+  testing_support::Session s;
+  std::size_t before = 0;
+  past_splash(s)
+      .ticks(4)
+      .check([&](rig::Rig&) { before = monitor::STA[4].UP.size(); })
+      .key("т")
+      .ticks(4)
+      .ticks(4)
+      .check([&](rig::Rig& r) {
+        const monitor::TRACE& busy = monitor::STA[4];
+        const monitor::TRACE& ack = monitor::STA[3];
+        ASSERT_EQ(busy.UP.size(), before + 5);
+        EXPECT_EQ(cp866::to_utf8(busy.UP.substr(before)), "──┐──");
+        EXPECT_EQ(cp866::to_utf8(busy.DOWN.substr(before)), "  └  ");
+        EXPECT_EQ(cp866::to_utf8(ack.UP.substr(before)), "───┐─");
+        EXPECT_EQ(cp866::to_utf8(ack.DOWN.substr(before)), "   └ ");
+        EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11011111 (223=DFh)  ");
+      });
+  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+}
+
 TEST(MainLoop, HelpOpensTopicZero) {
   const std::vector<std::pair<const char*, std::function<void(rig::Rig&)>>> ways = {
       {"F1", [](rig::Rig& r) { r.key(Key::F1); }},

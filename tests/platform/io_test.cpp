@@ -117,12 +117,29 @@ TEST(SimAdapters, PrinterHandshakeTrace) {
   EXPECT_EQ(r.printer().received(), "A");
 }
 
-TEST(SimAdapters, PrinterSettlesOnTheHostClockToo) {
+// An idle pause moves the handshake on by one phase at most, so a slow sampler
+// sees BUSY and then ACK, and the printer has settled after the next pause.
+TEST(SimAdapters, PrinterTakesOnePhasePerIdlePause) {
   rig::Rig r;
+  const auto pause = [&r] {
+    r.ticks(1);
+    r.run([] { platform::IDLE(); });
+  };
   PORT_OUT(0x37A, 0x0D);
   PORT_OUT(0x37A, 0x0C);
-  r.ticks(1);
-  r.run([] { platform::IDLE(); });
+  pause();  // in the 10 µs before BUSY: BUSY starts
+  EXPECT_EQ(PORT_IN(0x379), 0x5F);
+  pause();  // BUSY ends: the ACK pulse, 5 µs of accesses
+  EXPECT_EQ(PORT_IN(0x379), 0x9F);
+  pause();
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+  pause();  // idle stays idle
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+
+  PORT_OUT(0x37A, 0x08);  // INIT low: busy for a while
+  PORT_OUT(0x37A, 0x0C);
+  EXPECT_EQ(PORT_IN(0x379), 0x5F);
+  pause();
   EXPECT_EQ(PORT_IN(0x379), 0xDF);
 }
 
