@@ -52,6 +52,15 @@ class PtyProgram:
         self.last_chunk = self._read()
         return t1 - t0
 
+    def start(self, before=(), settle=0.0):
+        """Waits for the first screen, types the keys of before one by one (each
+        answered), then reads on for settle seconds."""
+        self.read_until_quiet(0.5, limit=5)
+        for k in before:
+            self.first_byte_after(k)
+            self.read_until_quiet(0.3)
+        self.read_for(settle)
+
     def _read(self):
         try:
             chunk = os.read(self.fd, 65536)

@@ -36,11 +36,7 @@ def main():
 
     p = PtyProgram(argv)
     try:
-        p.read_until_quiet(0.5, limit=5)
-        for k in parse_keys(args.before) if args.before else []:
-            p.first_byte_after(k)
-            p.read_until_quiet(0.3)
-        p.read_for(args.settle)
+        p.start(parse_keys(args.before) if args.before else [], args.settle)
         start = time.monotonic()
         bursts, total, last = 0, 0, 0.0
         end = start + args.seconds
