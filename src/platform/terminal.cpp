@@ -393,6 +393,11 @@ class Terminal {
 
   void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
 
+ public:
+  bool too_small() const { return small_; }
+
+ private:
+
   void setup_colours() {
     colour_mode_ = 0;
     if (!has_colors() || start_color() == ERR) return;
@@ -534,6 +539,12 @@ class TerminalHost final : public Host {
   }
 
   bool deliver() {
+    // While the terminal is too small to show the screen, input is dropped:
+    // nothing the user cannot see may act (an Esc would end the program unseen).
+    if (terminal_->too_small()) {
+      events_.clear();
+      return false;
+    }
     for (const auto& e : events_) {
       switch (e.kind) {
         case terminal::InputEvent::Kind::Key: push_key(e.code); break;
