@@ -59,7 +59,8 @@ std::optional<THELPHEADER> READHEADER(std::span<const byte> file);
 // when the record does not lie wholly within it. A title length above 68 counts as 68.
 std::optional<THELPTOPIC> READTOPIC(std::span<const byte> table, std::size_t k);
 
-enum class LOADERROR { NONE, DAMAGED, NOTOPIC, NOMEMORY };
+// NOFILE: the file could not be found or read (the loader's own reading, never LOADTOPIC).
+enum class LOADERROR { NONE, DAMAGED, NOTOPIC, NOMEMORY, NOFILE };
 
 struct TLOADED {
   LOADERROR STATUS = LOADERROR::NONE;
@@ -139,6 +140,8 @@ const std::string& HELPFILE();            // the name as set (CP866)
 // The help file's first 64 KiB, looked for in the current directory, beside
 // the executable and in the installed data directory; nullopt if none has it.
 std::optional<std::vector<byte>> READHELPFILE();
+// The error box for a failed load ("Не найден …", "Недостаточно памяти", "Повреждён …").
+void HELPERROR(LOADERROR error);
 bool INITHELP(word topic);                // loads a topic, or shows the error box and returns false
 void FREETEXT();
 

@@ -168,24 +168,32 @@ std::optional<std::vector<byte>> READHELPFILE() {
   return platform::READ_FILE(path, FILELIMIT);
 }
 
-bool INITHELP(word topic) {
-  FREETEXT();
-  const auto bytes = READHELPFILE();
-  if (!bytes) {
-    messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
-    return false;
-  }
-  TLOADED r = LOADTOPIC(*bytes, topic, platform::MAXAVAIL());
-  switch (r.STATUS) {
+void HELPERROR(LOADERROR error) {
+  switch (error) {
     case LOADERROR::NONE: break;
-    case LOADERROR::NOMEMORY:
-      messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR);
-      return false;
+    case LOADERROR::NOFILE:
+      messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
+      break;
+    case LOADERROR::NOMEMORY: messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR); break;
     case LOADERROR::DAMAGED:
     case LOADERROR::NOTOPIC:
       messages::MESSAGEDLG(std::string("Повреждён Help - файл "_cp) + HELPFILENAME,
                            messages::MTERROR);
-      return false;
+      break;
+  }
+}
+
+bool INITHELP(word topic) {
+  FREETEXT();
+  const auto bytes = READHELPFILE();
+  if (!bytes) {
+    HELPERROR(LOADERROR::NOFILE);
+    return false;
+  }
+  TLOADED r = LOADTOPIC(*bytes, topic, platform::MAXAVAIL());
+  if (r.STATUS != LOADERROR::NONE) {
+    HELPERROR(r.STATUS);
+    return false;
   }
   LASTHEADER = r.HEADER;
   LASTTOPIC = std::move(r.TOPIC);

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "controls/button.hpp"
-#include "controls/messages.hpp"
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
@@ -212,10 +211,10 @@ bool HELPINDEX(word& SEL) {
   const std::size_t need = std::size_t{ix.TOPICS} * TOPICSIZE;
   std::optional<std::vector<byte>> bytes;
   if (need > platform::MAXAVAIL()) {
-    messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR);
+    HELPERROR(LOADERROR::NOMEMORY);
   } else {
     bytes = READHELPFILE();
-    if (!bytes) messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILE(), messages::MTERROR);
+    if (!bytes) HELPERROR(LOADERROR::NOFILE);
   }
   if (bytes) {
     // The file may have changed since topic 0 was loaded: it can even be shorter than a header.
