@@ -87,21 +87,24 @@ void STOPSTART() {
   set_item(2, WORK ? ITEM_STOP : ITEM_START);
 }
 
+// One refresh: the registers read into the panel, and their sample added to the trace.
+void REFRESH() {
+  DRAW_REGS();
+  DRAW_SOST();
+}
+
 // Item 4: one pulse on STROBE, as long as one refresh, with a sample before,
 // during and after it.
 void STROBE() {
   using lpt::PORT_ADRES;
   BB = lpt::GET_LPT_UPR(PORT_ADRES);
   lpt::SETBIT(BB, 0, true);
-  DRAW_REGS();
-  DRAW_SOST();
+  REFRESH();
   lpt::SET_LPT_UPR(PORT_ADRES, BB);
-  DRAW_REGS();
-  DRAW_SOST();
+  REFRESH();
   lpt::SETBIT(BB, 0, false);
   lpt::SET_LPT_UPR(PORT_ADRES, BB);
-  DRAW_REGS();
-  DRAW_SOST();
+  REFRESH();
 }
 
 void DO_ITEM(std::int16_t item) {
@@ -138,10 +141,7 @@ bool refresh_due(std::int32_t now) {
     const auto now = static_cast<std::int32_t>(platform::TIMER());
     if (refresh_due(now)) {
       T = now;
-      if (WORK) {
-        DRAW_REGS();
-        DRAW_SOST();
-      }
+      if (WORK) REFRESH();
     }
     akm::MENEDGER(1, 4);
     if (akm::KPRESS && akm::KSTAT.DDB) {
