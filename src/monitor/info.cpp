@@ -28,8 +28,7 @@ void INFO() {
     windos::WRITEABS(33, static_cast<windos::byte>(9 + I), line);
   }
   button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, "  ~OK  "_cp);
-  W.CLOSEW();
-  akm::LEAVEMODAL();
+  LEAVE_TOOL(W);
 }
 
 }  // namespace monitor

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "controls/asking.hpp"
+#include "input/akm.hpp"
 #include "platform/config.hpp"
 #include "windos/windows.hpp"
 
@@ -64,11 +65,16 @@ void DRAW_SOST();  // adds the sample in REG to every trace and draws the traces
 void INFO();   // base addresses of LPT1 … LPT4 (info.cpp)
 void SETUP();  // the refresh period ZD (setup.cpp)
 
-// The tools of the register editor, the strobe-response analyser, the printer
-// interrupt tracer and the printer control window (tools.cpp until they come).
-void EDT();
-void SPEEDOSCIL();
-void INT17TRASE();
-void UPRAWLENIE();
+// Every way out of a tool window ends here: the window closed, then held
+// buttons and pending keys dropped so that none leaks into the main loop.
+inline void LEAVE_TOOL(windos::TWINWD& window) {
+  window.CLOSEW();
+  akm::LEAVEMODAL();
+}
+
+void EDT();         // the register editor (editor.cpp)
+void SPEEDOSCIL();  // the strobe-response analyser (oscilloscope.cpp)
+void INT17TRASE();  // the printer-service tracer (tracer.cpp)
+void UPRAWLENIE();  // printer control by ESC/P codes (printer_control.cpp)
 
 }  // namespace monitor
