@@ -17,7 +17,9 @@ void INFO() {
   windos::WRITEABS(33, 9, "Порт      Адрес"_cp);
   for (lpt::byte I = 1; I <= 4; ++I) {
     const lpt::word ADR = lpt::GET_LPT_ADRESS(I);
-    std::string line = std::string("LPT"_cp) + windos::LST(I);
+    std::string line;  // appended to, not initialised from a literal: clang 14 crashes on that
+    line += "LPT"_cp;
+    line += windos::LST(I);
     if (ADR != 0) {
       line += "      "_cp;
       line += hex::LONGINTTOHEX(ADR);

@@ -17,7 +17,7 @@ struct ASKTYPE {
   byte X = 0, Y = 0;
 };
 
-inline std::array<std::array<ASKTYPE, 21>, 6> ASKM{};  // [1 … 5][1 … 20]
+inline std::array<std::array<ASKTYPE, 21>, 6> ASKM;  // [1 … 5][1 … 20]; value-initialised by its members
 inline bool ASKCASES = true;
 inline byte STARTINASK = 1;
 inline word HELP_ITEM = 1;
