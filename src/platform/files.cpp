@@ -1,4 +1,5 @@
-// Whole-file writes and reads, and the search for the program's data files.
+// Whole-file writes (replacing the old file in one step) and reads, the
+// Russian reasons of failures, and the search for the program's data files.
 #include "platform/files.hpp"
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+
+#include "platform/cp866.hpp"
 
 #ifndef VELKORA_DATADIR
 #define VELKORA_DATADIR "/usr/local/share/velkora"
@@ -45,23 +48,59 @@ std::string executable_dir() {
   return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
+FileError failure(int code) { return FileError{code, FILE_ERROR_TEXT(code)}; }
+
 }  // namespace
 
-bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (name.empty()) return false;
+std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (name.empty()) return failure(ENOENT);
   // The new contents go to a temporary file beside the target, which then
   // replaces the target in one step.
   std::string temp = name + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return failure(errno);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-  ok = ok && write_all(fd, bytes.data(), bytes.size());
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  int error = 0;
+  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  if (error == 0 && !write_all(fd, bytes.data(), bytes.size())) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), name.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temp.c_str());
+  return failure(error);
+}
+
+bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
+  return !REPLACE_FILE(name, bytes);
+}
+
+std::string FILE_ERROR_TEXT(int code) {
+  struct Reason {
+    int code;
+    std::string_view text;
+  };
+  static constexpr Reason REASONS[] = {
+      {EACCES, "доступ запрещен"_cp},
+      {EPERM, "операция не разрешена"_cp},
+      {EROFS, "диск только для чтения"_cp},
+      {ENOSPC, "нет места на диске"_cp},
+      {EDQUOT, "превышена дисковая квота"_cp},
+      {EISDIR, "под этим именем есть каталог"_cp},
+      {ENOENT, "нет такого каталога"_cp},
+      {ENOTDIR, "часть пути - не каталог"_cp},
+      {ENAMETOOLONG, "слишком длинное имя"_cp},
+      {EIO, "ошибка ввода-вывода"_cp},
+      {EMFILE, "слишком много открытых файлов"_cp},
+      {ENFILE, "слишком много открытых файлов"_cp},
+      {EBUSY, "файл занят"_cp},
+      {ETXTBSY, "файл занят"_cp},
+      {EFBIG, "файл слишком велик"_cp},
+  };
+  for (const Reason& r : REASONS)
+    if (r.code == code) return std::string(r.text);
+  return std::string("системная ошибка "_cp) + std::to_string(code);
 }
 
 std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std::size_t max_bytes) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/cp866.hpp"
 #include "platform/files.hpp"
 #include "platform/rig.hpp"
 
@@ -324,6 +326,15 @@ TEST(Files, FailedWriteLeavesNothing) {
   EXPECT_FALSE(platform::WRITE_FILE("", std::vector<std::uint8_t>{1}));
   ASSERT_TRUE(std::filesystem::create_directory("adir"));
   EXPECT_FALSE(platform::WRITE_FILE("adir", std::vector<std::uint8_t>{1}));
+  // The reason comes with the failure.
+  const auto into_file = platform::REPLACE_FILE("blocker/inside", std::vector<std::uint8_t>{1});
+  ASSERT_TRUE(into_file);
+  EXPECT_EQ(into_file->code, ENOTDIR);
+  EXPECT_EQ(cp866::to_utf8(into_file->reason), "часть пути - не каталог");
+  const auto over_dir = platform::REPLACE_FILE("adir", std::vector<std::uint8_t>{1});
+  ASSERT_TRUE(over_dir);
+  EXPECT_EQ(over_dir->code, EISDIR);
+  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(12345)), "системная ошибка 12345");
   EXPECT_EQ(platform::READ_FILE("keep", 10), std::vector<std::uint8_t>{7});
   int leftovers = 0;
   for (const auto& e : std::filesystem::directory_iterator(r.dir()))
