@@ -137,10 +137,14 @@ void initialise();
 
 void SETHELPFILE(std::string_view name);  // first 80 characters
 const std::string& HELPFILE();            // the name as set (CP866)
-// The help file's first 64 KiB, looked for in the current directory, beside
-// the executable and in the installed data directory; nullopt if none has it.
+// The help file's first 64 KiB from the first usable place of
+// platform::DATA_FILE_PLACES (current directory, beside the executable,
+// <bin>/../share/velkora, the configured data directory); nullopt if none
+// is usable. Places that hold something unreadable are skipped.
 std::optional<std::vector<byte>> READHELPFILE();
 // The error box for a failed load ("Не найден …", "Недостаточно памяти", "Повреждён …").
+// For NOFILE after the last READHELPFILE found only unreadable entries, the box
+// says why the first of them failed ("Не читается Help - файл: …") and names it.
 void HELPERROR(LOADERROR error);
 bool INITHELP(word topic);                // loads a topic, or shows the error box and returns false
 void FREETEXT();

@@ -21,6 +21,7 @@ word get_word(std::span<const byte> b, std::size_t at) {
 std::string HELPFILENAME;
 THELPHEADER LASTHEADER{};
 THELPTOPIC LASTTOPIC{};
+platform::TDATAFILE LASTLOOKUP;  // the last READHELPFILE: why it failed and where
 std::vector<byte> TEXTBUF;  // BUFSIZE bytes while held
 std::size_t TEXTUSED = 0;   // bytes of the text block in TEXTBUF
 bool HELD = false;
@@ -154,6 +155,7 @@ void initialise() {
   HELPFILENAME.clear();
   LASTHEADER = {};
   LASTTOPIC = {};
+  LASTLOOKUP = {};
   TOPLINE = 0;
 }
 
@@ -163,16 +165,36 @@ const std::string& HELPFILE() { return HELPFILENAME; }
 
 std::optional<std::vector<byte>> READHELPFILE() {
   // The name is CP866, like every text of the program; the file system wants UTF-8.
-  const std::string path = platform::FIND_DATA_FILE(cp866::to_utf8(HELPFILENAME));
-  if (path.empty()) return std::nullopt;
-  return platform::READ_FILE(path, FILELIMIT);
+  LASTLOOKUP = platform::READ_DATA_FILE(cp866::to_utf8(HELPFILENAME), FILELIMIT);
+  if (LASTLOOKUP.FAULT != platform::FILEFAULT::NONE) return std::nullopt;
+  return std::move(LASTLOOKUP.BYTES);
 }
+
+namespace {
+
+// The box text for a help file that was found but could not be read: the
+// reason, and on the second line the place that failed.
+std::string unreadable_text(const platform::TDATAFILE& lookup) {
+  std::string_view why;
+  switch (lookup.FAULT) {
+    case platform::FILEFAULT::DENIED: why = "нет прав на чтение"_cp; break;
+    case platform::FILEFAULT::DIRECTORY: why = "это каталог"_cp; break;
+    case platform::FILEFAULT::SPECIAL: why = "это не обычный файл"_cp; break;
+    default: why = "ошибка чтения"_cp; break;
+  }
+  return std::string("Не читается Help - файл: "_cp) + std::string(why) + "|" + cp866::from_utf8(lookup.PATH);
+}
+
+}  // namespace
 
 void HELPERROR(LOADERROR error) {
   switch (error) {
     case LOADERROR::NONE: break;
     case LOADERROR::NOFILE:
-      messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
+      if (LASTLOOKUP.FAULT == platform::FILEFAULT::MISSING || LASTLOOKUP.FAULT == platform::FILEFAULT::NONE)
+        messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
+      else
+        messages::MESSAGEDLG(unreadable_text(LASTLOOKUP), messages::MTERROR);
       break;
     case LOADERROR::NOMEMORY: messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR); break;
     case LOADERROR::DAMAGED:

@@ -10,11 +10,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/cp866.hpp"
 
 #ifndef VELKORA_DATADIR
 #define VELKORA_DATADIR "/usr/local/share/velkora"
+#endif
+// The data directory as seen from the directory of the installed executable.
+#ifndef VELKORA_DATADIR_FROM_BIN
+#define VELKORA_DATADIR_FROM_BIN "../share/velkora"
 #endif
 
 namespace platform {
@@ -34,9 +39,54 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
   return true;
 }
 
-bool is_regular_file(const std::string& path) {
+// Reads until the end or max_bytes; false on a read error.
+bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
+  std::uint8_t chunk[65536];
+  while (data.size() < max_bytes) {
+    const std::size_t want = std::min(sizeof chunk, max_bytes - data.size());
+    const ssize_t got = ::read(fd, chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+FILEFAULT fault_of(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: return FILEFAULT::MISSING;
+    case EACCES:
+    case EPERM: return FILEFAULT::DENIED;
+    case ENXIO:
+    case ENODEV: return FILEFAULT::SPECIAL;
+    default: return FILEFAULT::READFAIL;
+  }
+}
+
+FILEFAULT fault_of_type(mode_t mode) {
+  if (S_ISREG(mode)) return FILEFAULT::NONE;
+  return S_ISDIR(mode) ? FILEFAULT::DIRECTORY : FILEFAULT::SPECIAL;
+}
+
+// A regular file's bytes, or why it cannot be read. Anything but a regular
+// file is refused before it is opened; the open itself does not wait (a FIFO
+// put in the file's place meanwhile is caught by fstat before any read).
+FILEFAULT read_regular(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return fault_of(errno);
+  if (const FILEFAULT f = fault_of_type(st.st_mode); f != FILEFAULT::NONE) return f;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fault_of(errno);
+  FILEFAULT fault = ::fstat(fd, &st) == 0 ? fault_of_type(st.st_mode) : FILEFAULT::READFAIL;
+  if (fault == FILEFAULT::NONE && !read_all(fd, max_bytes, data)) fault = FILEFAULT::READFAIL;
+  ::close(fd);
+  if (fault != FILEFAULT::NONE) data.clear();
+  return fault;
 }
 
 std::string executable_dir() {
@@ -107,31 +157,44 @@ std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std:
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<std::uint8_t> data;
-  std::uint8_t chunk[65536];
-  while (data.size() < max_bytes) {
-    const std::size_t want = std::min(sizeof chunk, max_bytes - data.size());
-    const ssize_t got = ::read(fd, chunk, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    data.insert(data.end(), chunk, chunk + got);
-  }
+  const bool ok = read_all(fd, max_bytes, data);
   ::close(fd);
+  if (!ok) return std::nullopt;
   return data;
 }
 
-std::string FIND_DATA_FILE(const std::string& name) {
+std::vector<std::string> DATA_FILE_PLACES(const std::string& name) {
   if (name.empty()) return {};
-  if (is_regular_file(name)) return name;
-  if (name.find('/') != std::string::npos) return {};
-  const std::string dir = executable_dir();
-  if (!dir.empty() && is_regular_file(dir + "/" + name)) return dir + "/" + name;
-  const std::string installed = std::string(VELKORA_DATADIR) + "/" + name;
-  if (is_regular_file(installed)) return installed;
-  return {};
+  std::vector<std::string> places{name};
+  if (name.find('/') != std::string::npos) return places;
+  const auto add = [&places](std::string place) {
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
+  };
+  if (const std::string dir = executable_dir(); !dir.empty()) {
+    add(dir + "/" + name);
+    add((std::filesystem::path(dir) / VELKORA_DATADIR_FROM_BIN / name).lexically_normal().string());
+  }
+  add(std::string(VELKORA_DATADIR) + "/" + name);
+  return places;
+}
+
+TDATAFILE READ_FIRST_USABLE(const std::vector<std::string>& places, std::size_t max_bytes) {
+  TDATAFILE first_failure;
+  for (const auto& place : places) {
+    TDATAFILE r;
+    r.FAULT = read_regular(place, max_bytes, r.BYTES);
+    r.PATH = place;
+    if (r.FAULT == FILEFAULT::NONE) return r;
+    if (r.FAULT != FILEFAULT::MISSING && first_failure.FAULT == FILEFAULT::MISSING) {
+      first_failure.FAULT = r.FAULT;
+      first_failure.PATH = place;
+    }
+  }
+  return first_failure;
+}
+
+TDATAFILE READ_DATA_FILE(const std::string& name, std::size_t max_bytes) {
+  return READ_FIRST_USABLE(DATA_FILE_PLACES(name), max_bytes);
 }
 
 }  // namespace platform

@@ -2,8 +2,13 @@
 // written by the help compiler's writer.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "platform/cp866.hpp"
 #include "platform/files.hpp"
 #include "support/session.hpp"
+#include "support/unprivileged.hpp"
 #include "windos/cells.hpp"
 
 namespace {
@@ -66,6 +72,16 @@ class Viewer : public ::testing::Test {
   // Text row r (1 … 17) of the viewer, without trailing blanks.
   static std::string row(rig::Rig& r, int n) { return trimmed(r.text(4, 3 + n, 72)); }
   static std::string title(rig::Rig& r) { return trimmed(r.text(4, 2, 72)); }
+  // Text row y of a message box, between its frame lines and without blanks around it.
+  static std::string box_line(rig::Rig& r, int y) {
+    std::string row = r.row(y);
+    const std::string side = "║";
+    const auto left = row.find(side), right = row.rfind(side);
+    if (left == std::string::npos || right <= left) return row;
+    row = row.substr(left + side.size(), right - left - side.size());
+    const auto first = row.find_first_not_of(' ');
+    return first == std::string::npos ? std::string{} : trimmed(row.substr(first));
+  }
   // List row n (1 … 18) of the index, after its leading blank.
   static std::string entry(rig::Rig& r, int n) { return trimmed(r.text(5, 2 + n, 67)); }
 };
@@ -256,6 +272,10 @@ TEST_F(Viewer, LoadFailuresShowTheErrorBoxAndNoWindow) {
        "Повреждён Help - файл viewer.hlp"},
       {"file shorter than a header", [](Viewer& v) { v.write_raw(std::vector<help::byte>(10, 0)); }, 0,
        "Повреждён Help - файл viewer.hlp"},
+      {"a directory in its place", [](Viewer&) { std::filesystem::create_directory(FILENAME); }, 0,
+       "Не читается Help - файл: это каталог"},
+      {"a FIFO in its place (never opened, no hang)", [](Viewer&) { ::mkfifo(FILENAME, 0644); }, 0,
+       "Не читается Help - файл: это не обычный файл"},
       {"too little memory", [](Viewer& v) {
          v.write(numbered(3, 30));
          v.s.set_maxavail(10);
@@ -273,7 +293,48 @@ TEST_F(Viewer, LoadFailuresShowTheErrorBoxAndNoWindow) {
     EXPECT_TRUE(run_help(c.topic)) << c.what;
     EXPECT_EQ(s.screen(), before) << c.what;
     EXPECT_FALSE(help::TEXTHELD()) << c.what;
+    std::filesystem::remove(FILENAME);
   }
+}
+
+TEST_F(Viewer, UnreadableFileBoxNamesTheFirstPlaceThatFailed) {
+  // Places after the current directory have no viewer.hlp; the box names the
+  // failed place on its second line.
+  std::filesystem::create_directory(FILENAME);
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(box_line(r, 11), "Не читается Help - файл: это каталог");
+     EXPECT_EQ(box_line(r, 12), FILENAME);
+   }).key(rig::Key::Enter);
+  EXPECT_TRUE(run_help(0));
+}
+
+TEST_F(Viewer, UnreadableFileInTheCurrentDirectoryIsSkipped) {
+  // The shipped help file stands beside the test binary, the next place looked at.
+  std::ifstream shipped(VELKORA_BINARY_DIR "/velkora.hlp");
+  ASSERT_TRUE(shipped) << "velkora.hlp is built with the tests";
+  help::SETHELPFILE("velkora.hlp");
+  std::filesystem::create_directory("velkora.hlp");
+  s.check([](rig::Rig& r) { EXPECT_EQ(title(r), "Главное окно программы"); }).key(rig::Key::Esc);
+  EXPECT_TRUE(run_help(0));
+  EXPECT_EQ(s.steps_left(), 0u);
+}
+
+TEST_F(Viewer, FileWithoutReadPermissionShowsWhy) {
+  // Root reads any file: the viewer runs in a child that is an ordinary user.
+  EXPECT_EXIT(
+      {
+        const std::string dir = testing_support::become_ordinary_user();
+        write(numbered(3, 2));
+        ::chmod(FILENAME, 0);
+        std::string box;
+        s.check([&](rig::Rig& r) { box = box_line(r, 11) + "/" + box_line(r, 12); })
+            .key(rig::Key::Enter);
+        const bool returned = run_help(0);
+        std::filesystem::remove_all(dir);
+        std::fprintf(stderr, "%s %s\n", box.c_str(), returned ? "returned" : "hung");
+        std::_Exit(returned ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Не читается Help - файл: нет прав на чтение/viewer.hlp returned");
 }
 
 TEST_F(Viewer, FileGoneWhileOpenShowsTheBoxAndCloses) {

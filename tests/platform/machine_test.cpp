@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +17,7 @@
 #include "platform/cp866.hpp"
 #include "platform/files.hpp"
 #include "platform/rig.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -342,14 +347,75 @@ TEST(Files, FailedWriteLeavesNothing) {
   EXPECT_EQ(leftovers, 0);  // no temporary file stayed behind
 }
 
-TEST(Files, DataFileSearch) {
+TEST(Files, DataFilePlaces) {
+  // The test binary stands in the build directory, like the built program.
+  const std::filesystem::path bin = VELKORA_BINARY_DIR;
+  const std::vector<std::string> want = {
+      "velkora.hlp",
+      (bin / "velkora.hlp").string(),
+      (bin.parent_path() / "share/velkora/velkora.hlp").string(),
+      std::string(VELKORA_DATADIR) + "/velkora.hlp",
+  };
+  EXPECT_EQ(platform::DATA_FILE_PLACES("velkora.hlp"), want);
+  EXPECT_EQ(platform::DATA_FILE_PLACES("sub/velkora.hlp"), std::vector<std::string>{"sub/velkora.hlp"});
+  EXPECT_EQ(platform::DATA_FILE_PLACES("/abs/velkora.hlp"), std::vector<std::string>{"/abs/velkora.hlp"});
+  EXPECT_TRUE(platform::DATA_FILE_PLACES("").empty());
+}
+
+TEST(Files, DataFileLookupSkipsWhatCannotBeRead) {
   rig::Rig r;
-  EXPECT_EQ(platform::FIND_DATA_FILE("velkora-no-such.hlp"), "");
-  std::ofstream("velkora.hlp") << "x";
-  EXPECT_EQ(platform::FIND_DATA_FILE("velkora.hlp"), "velkora.hlp");
-  EXPECT_EQ(platform::FIND_DATA_FILE(r.dir() + "/velkora.hlp"), r.dir() + "/velkora.hlp");
-  EXPECT_EQ(platform::FIND_DATA_FILE("sub/velkora.hlp"), "");
-  EXPECT_EQ(platform::FIND_DATA_FILE(""), "");
+  std::ofstream("good") << "abc";
+  std::ofstream("other") << "xyz";
+  ASSERT_TRUE(std::filesystem::create_directory("adir"));
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);  // opened for reading, it would block: never opened
+  using F = platform::FILEFAULT;
+  struct Case {
+    std::vector<std::string> places;
+    F fault;
+    std::string path;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {{"none", "adir", "fifo", "/dev/null", "good", "other"}, F::NONE, "good", "abc"},
+      {{"none", "fifo", "adir"}, F::SPECIAL, "fifo", ""},
+      {{"adir", "/dev/null"}, F::DIRECTORY, "adir", ""},
+      {{"/dev/null"}, F::SPECIAL, "/dev/null", ""},
+      {{"good/inside", "none"}, F::MISSING, "", ""},
+      {{}, F::MISSING, "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto got = platform::READ_FIRST_USABLE(c.places, 100);
+    const std::string what = ::testing::PrintToString(c.places);
+    EXPECT_EQ(got.FAULT, c.fault) << what;
+    EXPECT_EQ(got.PATH, c.path) << what;
+    EXPECT_EQ(std::string(got.BYTES.begin(), got.BYTES.end()), c.bytes) << what;
+  }
+  EXPECT_EQ(platform::READ_FIRST_USABLE({"good"}, 2).BYTES.size(), 2u);
+  // The real lookup starts in the current directory.
+  std::ofstream("velkora-lookup.dat") << "here";
+  const auto here = platform::READ_DATA_FILE("velkora-lookup.dat", 100);
+  EXPECT_EQ(here.FAULT, F::NONE);
+  EXPECT_EQ(here.PATH, "velkora-lookup.dat");
+}
+
+TEST(Files, DataFileWithoutReadPermissionIsSkipped) {
+  // Root reads any file: the checks run in a child that is an ordinary user.
+  EXPECT_EXIT(
+      {
+        const std::string dir = testing_support::become_ordinary_user();
+        std::ofstream("locked") << "secret";
+        std::ofstream("good") << "abc";
+        ::chmod("locked", 0);
+        const auto skipped = platform::READ_FIRST_USABLE({"locked", "good"}, 100);
+        const auto denied = platform::READ_FIRST_USABLE({"none", "locked"}, 100);
+        const bool ok = skipped.FAULT == platform::FILEFAULT::NONE && skipped.PATH == "good" &&
+                        denied.FAULT == platform::FILEFAULT::DENIED && denied.PATH == "locked" &&
+                        denied.BYTES.empty();
+        std::filesystem::remove_all(dir);
+        std::fprintf(stderr, ok ? "denied and skipped\n" : "wrong result\n");
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "denied and skipped");
 }
 
 }  // namespace
