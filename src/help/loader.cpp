@@ -175,14 +175,9 @@ namespace {
 // The box text for a help file that was found but could not be read: the
 // reason, and on the second line the place that failed.
 std::string unreadable_text(const platform::TDATAFILE& lookup) {
-  std::string_view why;
-  switch (lookup.FAULT) {
-    case platform::FILEFAULT::DENIED: why = "нет прав на чтение"_cp; break;
-    case platform::FILEFAULT::DIRECTORY: why = "это каталог"_cp; break;
-    case platform::FILEFAULT::SPECIAL: why = "это не обычный файл"_cp; break;
-    default: why = "ошибка чтения"_cp; break;
-  }
-  return std::string("Не читается Help - файл: "_cp) + std::string(why) + "|" + cp866::from_utf8(lookup.PATH);
+  const std::string why = lookup.FAULT == platform::FILEFAULT::SPECIAL ? std::string("это не обычный файл"_cp)
+                                                                       : platform::FILE_ERROR_TEXT(lookup.CODE);
+  return std::string("Не читается Help - файл: "_cp) + why + "|" + cp866::from_utf8(lookup.PATH);
 }
 
 }  // namespace

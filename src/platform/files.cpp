@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "platform/cp866.hpp"
 
@@ -55,38 +56,50 @@ bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
   return true;
 }
 
-FILEFAULT fault_of(int error) {
+void fail(TDATAFILE& r, int error) {
+  r.CODE = error;
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG: return FILEFAULT::MISSING;
+    case ENAMETOOLONG: r.FAULT = FILEFAULT::MISSING; break;
     case EACCES:
-    case EPERM: return FILEFAULT::DENIED;
+    case EPERM: r.FAULT = FILEFAULT::DENIED; break;
     case ENXIO:
-    case ENODEV: return FILEFAULT::SPECIAL;
-    default: return FILEFAULT::READFAIL;
+    case ENODEV: r.FAULT = FILEFAULT::SPECIAL; break;
+    default: r.FAULT = FILEFAULT::READFAIL; break;
   }
 }
 
-FILEFAULT fault_of_type(mode_t mode) {
-  if (S_ISREG(mode)) return FILEFAULT::NONE;
-  return S_ISDIR(mode) ? FILEFAULT::DIRECTORY : FILEFAULT::SPECIAL;
+// false (and the fault set) for anything but a regular file.
+bool regular(TDATAFILE& r, mode_t mode) {
+  if (S_ISREG(mode)) return true;
+  r.FAULT = S_ISDIR(mode) ? FILEFAULT::DIRECTORY : FILEFAULT::SPECIAL;
+  r.CODE = S_ISDIR(mode) ? EISDIR : 0;
+  return false;
 }
 
-// A regular file's bytes, or why it cannot be read. Anything but a regular
-// file is refused before it is opened; the open itself does not wait (a FIFO
-// put in the file's place meanwhile is caught by fstat before any read).
-FILEFAULT read_regular(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
+// A regular file's bytes into r, or why it cannot be read. Anything but a
+// regular file is refused before it is opened; the open itself does not wait
+// (a FIFO put in the file's place meanwhile is caught by fstat before any read).
+void read_regular(const std::string& path, std::size_t max_bytes, TDATAFILE& r) {
+  r.PATH = path;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fault_of(errno);
-  if (const FILEFAULT f = fault_of_type(st.st_mode); f != FILEFAULT::NONE) return f;
+  if (::stat(path.c_str(), &st) != 0) return fail(r, errno);
+  if (!regular(r, st.st_mode)) return;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fault_of(errno);
-  FILEFAULT fault = ::fstat(fd, &st) == 0 ? fault_of_type(st.st_mode) : FILEFAULT::READFAIL;
-  if (fault == FILEFAULT::NONE && !read_all(fd, max_bytes, data)) fault = FILEFAULT::READFAIL;
+  if (fd < 0) return fail(r, errno);
+  if (::fstat(fd, &st) != 0) {
+    fail(r, errno);
+  } else if (regular(r, st.st_mode)) {
+    if (read_all(fd, max_bytes, r.BYTES)) {
+      r.FAULT = FILEFAULT::NONE;
+      r.CODE = 0;
+    } else {
+      fail(r, errno);
+    }
+  }
   ::close(fd);
-  if (fault != FILEFAULT::NONE) data.clear();
-  return fault;
+  if (r.FAULT != FILEFAULT::NONE) r.BYTES.clear();
 }
 
 std::string executable_dir() {
@@ -182,13 +195,10 @@ TDATAFILE READ_FIRST_USABLE(const std::vector<std::string>& places, std::size_t 
   TDATAFILE first_failure;
   for (const auto& place : places) {
     TDATAFILE r;
-    r.FAULT = read_regular(place, max_bytes, r.BYTES);
-    r.PATH = place;
+    read_regular(place, max_bytes, r);
     if (r.FAULT == FILEFAULT::NONE) return r;
-    if (r.FAULT != FILEFAULT::MISSING && first_failure.FAULT == FILEFAULT::MISSING) {
-      first_failure.FAULT = r.FAULT;
-      first_failure.PATH = place;
-    }
+    if (r.FAULT != FILEFAULT::MISSING && first_failure.FAULT == FILEFAULT::MISSING)
+      first_failure = std::move(r);
   }
   return first_failure;
 }

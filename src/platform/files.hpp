@@ -46,6 +46,7 @@ enum class FILEFAULT {
 struct TDATAFILE {
   std::vector<std::uint8_t> BYTES;         // the bytes read (at most max_bytes)
   FILEFAULT FAULT = FILEFAULT::MISSING;    // NONE when BYTES hold the file
+  int CODE = 0;  // the system's error number of a DENIED or READFAIL (EISDIR for a DIRECTORY)
   std::string PATH;  // the file read; on failure the first place that holds something
                      // unusable (its FAULT), or empty when every place was MISSING
 };

@@ -273,7 +273,7 @@ TEST_F(Viewer, LoadFailuresShowTheErrorBoxAndNoWindow) {
       {"file shorter than a header", [](Viewer& v) { v.write_raw(std::vector<help::byte>(10, 0)); }, 0,
        "Повреждён Help - файл viewer.hlp"},
       {"a directory in its place", [](Viewer&) { std::filesystem::create_directory(FILENAME); }, 0,
-       "Не читается Help - файл: это каталог"},
+       "Не читается Help - файл: под этим именем есть каталог"},
       {"a FIFO in its place (never opened, no hang)", [](Viewer&) { ::mkfifo(FILENAME, 0644); }, 0,
        "Не читается Help - файл: это не обычный файл"},
       {"too little memory", [](Viewer& v) {
@@ -302,7 +302,7 @@ TEST_F(Viewer, UnreadableFileBoxNamesTheFirstPlaceThatFailed) {
   // failed place on its second line.
   std::filesystem::create_directory(FILENAME);
   s.check([](rig::Rig& r) {
-     EXPECT_EQ(box_line(r, 11), "Не читается Help - файл: это каталог");
+     EXPECT_EQ(box_line(r, 11), "Не читается Help - файл: под этим именем есть каталог");
      EXPECT_EQ(box_line(r, 12), FILENAME);
    }).key(rig::Key::Enter);
   EXPECT_TRUE(run_help(0));
@@ -334,7 +334,7 @@ TEST_F(Viewer, FileWithoutReadPermissionShowsWhy) {
         std::fprintf(stderr, "%s %s\n", box.c_str(), returned ? "returned" : "hung");
         std::_Exit(returned ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0), "Не читается Help - файл: нет прав на чтение/viewer.hlp returned");
+      ::testing::ExitedWithCode(0), "Не читается Help - файл: доступ запрещен/viewer.hlp returned");
 }
 
 TEST_F(Viewer, FileGoneWhileOpenShowsTheBoxAndCloses) {

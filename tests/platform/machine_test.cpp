@@ -409,7 +409,7 @@ TEST(Files, DataFileWithoutReadPermissionIsSkipped) {
         const auto skipped = platform::READ_FIRST_USABLE({"locked", "good"}, 100);
         const auto denied = platform::READ_FIRST_USABLE({"none", "locked"}, 100);
         const bool ok = skipped.FAULT == platform::FILEFAULT::NONE && skipped.PATH == "good" &&
-                        denied.FAULT == platform::FILEFAULT::DENIED && denied.PATH == "locked" &&
+                        denied.FAULT == platform::FILEFAULT::DENIED && denied.CODE == EACCES && denied.PATH == "locked" &&
                         denied.BYTES.empty();
         std::filesystem::remove_all(dir);
         std::fprintf(stderr, ok ? "denied and skipped\n" : "wrong result\n");
