@@ -188,7 +188,7 @@ void VELKORA() {
 
   const std::string first = platform::PARAMSTR(1);
   const std::string second = platform::PARAMSTR(2);
-  if (MONO_SWITCH(first) || platform::MONOCHROME_REQUESTED()) windos::MONOHROME = true;
+  if (MONO_SWITCH(first)) windos::MONOHROME = true;
   lpt::PORT_NOMER = PORT_SWITCH(first, second);
   ZD = 3;
 

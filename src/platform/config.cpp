@@ -175,7 +175,9 @@ std::string usage() {
          "Environment:\n"
          "  VELKORA_LPT1 ... VELKORA_LPT4   adapters for options not given\n"
          "  VELKORA_PRN                     printer target if --prn is not given\n"
-         "  NO_COLOR                        if set and not empty, monochrome colours (like /M)\n";
+         "  NO_COLOR                        if set and not empty, draw without any colour:\n"
+         "                                  reverse video, underline and bold tell the\n"
+         "                                  current item, focus and selection apart\n";
 }
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
-// stand in for options that were not given; NO_COLOR (non-empty) asks for
-// monochrome colours.
+// stand in for options that were not given; NO_COLOR (non-empty) makes the
+// terminal host draw without any colour.
 #pragma once
 
 #include <array>
@@ -35,7 +35,7 @@ struct Config {
   std::string prn = "lpt1";
   bool help = false;
   bool version = false;
-  bool no_color = false;
+  bool no_color = false;          // NO_COLOR: the terminal draws without colours
   std::vector<std::string> args;  // the program's own arguments, in order
 };
 

@@ -311,10 +311,6 @@ std::string PARAMSTR(int i) {
   return args[static_cast<std::size_t>(i - 1)];
 }
 
-bool MONOCHROME_REQUESTED() {
-  return m().config.no_color;
-}
-
 std::size_t MAXAVAIL() {
   return m().maxavail;
 }

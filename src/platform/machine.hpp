@@ -132,9 +132,6 @@ void PRINTER_BIOS(Regs& r);
 int PARAMCOUNT();
 std::string PARAMSTR(int i);  // 1-based; "" outside the range
 
-// NO_COLOR asked for monochrome colours (the program treats it like "/M").
-bool MONOCHROME_REQUESTED();
-
 // Size of the largest free heap block (the test rig can lower it).
 std::size_t MAXAVAIL();
 void set_maxavail(std::size_t bytes);

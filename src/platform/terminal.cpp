@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cell_style.hpp"
 #include "platform/cp866.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal_input.hpp"
@@ -152,8 +153,9 @@ class Terminal {
  public:
   ~Terminal() { close(); }
 
-  // Locale, signals, curses. Prints a message and returns false if the terminal cannot be used.
-  bool open() {
+  // Locale, signals, curses; no_color draws without any colour. Prints a message
+  // and returns false if the terminal cannot be used.
+  bool open(bool no_color) {
     std::setlocale(LC_CTYPE, "");  // only the character type: number formats stay as they are
     utf8_ = locale_is_utf8();
     if (!utf8_ && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) utf8_ = locale_is_utf8();
@@ -201,7 +203,7 @@ class Terminal {
       ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
     }
     def_prog_mode();
-    setup_colours();
+    setup_colours(no_color);
 
     const std::string kmous = terminfo("kmous");
     mouse_ = !kmous.empty();
@@ -398,53 +400,38 @@ class Terminal {
 
  private:
 
-  void setup_colours() {
-    colour_mode_ = 0;
-    if (!has_colors() || start_color() == ERR) return;
+  // Without colours (NO_COLOR, or a terminal that has none) no colour is ever sent.
+  void setup_colours(bool no_color) {
+    colour_mode_ = ColourMode::None;
+    if (no_color || !has_colors() || start_color() == ERR) return;
     if (COLORS >= 16 && COLOR_PAIRS > 128) {
-      colour_mode_ = 16;
+      colour_mode_ = ColourMode::Sixteen;
       for (int bg = 0; bg < 8; ++bg)
         for (int fg = 0; fg < 16; ++fg)
-          init_pair(static_cast<short>(1 + bg * 16 + fg),
+          init_pair(colour_pair(fg, bg, colour_mode_),
                     static_cast<short>(CURSES_COLOUR[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
                     CURSES_COLOUR[static_cast<std::size_t>(bg)]);
     } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-      colour_mode_ = 8;
+      colour_mode_ = ColourMode::Eight;
       for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg) {
-          const int pair = 1 + bg * 8 + fg;
-          if (pair < COLOR_PAIRS)
-            init_pair(static_cast<short>(pair), CURSES_COLOUR[static_cast<std::size_t>(fg)],
+        for (int fg = 0; fg < 8; ++fg)
+          if (const short pair = colour_pair(fg, bg, colour_mode_); pair < COLOR_PAIRS)
+            init_pair(pair, CURSES_COLOUR[static_cast<std::size_t>(fg)],
                       CURSES_COLOUR[static_cast<std::size_t>(bg)]);
-        }
     }
   }
 
   void draw_cell(int row, int column, word w) {
-    const unsigned code = w & 0xFF;
-    const unsigned a = w >> 8;
-    const int fg = static_cast<int>(a & 0x0F), bg = static_cast<int>((a >> 4) & 0x07);
-    attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    wchar_t wc = glyph_[code];
-    if (colour_mode_ == 16) {
-      pair = static_cast<short>(1 + bg * 16 + fg);
-    } else if (colour_mode_ == 8) {
-      int p = 1 + bg * 8 + (fg & 7);
-      if (p >= COLOR_PAIRS) {  // the one pair a 64-pair terminal lacks: grey on grey
-        p = 1 + bg * 8;        // black on grey; the text shows only if it was bright
-        if (!(fg & 8)) wc = L' ';
-      }
-      pair = static_cast<short>(p);
-      if (fg & 8) attrs |= A_BOLD;
-    } else {
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg & 8) attrs |= A_BOLD;
-      if ((fg & 7) == bg) wc = L' ';
-    }
-    const wchar_t text[2] = {wc, L'\0'};
+    const CellStyle style = cell_style(static_cast<std::uint8_t>(w >> 8), colour_mode_, COLOR_PAIRS);
+    attr_t attrs = A_NORMAL;
+    if (style.renditions & rendition::BOLD) attrs |= A_BOLD;
+    if (style.renditions & rendition::DIM) attrs |= A_DIM;
+    if (style.renditions & rendition::UNDERLINE) attrs |= A_UNDERLINE;
+    if (style.renditions & rendition::REVERSE) attrs |= A_REVERSE;
+    if (style.renditions & rendition::BLINK) attrs |= A_BLINK;
+    const wchar_t text[2] = {style.blank ? L' ' : glyph_[w & 0xFF], L'\0'};
     cchar_t cc{};
-    setcchar(&cc, text, attrs, pair, nullptr);
+    setcchar(&cc, text, attrs, style.pair, nullptr);
     mvadd_wch(row, column, &cc);
   }
 
@@ -454,7 +441,7 @@ class Terminal {
   bool utf8_ = true;
   bool cyrillic_lost_ = false;
   bool mouse_ = false;
-  int colour_mode_ = 0;
+  ColourMode colour_mode_ = ColourMode::None;
   std::uint64_t escape_delay_us_ = 25000;
   std::array<wchar_t, 256> glyph_{};
   std::array<word, VideoBuffer::VISIBLE> shown_{};
@@ -625,7 +612,7 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
     return 2;
   }
   Terminal terminal;
-  if (!terminal.open()) {
+  if (!terminal.open(config.no_color)) {
     stop();
     return 2;
   }

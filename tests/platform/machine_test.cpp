@@ -297,14 +297,12 @@ TEST(Rig, WorksInItsOwnDirectoryAndRemovesIt) {
 TEST(Runtime, ArgumentsAndHalt) {
   platform::Config c = platform::default_config();
   c.args = {"/M", "/2"};
-  c.no_color = true;
   rig::Rig r(c);
   EXPECT_EQ(platform::PARAMCOUNT(), 2);
   EXPECT_EQ(platform::PARAMSTR(1), "/M");
   EXPECT_EQ(platform::PARAMSTR(2), "/2");
   EXPECT_EQ(platform::PARAMSTR(0), "");
   EXPECT_EQ(platform::PARAMSTR(3), "");
-  EXPECT_TRUE(platform::MONOCHROME_REQUESTED());
   const rig::Result res = r.run([] { platform::HALT(0); });
   EXPECT_TRUE(res.exited);
   EXPECT_EQ(res.exit_code, 0);
