@@ -3,7 +3,6 @@
 #include "platform/terminal.hpp"
 
 #define NCURSES_WIDECHAR 1
-#include <fcntl.h>
 #include <langinfo.h>
 #include <ncurses.h>
 #include <poll.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -24,13 +22,13 @@
 #include <cwchar>
 #include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/cell_style.hpp"
 #include "platform/cp866.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal_input.hpp"
+#include "platform/terminal_signals.hpp"
 
 namespace platform {
 
@@ -43,62 +41,7 @@ constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr double FLUSHES_PER_SECOND = 60.0;
 constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a periodic flush
-
-// ---- state the signal handlers reach ----------------------------------------
-
-volatile std::sig_atomic_t g_winch = 0;
-volatile std::sig_atomic_t g_tstp = 0;
-volatile std::sig_atomic_t g_cont = 0;
-int g_wake[2] = {-1, -1};          // self-pipe: a signal wakes the poll
-termios g_shell_termios{};         // the terminal as the shell left it
-bool g_have_termios = false;
-char g_restore[512];               // bytes that put the terminal back, written by the handlers
-volatile std::sig_atomic_t g_restore_len = 0;  // set only after g_restore holds the bytes
-
-void wake() {
-  if (g_wake[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const auto n = ::write(g_wake[1], &b, 1);
-  }
-}
-
-// Async-signal-safe: only write() and tcsetattr().
-void restore_now() {
-  const auto len = static_cast<std::size_t>(g_restore_len);
-  std::size_t off = 0;
-  while (off < len) {
-    const auto n = ::write(STDOUT_FILENO, g_restore + off, len - off);
-    if (n <= 0) break;
-    off += static_cast<std::size_t>(n);
-  }
-  if (g_have_termios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_shell_termios);
-}
-
-extern "C" void on_fatal(int sig) {
-  restore_now();
-  ::_exit(128 + sig);
-}
-
-extern "C" void on_crash(int sig) {
-  restore_now();
-  // SA_RESETHAND put the default action back; raising again keeps the status and the core.
-  ::raise(sig);
-}
-
-extern "C" void on_flag(int sig) {
-  const int saved_errno = errno;  // the interrupted code may be about to look at it
-  if (sig == SIGWINCH) g_winch = 1;
-  if (sig == SIGTSTP) g_tstp = 1;
-  if (sig == SIGCONT) g_cont = 1;
-  wake();
-  errno = saved_errno;
-}
-
-constexpr std::array<int, 3> FATAL = {SIGINT, SIGTERM, SIGHUP};
-// Every signal whose default action ends the process with a core.
-constexpr std::array<int, 10> CRASH = {SIGSEGV, SIGBUS, SIGFPE,  SIGABRT, SIGILL,
-                                       SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGXFSZ};
-constexpr std::array<int, 3> FLAGS = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr unsigned EXIT_BOUND_MS = 500;  // the longest the way out waits for the terminal
 
 // ---- what a cell looks like -----------------------------------------------------
 
@@ -151,7 +94,7 @@ std::string terminfo(const char* cap) {
 
 class Terminal {
  public:
-  ~Terminal() { close(); }
+  ~Terminal() { close(1); }
 
   // Locale, signals, curses; no_color draws without any colour. Prints a message
   // and returns false if the terminal cannot be used.
@@ -167,17 +110,12 @@ class Terminal {
     }
     cyrillic_lost_ = !utf8_ && !representable(L'\x0416');
 
-    if (::tcgetattr(STDIN_FILENO, &g_shell_termios) == 0) g_have_termios = true;
-    if (::pipe(g_wake) == 0) {
-      for (int fd : g_wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-      for (int fd : g_wake) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    install_signals();
+    signals::install();
 
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
-      uninstall_signals();
+      signals::uninstall();
       const char* term = std::getenv("TERM");
       std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term ? term : "");
       return false;
@@ -210,10 +148,7 @@ class Terminal {
     std::string restore;
     if (mouse_) restore += MOUSE_OFF;
     restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
-    const std::size_t restore_len = std::min(restore.size(), sizeof g_restore);
-    std::memcpy(g_restore, restore.data(), restore_len);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_restore_len = static_cast<std::sig_atomic_t>(restore_len);
+    signals::set_restore(restore.data(), restore.size());
 
     const char* delay = std::getenv("ESCDELAY");
     const long ms = delay ? std::strtol(delay, nullptr, 10) : 25;
@@ -226,9 +161,12 @@ class Terminal {
     return true;
   }
 
-  void close() {
+  // The shell's screen and modes back. On a terminal that takes no output
+  // this gives up after EXIT_BOUND_MS and ends the process with exit_code.
+  void close(int exit_code) {
     if (!open_) return;
     open_ = false;
+    signals::arm_exit(exit_code, EXIT_BOUND_MS);
     if (mouse_) send(MOUSE_OFF);
     curs_set(1);
     attrset(A_NORMAL);
@@ -236,14 +174,13 @@ class Terminal {
     endwin();
     delscreen(screen_);
     screen_ = nullptr;
-    g_restore_len = 0;
     std::fflush(stdout);
-    uninstall_signals();
-    for (int& fd : g_wake)
-      if (fd >= 0) ::close(std::exchange(fd, -1));
+    signals::clear_restore();  // the screen is back; only the modes are left to a late timer
     if (cyrillic_lost_)
       std::fprintf(stderr, "velkora: this terminal's character set has no Cyrillic letters; "
                            "run it with a UTF-8 locale to see the texts\n");
+    signals::uninstall();
+    signals::disarm_exit();
   }
 
   bool mouse() const { return mouse_; }
@@ -255,20 +192,13 @@ class Terminal {
   // Looks at the flags the signal handlers set.
   void service_signals() {
     if (!open_) return;
-    char drain[64];
-    if (g_wake[0] >= 0)
-      while (::read(g_wake[0], drain, sizeof drain) > 0) {
-      }
-    if (g_tstp) {
-      g_tstp = 0;
-      suspend();
-    }
-    if (g_cont) {
-      g_cont = 0;
+    const signals::Pending p = signals::take();
+    if (p.stop) suspend();
+    if (p.continued || resumed_) {
+      resumed_ = false;
       resume();
     }
-    if (g_winch) {
-      g_winch = 0;
+    if (p.resized) {
       winsize ws{};
       if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resizeterm(ws.ws_row, ws.ws_col);
@@ -321,51 +251,27 @@ class Terminal {
   }
 
  private:
-  void install_signals() {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_fatal;
-    for (std::size_t i = 0; i < FATAL.size(); ++i) sigaction(FATAL[i], &sa, &old_fatal_[i]);
-    sa.sa_handler = on_crash;
-    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &sa, &old_crash_[i]);
-    sa.sa_handler = on_flag;
-    sa.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &sa, &old_flags_[i]);
-    installed_ = true;
-  }
-
-  void uninstall_signals() {
-    if (!installed_) return;
-    installed_ = false;
-    for (std::size_t i = 0; i < FATAL.size(); ++i) sigaction(FATAL[i], &old_fatal_[i], nullptr);
-    for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &old_crash_[i], nullptr);
-    for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &old_flags_[i], nullptr);
-  }
-
   // Ctrl+Z: the shell's screen back, stop, and on return everything redrawn.
+  // Without a shell that could continue the process (its process group is
+  // orphaned) the stop would be discarded, so nothing is done at all.
   void suspend() {
+    if (!signals::stoppable()) return;
     if (mouse_) send(MOUSE_OFF);
     curs_set(1);
     refresh();
     endwin();
     std::fflush(stdout);
-    struct sigaction dfl {}, mine{};
-    sigemptyset(&dfl.sa_mask);
-    dfl.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &dfl, &mine);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGTSTP);  // stops here until the shell continues the job
-    sigaction(SIGTSTP, &mine, nullptr);
-    g_cont = 1;
+    signals::stop_process();  // returns when the shell continues the job
+    resumed_ = true;
   }
 
-  // After a stop, whoever ran in between may have changed the terminal's modes and contents.
+  // After a stop, whoever ran in between may have changed the terminal's modes
+  // and contents, and may have left its output stopped (Ctrl+S while the
+  // shell's modes were on).
   void resume() {
+    ::tcflow(STDOUT_FILENO, TCOON);
     reset_prog_mode();
+    keypad(stdscr, TRUE);  // endwin turned the keypad mode off; this sends it again
     if (mouse_) send(MOUSE_ON);
     cursor_known_ = false;
     check_size();
@@ -437,7 +343,7 @@ class Terminal {
 
   SCREEN* screen_ = nullptr;
   bool open_ = false;
-  bool installed_ = false;
+  bool resumed_ = false;  // back from a stop: the screen is redrawn
   bool utf8_ = true;
   bool cyrillic_lost_ = false;
   bool mouse_ = false;
@@ -449,9 +355,6 @@ class Terminal {
   bool small_ = false, small_drawn_ = false;
   bool cursor_known_ = false, cursor_visible_ = false;
   int cursor_column_ = -1, cursor_row_ = -1;
-  std::array<struct sigaction, FATAL.size()> old_fatal_{};
-  std::array<struct sigaction, CRASH.size()> old_crash_{};
-  std::array<struct sigaction, FLAGS.size()> old_flags_{};
 };
 
 // ---- the host ---------------------------------------------------------------------
@@ -492,8 +395,8 @@ class TerminalHost final : public Host {
       if (const auto d = decoder_.deadline()) until = std::min(until, *d);
       if (flush_due_) until = std::min(until, flush_at_us_);
       const int timeout_ms = until > now ? static_cast<int>((until - now + 999) / 1000) : 0;
-      struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-      const int r = ::poll(p, g_wake[0] >= 0 ? 2 : 1, timeout_ms);
+      struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
+      const int r = ::poll(p, signals::wake_fd() >= 0 ? 2 : 1, timeout_ms);
       bool delivered = false;
       if (r > 0 && (p[1].revents & POLLIN)) terminal_->service_signals();
       if (r > 0 && p[0].revents) delivered = read_input();
@@ -625,11 +528,11 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
     code = e.code;
   } catch (...) {
     stop();
-    terminal.close();
+    terminal.close(1);
     throw;
   }
   stop();
-  terminal.close();
+  terminal.close(code);
   return code;
 }
 

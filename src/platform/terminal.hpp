@@ -15,7 +15,9 @@ namespace platform {
 // screen is touched, when standard input or output is not a terminal or an
 // adapter cannot be opened. SIGINT, SIGTERM and SIGHUP end the process with
 // 128 + the signal after the terminal is restored; crash signals restore it
-// and are raised again; Ctrl+Z suspends and the screen is redrawn on return.
+// and are raised again (terminal_signals.hpp); neither waits for a terminal
+// that takes no output. Ctrl+Z suspends and the screen is redrawn on return;
+// without job control it does nothing.
 int run_in_terminal(const Config& config, const std::function<void()>& program);
 
 }  // namespace platform
