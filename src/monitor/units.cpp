@@ -1,11 +1,29 @@
+// Every unit's start-up, and the program's own state back at its start-up value,
+// so that a window driven alone (a test, the monkey, a fuzz target) starts clean.
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "input/mouse.hpp"
 #include "monitor/velkora.hpp"
+#include "platform/machine.hpp"
+#include "port/lpt.hpp"
 #include "windos/menus.hpp"
 
 namespace monitor {
+
+void reset_state() {
+  W = windos::TWINWD{};
+  A = asking::TASK{};
+  WORK = true;
+  ZD = 3;
+  T = 0;
+  BB = 0;
+  REG = {};
+  STA = {};
+  // The port the arguments select, as the start-up sets it.
+  lpt::PORT_NOMER = PORT_SWITCH(platform::PARAMSTR(1), platform::PARAMSTR(2));
+  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+}
 
 void initialise_units() {
   mouse::initialise();
@@ -13,6 +31,7 @@ void initialise_units() {
   windos::initialise();
   scroll::initialise();
   help::initialise();
+  reset_state();
 }
 
 }  // namespace monitor

@@ -181,16 +181,9 @@ std::string START_CHECK(const platform::Config& config) {
 
 void VELKORA() {
   // The run's state starts afresh (the tests run the program many times in one process).
-  W = windos::TWINWD{};
-  A = asking::TASK{};
-  REG = {};
-  BB = 0;
+  reset_state();
 
-  const std::string first = platform::PARAMSTR(1);
-  const std::string second = platform::PARAMSTR(2);
-  if (MONO_SWITCH(first)) windos::MONOHROME = true;
-  lpt::PORT_NOMER = PORT_SWITCH(first, second);
-  ZD = 3;
+  if (MONO_SWITCH(platform::PARAMSTR(1))) windos::MONOHROME = true;
 
   windos::FON(7, 1);
   ZAST();

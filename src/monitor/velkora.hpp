@@ -24,8 +24,12 @@ inline byte ZD = 3;        // refresh period in ticks
 inline std::int32_t T = 0; // TIMER at the last refresh
 inline byte BB = 0;        // working copy of the control register
 
-// Every unit's start-up, in dependency order.
+// Every unit's start-up, in dependency order, then reset_state(): all program
+// state is then as the program starts.
 void initialise_units();
+// The main program's globals (main window, menu, trace, refresh, BB) and the
+// selected port (PORT_NOMER and PORT_ADRES from the arguments) at their start-up values.
+void reset_state();
 
 // The DOS-style switches: "/M" or "/m" as the first argument asks for
 // monochrome colours; "/2" as the first or second argument selects port 2.

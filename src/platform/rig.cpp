@@ -66,6 +66,7 @@ constexpr KeyCode key_code(Key k) {
 
 // Back to the directory the rig started in, and the temporary one removed.
 void leave(const std::string& old_dir, const std::string& dir) {
+  if (dir.empty()) return;  // Directory::Current: nothing was entered
   if (!old_dir.empty() && ::chdir(old_dir.c_str()) != 0) {
     // Nowhere better to go; the directory is removed all the same.
   }
@@ -76,13 +77,17 @@ void leave(const std::string& old_dir, const std::string& dir) {
 }  // namespace
 
 Rig::Rig() {
-  begin(platform::default_config());
+  begin(platform::default_config(), Directory::Temporary);
 }
-Rig::Rig(platform::Config config) {
-  begin(std::move(config));
+Rig::Rig(platform::Config config, Directory directory) {
+  begin(config, directory);
 }
 
-void Rig::begin(platform::Config config) {
+void Rig::begin(const platform::Config& config, Directory directory) {
+  if (directory == Directory::Current) {
+    platform::start(config, *this);
+    return;
+  }
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd)) old_dir_ = cwd;
   char tmpl[] = "/tmp/velkora-rig-XXXXXX";
@@ -155,20 +160,34 @@ Rig& Rig::check(std::function<void(Rig&)> fn) {
   return *this;
 }
 
+Rig& Rig::more(std::function<void(Rig&)> fn) {
+  more_ = std::move(fn);
+  return *this;
+}
+
 Result Rig::run(const std::function<void()>& program) {
   Result result;
+  polls_ = 0;
   try {
     program();
   } catch (const platform::ProgramExit& e) {
     result.exited = true;
     result.exit_code = e.code;
   } catch (const ScriptEnd&) {
+  } catch (const Hung&) {
+    result.hung = true;
   }
   return result;
 }
 
+void Rig::pump() {
+  if (poll_limit_ != 0 && ++polls_ > poll_limit_) throw Hung{};
+}
+
 void Rig::wait(std::uint64_t) {
+  polls_ = 0;
   for (;;) {
+    if (script_.empty() && more_) more_(*this);
     if (script_.empty()) throw ScriptEnd{};
     Step s = std::move(script_.front());
     script_.pop_front();

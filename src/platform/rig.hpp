@@ -37,9 +37,15 @@ enum class Key {
 // Mouse buttons as the driver reports them.
 enum Buttons : unsigned { NONE = 0, LEFT = 1, RIGHT = 2, MIDDLE = 4 };
 
+// Where the rig runs the program: in a fresh temporary directory that it enters
+// and removes (the default), or in the current directory, untouched (a fuzzer or
+// a monkey that starts thousands of rigs and reads its files by absolute path).
+enum class Directory { Temporary, Current };
+
 struct Result {
   bool exited = false;  // the program ended (HALT); false: the script ran out
   int exit_code = -1;
+  bool hung = false;    // more polls without a script step than poll_limit() allows
 };
 
 class Rig : public platform::Host {
@@ -47,7 +53,7 @@ class Rig : public platform::Host {
   // Starts a machine with the default adapters (or the given config), a mouse,
   // and a fresh temporary working directory that the rig enters and removes.
   Rig();
-  explicit Rig(platform::Config config);
+  explicit Rig(platform::Config config, Directory directory = Directory::Temporary);
   ~Rig() override;
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
@@ -64,6 +70,12 @@ class Rig : public platform::Host {
   Rig& ticks(int n = 1);            // the clock advances n ticks
   Rig& check(std::function<void(Rig&)> fn);
   std::size_t steps_left() const { return script_.size(); }
+  // Called whenever the script has run out: fn may add steps, and the run goes
+  // on with them; when it adds none the run ends as usual (a generated script).
+  Rig& more(std::function<void(Rig&)> fn);
+  // A poll that reads the keyboard counts; more than n of them in a row without
+  // the program waiting for the next step ends the run as hung (0: no limit).
+  void poll_limit(std::size_t n) { poll_limit_ = n; }
 
   // Runs the program (or any part of it) until it ends or the script runs out.
   Result run(const std::function<void()>& program);
@@ -81,7 +93,7 @@ class Rig : public platform::Host {
   platform::Adapter& lpt(unsigned n);       // the adapter of table entry n
   platform::SimPrinter& printer(unsigned n = 1);  // throws if entry n is not a sim printer
   std::string prn_output() const;           // bytes sent to the printer device (CP866)
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_; }  // empty with Directory::Current
   void set_maxavail(std::size_t bytes);
   void set_mouse_present(bool present);
 
@@ -89,6 +101,7 @@ class Rig : public platform::Host {
   std::uint64_t micros() override { return now_us_; }
   void wait(std::uint64_t deadline_us) override;
   void bell() override { ++bells_; }
+  void pump() override;
 
  private:
   struct Step {
@@ -100,14 +113,17 @@ class Rig : public platform::Host {
     int n = 0;
     std::function<void(Rig&)> fn;
   };
-  void begin(platform::Config config);
+  void begin(const platform::Config& config, Directory directory);
   std::deque<Step> script_;
+  std::function<void(Rig&)> more_;
+  std::size_t poll_limit_ = 0, polls_ = 0;
   std::uint64_t now_us_ = 0;
   int bells_ = 0;
   std::string dir_, old_dir_;
 };
 
 struct ScriptEnd {};  // thrown by wait() when the script has run out
+struct Hung {};       // thrown by pump() past the poll limit
 
 
 }  // namespace rig

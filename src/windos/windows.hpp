@@ -59,4 +59,10 @@ class TWINWD : public TWIND {
   void CLOSEW() override;
 };
 
+// Watches the window stack (the monkey test): called with opening = true as
+// OPEN starts, before anything is saved or drawn, and with false as CLOSEW ends,
+// after the saved area is back. Null in the program.
+using WINDOWWATCH = void (*)(const TWINWD& window, bool opening);
+inline WINDOWWATCH WATCHWINDOWS = nullptr;
+
 }  // namespace windos

@@ -196,3 +196,36 @@ TEST(MainLoop, ACounterThatWentBackwardsCountsAsElapsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window driven alone must not inherit what an earlier run left behind.
+TEST(ProgramState, EverySessionStartsFromTheStartUpValues) {
+  {
+    testing_support::Session s(config_with({"/2"}));
+    EXPECT_EQ(lpt::PORT_NOMER, 2);
+    EXPECT_EQ(lpt::PORT_ADRES, 0x278);
+    lpt::PORT_ADRES = 0x3BC;
+    monitor::ZD = 9;
+    monitor::WORK = false;
+    monitor::T = 77;
+    monitor::BB = 0xFF;
+    monitor::REG = {1, 2, 3};
+    monitor::STA[0].UP = "x";
+    windos::MONOHROME = true;
+    akm::ACTIVNOMER = 5;
+  }
+  testing_support::Session s;
+  EXPECT_EQ(lpt::PORT_NOMER, 1);
+  EXPECT_EQ(lpt::PORT_ADRES, 0x378);
+  EXPECT_EQ(monitor::ZD, 3);
+  EXPECT_TRUE(monitor::WORK);
+  EXPECT_EQ(monitor::T, 0);
+  EXPECT_EQ(monitor::BB, 0);
+  EXPECT_EQ(monitor::REG, (std::array<std::uint8_t, 3>{}));
+  EXPECT_TRUE(monitor::STA[0].UP.empty());
+  EXPECT_FALSE(windos::MONOHROME);
+  EXPECT_EQ(akm::ACTIVNOMER, 1);
+}
+
+}  // namespace

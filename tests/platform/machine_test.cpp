@@ -2,6 +2,7 @@
 #include "platform/machine.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -292,6 +293,66 @@ TEST(Rig, WorksInItsOwnDirectoryAndRemovesIt) {
   }
   EXPECT_FALSE(std::ifstream(dir + "/here.txt").good());
   EXPECT_FALSE(platform::running());
+}
+
+TEST(Rig, CurrentDirectoryModeLeavesTheDirectoryAlone) {
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  {
+    rig::Rig r(platform::default_config(), rig::Directory::Current);
+    EXPECT_TRUE(r.dir().empty());
+    char inside[4096];
+    ASSERT_NE(::getcwd(inside, sizeof inside), nullptr);
+    EXPECT_STREQ(inside, before);
+  }
+  char after[4096];
+  ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(after, before);
+  EXPECT_FALSE(platform::running());
+}
+
+// A generated script: more() adds a key each time the script runs out, until it stops.
+TEST(Rig, MoreExtendsTheScriptUntilItAddsNothing) {
+  rig::Rig r;
+  int asked = 0;
+  r.more([&](rig::Rig& s) {
+    if (++asked <= 3) s.key("a");
+  });
+  std::string typed;
+  const rig::Result res = r.run([&] {
+    for (;;) typed += static_cast<char>(console::READKEY());
+  });
+  EXPECT_FALSE(res.exited);
+  EXPECT_EQ(typed, "aaa");
+  EXPECT_EQ(asked, 4);
+}
+
+// A loop that polls the keyboard but never takes the key waits for nothing: hung.
+TEST(Rig, PollLimitEndsALoopThatNeverWaits) {
+  rig::Rig r;
+  r.poll_limit(100);
+  r.key("x");
+  int polls = 0;
+  const rig::Result hung = r.run([&] {
+    platform::IDLE();
+    for (;;) {
+      ++polls;
+      if (!console::KEYPRESSED()) platform::IDLE();
+    }
+  });
+  EXPECT_TRUE(hung.hung);
+  EXPECT_EQ(polls, 101);
+  r.run([] { (void)console::READKEY(); });  // the key left from the hung run
+  for (int i = 0; i < 500; ++i) r.ticks(1);
+  int waited = 0;
+  const rig::Result fine = r.run([&] {
+    for (;; ++waited) {
+      platform::IDLE();
+      (void)console::KEYPRESSED();
+    }
+  });
+  EXPECT_FALSE(fine.hung);  // 500 polls, but each one waited: the count starts again
+  EXPECT_EQ(waited, 500);
 }
 
 TEST(Runtime, ArgumentsAndHalt) {

@@ -5,6 +5,9 @@
 namespace testing_support {
 
 Session::Session() { monitor::initialise_units(); }
-Session::Session(platform::Config config) : rig::Rig(std::move(config)) { monitor::initialise_units(); }
+Session::Session(platform::Config config, rig::Directory directory)
+    : rig::Rig(std::move(config), directory) {
+  monitor::initialise_units();
+}
 
 }  // namespace testing_support

@@ -1,4 +1,5 @@
-// A rig with every unit started, as the program starts them.
+// A rig with every unit started, as the program starts them, and every piece of
+// program state back at its start-up value.
 #pragma once
 
 #include "platform/cp866.hpp"
@@ -9,7 +10,8 @@ namespace testing_support {
 class Session : public rig::Rig {
  public:
   Session();
-  explicit Session(platform::Config config);
+  explicit Session(platform::Config config,
+                   rig::Directory directory = rig::Directory::Temporary);
 };
 
 }  // namespace testing_support

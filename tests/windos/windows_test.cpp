@@ -136,6 +136,35 @@ TEST(Window, NestedWindowsRestoreTheScreenExactly) {
   }
 }
 
+// The watcher sees each open before anything is drawn and each close after the
+// screen is back, in stack order.
+std::vector<std::pair<const windos::TWINWD*, bool>> watched;
+std::vector<std::vector<platform::word>> watched_screens;
+
+TEST(Window, WatcherSeesOpensAndClosesInStackOrder) {
+  Session s;
+  paint();
+  const auto before = snapshot();
+  watched.clear();
+  watched_screens.clear();
+  windos::WATCHWINDOWS = [](const windos::TWINWD& w, bool opening) {
+    watched.emplace_back(&w, opening);
+    watched_screens.push_back(snapshot());
+  };
+  windos::TWINWD p, q;
+  p.OPEN(5, 4, 70, 20, 14, 1, "P", 1, true);
+  q.OPEN(20, 8, 60, 16, 15, 4, "Q", 1, true);
+  q.CLOSEW();
+  p.CLOSEW();
+  windos::WATCHWINDOWS = nullptr;
+  using W = std::pair<const windos::TWINWD*, bool>;
+  EXPECT_EQ(watched, (std::vector<W>{{&p, true}, {&q, true}, {&q, false}, {&p, false}}));
+  ASSERT_EQ(watched_screens.size(), 4u);
+  EXPECT_EQ(watched_screens[0], before);
+  EXPECT_EQ(watched_screens[2], watched_screens[1]);  // Q's close gives back what Q's open saw
+  EXPECT_EQ(watched_screens[3], before);
+}
+
 TEST(Window, GotowRedrawsTheFrameAndHomesTheCursor) {
   Session s;
   windos::TWINWD p, q;
