@@ -3,10 +3,21 @@
 // four of the signals with a marker, a scale and a scroll bar.
 #include "monitor/oscilloscope.hpp"
 
+#include <array>
 #include <span>
+#include <string>
+#include <string_view>
 
+#include "controls/messages.hpp"
+#include "controls/scroll.hpp"
+#include "help/help.hpp"
+#include "input/akm.hpp"
 #include "monitor/velkora.hpp"
+#include "platform/cp866.hpp"
+#include "port/hex.hpp"
 #include "port/lpt.hpp"
+#include "windos/cells.hpp"
+#include "windos/menus.hpp"
 
 namespace monitor {
 
@@ -45,6 +56,183 @@ std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTUR
   return failed;
 }
 
-void SPEEDOSCIL() {}
+namespace {
+
+constexpr byte FG = 15, BG = 1;                    // the picture: white on blue
+constexpr int FIRST_COLUMN = 11, LAST_COLUMN = 79;  // trace columns
+constexpr std::int16_t MARKER_MAX = 69;  // marker columns 11 … 79
+constexpr std::int32_t RISE_VIEW = 90;   // F2: the rise of STROBE (sample 100) in column 21
+constexpr std::int32_t FALL_VIEW = 180;  // F3: its fall (sample 200) in column 31
+constexpr int SHOWN_COLUMNS = 70;  // samples per screen at 1:1, the last one in column 79
+constexpr byte HELP_TOPIC = 5;
+constexpr byte DOWN_ARROW = 0x1F, UP_ARROW = 0x1E;
+
+// A shown signal: its label on the level-1 row, "0" on the row beneath.
+struct SIGNAL {
+  std::string_view label;
+  bool status;  // a status bit, else a control bit
+  byte bit;
+  byte row;     // the level-1 row
+};
+
+constexpr std::array<SIGNAL, 4> SIGNALS{{
+    {" BUSY  1"_cp, true, 7, 3},
+    {" ASC   1"_cp, true, 6, 5},
+    {" Error 1"_cp, true, 3, 7},
+    {"Strobe 1"_cp, false, 0, 9},
+}};
+
+constexpr std::array<std::string_view, 6> KEYS_HELP{
+    " F1  - Помощь"_cp,
+    " F2  - Перейти к фронту строба   F3  - Перейти к срезу строба"_cp,
+    " F5..F8  - Масштаб (F5 - 1:1, F6 - 1:2, F7 - 1:5, F8 - 1:10"_cp,
+    " F9  - Обновить данные - повторить процесс записи"_cp,
+    " F10 - Выход в главное окно"_cp,
+    " < и > - перемещение маркера"_cp,
+};
+constexpr byte KEYS_HELP_ROW = 13;
+
+// Navigation codes of the keys that have none of their own in the event unit.
+constexpr byte DD_F5 = akm::DD_F1 + 4, DD_F6 = akm::DD_F1 + 5, DD_F7 = akm::DD_F1 + 6,
+               DD_F8 = akm::DD_F1 + 7, DD_F9 = akm::DD_F1 + 8;
+
+void write_at(int x, int y, std::string_view s) {
+  windos::WRITEABS(static_cast<byte>(x), static_cast<byte>(y), s);
+}
+
+// The value as two hex digits and as eight bits: "DFh (11011111) ".
+std::string register_text(byte v) {
+  return hex::BYTETOHEX(v) + "h (" + hex::BYTETOBITS(v) + ") ";
+}
+
+// The oscilloscope: the latest capture, the scale, the marker, and the window
+// with its scroll bar, whose position is the first sample shown.
+class TOSCIL {
+ public:
+  void RUN();
+
+ private:
+  void SAVE();
+  void DRAW_OSC(std::int32_t START_O);
+  void SETMARKER(std::int32_t X);
+  void DRAW_MARKER();
+  // Acts on a key; false when it closes the window.
+  bool KEY();
+
+  CAPTURE C;
+  windos::TWINWD W;
+  scroll::TH_SCROLL H;
+  std::int16_t MARKER = 1;
+  byte MASHTAB = 1;
+};
+
+// One capture and both files; a file that cannot be written is reported and
+// the capture is shown all the same.
+void TOSCIL::SAVE() {
+  SAVE_OSC(lpt::PORT_ADRES, C);
+  const auto failed = WRITE_OSC_FILES({}, C);
+  if (failed.empty()) return;
+  std::string text("Ошибка записи осцилограммы"_cp);
+  for (const OSC_FILE_ERROR& f : failed) text += "|" + f.path + ": " + f.error.reason;
+  messages::MESSAGEDLG(text, messages::MTERROR);
+}
+
+void TOSCIL::SETMARKER(std::int32_t X) {
+  MARKER = static_cast<std::int16_t>(X < 1 ? 1 : X > MARKER_MAX ? MARKER_MAX : X);
+}
+
+void TOSCIL::DRAW_MARKER() {
+  const int x = MARKER + FIRST_COLUMN - 1;
+  write_at(x, 2, std::string(1, static_cast<char>(DOWN_ARROW)));
+  write_at(x, 11, std::string(1, static_cast<char>(UP_ARROW)));
+}
+
+void TOSCIL::DRAW_OSC(std::int32_t START_O) {
+  if (START_O < 1) START_O = 1;
+  windos::SETATR(FG, BG);
+  write_at(8, 1, " " + windos::LST(START_O) + "  ");
+  const std::int32_t END_O = std::min<std::int32_t>(START_O + SHOWN_COLUMNS * MASHTAB, OSC_SAMPLES);
+  windos::CLRWIND(FG, BG);
+  windos::SETATR(FG, BG);
+  for (const SIGNAL& sig : SIGNALS) {
+    write_at(2, sig.row, sig.label);
+    write_at(9, sig.row + 1, "0");
+  }
+  const std::string_view line = "─"_cp;
+  for (std::int32_t I = START_O; I <= END_O; ++I) {
+    if (I % MASHTAB != 0) continue;
+    const int x = std::min<std::int32_t>((I - START_O) / MASHTAB + FIRST_COLUMN, LAST_COLUMN);
+    for (const SIGNAL& sig : SIGNALS) {
+      const byte v = sig.status ? C.S[static_cast<std::size_t>(I - 1)] : C.U[static_cast<std::size_t>(I - 1)];
+      write_at(x, lpt::GETBIT(v, sig.bit) ? sig.row : sig.row + 1, line);
+    }
+  }
+  for (std::size_t k = 0; k < KEYS_HELP.size(); ++k)
+    write_at(3, static_cast<int>(KEYS_HELP_ROW + k), KEYS_HELP[k]);
+  const std::int32_t P = START_O + MASHTAB * MARKER - 1;  // the last sample of the marker's column
+  if (P <= static_cast<std::int32_t>(OSC_SAMPLES)) {
+    const auto k = static_cast<std::size_t>(P - 1);
+    write_at(3, 20, std::string(" Позиция маркера    "_cp) + windos::LST(P) + "  ");
+    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(C.S[k]));
+    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(C.U[k]));
+  }
+  DRAW_MARKER();
+}
+
+bool TOSCIL::KEY() {
+  if (akm::KPRESS && akm::KSTAT.DDB) {
+    const std::int32_t at = H.GETTEK();
+    switch (akm::KSTAT.DD) {
+      case akm::DD_LEFT: H.SETTEK(at - 10 * MASHTAB); break;
+      case akm::DD_RIGHT: H.SETTEK(at + 10 * MASHTAB); break;
+      case akm::DD_UP: H.SETTEK(at - 50); break;
+      case akm::DD_DOWN: H.SETTEK(at + 50); break;
+      case akm::DD_F1: help::HELPING(HELP_TOPIC); break;
+      case akm::DD_F2: H.SETTEK(RISE_VIEW); break;
+      case akm::DD_F3: H.SETTEK(FALL_VIEW); break;
+      case DD_F5: MASHTAB = 1; break;
+      case DD_F6: MASHTAB = 2; break;
+      case DD_F7: MASHTAB = 5; break;
+      case DD_F8: MASHTAB = 10; break;
+      case DD_F9: SAVE(); break;
+      case akm::DD_F10: return false;
+      default: break;
+    }
+  }
+  if (akm::KPRESS && !akm::KSTAT.EXT) {
+    if (akm::KSTAT.SCAN == ',') SETMARKER(MARKER - 1);
+    if (akm::KSTAT.SCAN == '.') SETMARKER(MARKER + 1);
+  }
+  return true;
+}
+
+void TOSCIL::RUN() {
+  MASHTAB = 1;
+  SAVE();
+  MARKER = 1;
+  W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
+         false);
+  windos::HELPIN25("Окно скоростного осцилографа"_cp);
+  H.INIT(2, 24, 76, OSC_SAMPLES, 1, 1);
+  for (;;) {  // the picture is drawn anew before every wait
+
+    akm::ACTIVNOMER = 1;
+    akm::MESSAGE = 0;
+    DRAW_OSC(H.GETTEK());
+    akm::ANALIZKM();
+    H.MENEDGER();
+    if (W.TESTCLOSE() || !KEY()) {
+      LEAVE_TOOL(W);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void SPEEDOSCIL() {
+  TOSCIL oscilloscope;
+  oscilloscope.RUN();
+}
 
 }  // namespace monitor

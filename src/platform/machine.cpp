@@ -403,6 +403,14 @@ Adapter* adapter(unsigned n) {
   return m().adapters[n - 1].get();
 }
 
+std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement) {
+  if (n < 1 || n > 4) return replacement;
+  Machine& mm = m();
+  if (!mm.adapters[n - 1] || !replacement) return replacement;
+  mm.adapters[n - 1].swap(replacement);
+  return replacement;
+}
+
 bool pointer_shown() {
   Machine& mm = m();
   return mm.mouse_present && mm.show_count >= 0;

@@ -195,6 +195,11 @@ std::uint64_t bus_micros();
 class Adapter;
 // The adapter behind table entry n (1 … 4), or nullptr.
 Adapter* adapter(unsigned n);
+// Puts another adapter behind the port of table entry n, which keeps its base
+// address, and hands back the one that was there (tests wrap an adapter this
+// way). Nothing changes for an empty entry or a null adapter: the argument
+// comes back.
+std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
 
 // Where the bytes sent to the printer device go; see config.hpp.
 // Error codes: 0 = success, 160 = device write fault, 162 = device not ready.

@@ -3,12 +3,20 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/adapters.hpp"
 #include "platform/config.hpp"
 #include "platform/cp866.hpp"
+#include "port/lpt.hpp"
 #include "support/session.hpp"
+#include "windos/cells.hpp"
+#include "windos/menus.hpp"
 
 namespace monitor_test {
 
@@ -63,6 +71,51 @@ inline void write_help_file(const std::string& path, const std::vector<std::stri
   for (const auto& b : blocks) out.insert(out.end(), b.begin(), b.end());
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// Runs one tool on port n over the background pattern, after the row 25 help
+// line `help_line` (when given), with the script the session holds; true when
+// the tool returned before the script ran out.
+inline bool run_tool(testing_support::Session& s, std::uint8_t port, void (*tool)(),
+                     std::string_view help_line = {}) {
+  bool returned = false;
+  s.run([&] {
+    windos::FON(7, 1);
+    if (!help_line.empty()) windos::HELPIN25(help_line);
+    lpt::PORT_NOMER = port;
+    lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(port);
+    tool();
+    returned = true;
+  });
+  return returned;
+}
+
+// Register writes as (register, value), register 0 data, 1 status, 2 control.
+using WRITES = std::vector<std::pair<int, std::uint8_t>>;
+
+// An adapter that passes every access on to the one it wraps and records the writes.
+class Recorder : public platform::Adapter {
+ public:
+  explicit Recorder(WRITES& log) : log_(log) {}
+  std::uint8_t read(int reg, std::uint64_t now) override { return inner->read(reg, now); }
+  void write(int reg, std::uint8_t value, std::uint64_t now) override {
+    log_.emplace_back(reg, value);
+    inner->write(reg, value, now);
+  }
+  std::string name() const override { return inner->name(); }
+  std::unique_ptr<platform::Adapter> inner;
+
+ private:
+  WRITES& log_;
+};
+
+// From now on the writes to the port of table entry n go to log as well.
+inline void record_writes(unsigned n, WRITES& log) {
+  auto recorder = std::make_unique<Recorder>(log);
+  Recorder* r = recorder.get();
+  auto old = platform::swap_adapter(n, std::move(recorder));
+  if (old.get() == r) throw std::logic_error("record_writes: no adapter behind that entry");
+  r->inner = std::move(old);
 }
 
 }  // namespace monitor_test

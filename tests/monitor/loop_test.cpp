@@ -235,10 +235,10 @@ TEST(MainLoop, FrameIsRedrawnOnlyAfterEditorOscilloscopeAndInfo) {
     bool redrawn;
   };
   const std::vector<Tool> tools = {
-      {"item 3", [](rig::Rig& r) { r.key("е"); }, true},
-      {"F3", [](rig::Rig& r) { r.key(Key::F3); }, true},
-      {"item 5", [](rig::Rig& r) { r.key("а"); }, true},
-      {"F4", [](rig::Rig& r) { r.key(Key::F4); }, true},
+      {"item 3", [](rig::Rig& r) { r.key("е").key(Key::Esc); }, true},
+      {"F3", [](rig::Rig& r) { r.key(Key::F3).key(Key::Esc); }, true},
+      {"item 5", [](rig::Rig& r) { r.key("а").key(Key::F10); }, true},
+      {"F4", [](rig::Rig& r) { r.key(Key::F4).key(Key::F10); }, true},
       {"item 9", [](rig::Rig& r) { r.key("и").key(Key::Enter); }, true},
       {"item 6", [](rig::Rig& r) { r.key("у"); }, false},
       {"item 7", [](rig::Rig& r) { r.key("i"); }, false},

@@ -5,18 +5,24 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures.hpp"
+#include "help/help.hpp"
 #include "monitor/oscilloscope.hpp"
 #include "monitor/velkora.hpp"
 #include "platform/files.hpp"
 #include "port/lpt.hpp"
+#include "windos/cells.hpp"
+#include "windos/menus.hpp"
 
 namespace {
 
 using monitor::CAPTURE;
+using rig::Key;
 
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_SAMPLES>& a) {
   return {a.begin(), a.end()};
@@ -159,6 +165,339 @@ TEST(CaptureFiles, ReadOnlyDirectoryKeepsBothOldFiles) {
   EXPECT_EQ(platform::READ_FILE("demo-u.osc", 1000), bytes_of(old.U));
   EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), bytes_of(old.S));
   EXPECT_EQ(leftovers(s.dir()), 0);
+}
+
+// ---- the window ---------------------------------------------------------------
+
+// A port whose status register gives, at the status read that takes sample k
+// of a capture, the value status(k); control works as on any simulated port.
+class Patterned : public platform::SimAdapter {
+ public:
+  explicit Patterned(std::function<std::uint8_t(std::size_t)> f) : f_(std::move(f)) {}
+  std::string name() const override { return "patterned"; }
+
+ protected:
+  std::uint8_t status(std::uint64_t) override {
+    // Reads 100 and 200 (0-based) take the samples 100 and 200 again.
+    const std::size_t r = reads_++;
+    return f_(r < 100 ? r + 1 : r < 201 ? r : r - 1);
+  }
+
+ private:
+  std::function<std::uint8_t(std::size_t)> f_;
+  std::size_t reads_ = 0;
+};
+
+// Runs the oscilloscope on LPT1 (the printer) after the script; false when it did not return.
+bool run_oscilloscope(testing_support::Session& s) { return monitor_test::run_tool(s, 1, monitor::SPEEDOSCIL); }
+
+// The columns 11 … 79 of a signal's two rows: '1' where only the level-1 row
+// has the line, '0' where only the level-0 row has it, '2' both, ' ' neither.
+std::string levels(rig::Rig& r, int row) {
+  std::string out;
+  for (int x = 11; x <= 79; ++x) {
+    const bool up = r.text(x, row, 1) == "─", down = r.text(x, row + 1, 1) == "─";
+    out += up && down ? '2' : up ? '1' : down ? '0' : ' ';
+  }
+  return out;
+}
+
+// What the marker readout rows say, each trimmed at the end.
+std::string readout(rig::Rig& r, int row) {
+  std::string t = r.text(3, row, 60);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+constexpr int BUSY = 3, ASC = 5, ERROR = 7, STROBE = 9;  // level-1 rows
+
+TEST(Oscilloscope, EntryPicture) {
+  testing_support::Session s;
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 ");
+     EXPECT_EQ(r.attr(36, 1), 0x1E);
+     EXPECT_EQ(r.text(8, 1, 4), " 1  ");
+     EXPECT_EQ(r.text(1, 25, 29), "Окно скоростного осцилографа ");
+     const std::vector<std::pair<int, std::string>> labels = {
+         {BUSY, " BUSY  1"}, {ASC, " ASC   1"}, {ERROR, " Error 1"}, {STROBE, "Strobe 1"}};
+     for (const auto& [row, label] : labels) {
+       EXPECT_EQ(r.text(2, row, 8), label);
+       EXPECT_EQ(r.text(2, row + 1, 8), "       0");
+     }
+     // A ready printer before the pulse: BUSY, ASC and Error lines high, STROBE low.
+     EXPECT_EQ(levels(r, BUSY), std::string(69, '1'));
+     EXPECT_EQ(levels(r, ASC), std::string(69, '1'));
+     EXPECT_EQ(levels(r, ERROR), std::string(69, '1'));
+     EXPECT_EQ(levels(r, STROBE), std::string(69, '0'));
+     EXPECT_EQ(r.ch(11, 2), 0x1F);  // the marker over column 11 …
+     EXPECT_EQ(r.ch(11, 11), 0x1E);  // … and under it
+     EXPECT_EQ(r.text(12, 2, 68), std::string(68, ' '));
+     EXPECT_EQ(readout(r, 20), " Позиция маркера    1");
+     EXPECT_EQ(readout(r, 21), " Регистр состояния  DFh (11011111)");
+     EXPECT_EQ(readout(r, 22), " Регистр управления 0Ch (00001100)");
+     EXPECT_EQ(r.text(3, 13, 13), " F1  - Помощь");
+     EXPECT_EQ(r.text(3, 18, 28), " < и > - перемещение маркера");
+     EXPECT_EQ(r.attr(3, 18), 0x1F);
+     EXPECT_EQ(r.text(2, 24, 3), "◄■▒");  // the bar at position 1
+   })
+      .key(Key::F10);
+  EXPECT_TRUE(run_oscilloscope(s));
+}
+
+TEST(Oscilloscope, KeysMoveTheViewAndTheScale) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> keys;
+    std::string position;  // the text at column 8 of row 1
+    std::string strobe;    // the STROBE levels of columns 11 … 79
+    std::string readout;   // row 20
+  };
+  const auto runs = [](std::initializer_list<std::pair<char, int>> parts) {
+    std::string out;
+    for (const auto& [c, n] : parts) out += std::string(static_cast<std::size_t>(n), c);
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"F2", [](rig::Rig& r) { r.key(Key::F2); }, " 90  ", runs({{'0', 10}, {'1', 59}}), " Позиция маркера    90"},
+      {"F3", [](rig::Rig& r) { r.key(Key::F3); }, " 180  ", runs({{'1', 20}, {'0', 49}}), " Позиция маркера    180"},
+      {"Right", [](rig::Rig& r) { r.key(Key::Right); }, " 11  ", runs({{'0', 69}}), " Позиция маркера    11"},
+      {"Down, Up, Up", [](rig::Rig& r) { r.key(Key::Down).key(Key::Down).key(Key::Up); }, " 51  ",
+       runs({{'0', 49}, {'1', 20}}), " Позиция маркера    51"},
+      {"1:10", [](rig::Rig& r) { r.key(Key::F8); }, " 1  ", runs({{'0', 9}, {'1', 10}, {'0', 50}}),
+       " Позиция маркера    10"},
+      {"1:10 and Right", [](rig::Rig& r) { r.key(Key::F8).key(Key::Right); }, " 101  ",
+       runs({{'1', 9}, {'0', 51}, {' ', 9}}), " Позиция маркера    110"},  // 110 … 700
+      {"1:2 from F2", [](rig::Rig& r) { r.key(Key::F2).key(Key::F6); }, " 90  ",
+       runs({{'0', 5}, {'1', 50}, {'0', 14}}), " Позиция маркера    91"},
+      {"1:5 back to 1:1", [](rig::Rig& r) { r.key(Key::F7).key(Key::F5).key(Key::F2); }, " 90  ",
+       runs({{'0', 10}, {'1', 59}}), " Позиция маркера    90"},
+      {"Esc and F4 do nothing", [](rig::Rig& r) { r.key(Key::F2).key(Key::Esc).key(Key::F4).key(Key::Tab); },
+       " 90  ", runs({{'0', 10}, {'1', 59}}), " Позиция маркера    90"},
+      {"Left at the start", [](rig::Rig& r) { r.key(Key::Left); }, " 1  ", runs({{'0', 69}}),
+       " Позиция маркера    1"},
+      {"Down to the end", [](rig::Rig& r) { for (int i = 0; i < 15; ++i) r.key(Key::Down); }, " 700  ",
+       "0" + std::string(68, ' '), " Позиция маркера    700"},
+      {"the bar's right arrow", [](rig::Rig& r) { r.click(79, 24).click(79, 24); }, " 3  ", runs({{'0', 69}}),
+       " Позиция маркера    3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::Session s;
+    c.keys(s);
+    s.check([&](rig::Rig& r) {
+       EXPECT_EQ(r.text(8, 1, static_cast<int>(c.position.size())), c.position);
+       EXPECT_EQ(levels(r, STROBE), c.strobe);
+       EXPECT_EQ(readout(r, 20), c.readout);
+     }).key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+  }
+}
+
+TEST(Oscilloscope, PositionBelowOneIsDrawnFromSampleOne) {
+  testing_support::Session s;
+  s.key(Key::Right);  // 11
+  for (int i = 0; i < 6; ++i) s.click(2, 24);  // the bar's left arrow: 5
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(r.text(8, 1, 4), " 5  ");
+     EXPECT_EQ(readout(r, 20), " Позиция маркера    5");
+   })
+      .key(Key::Left)  // 0
+      .check([](rig::Rig& r) {
+        EXPECT_EQ(r.text(8, 1, 4), " 1  ");
+        EXPECT_EQ(readout(r, 20), " Позиция маркера    1");
+        EXPECT_EQ(r.text(2, 24, 3), "◄■▒");
+      })
+      .key(Key::F10);
+  EXPECT_TRUE(run_oscilloscope(s));
+}
+
+TEST(Oscilloscope, SamplesPastTheLastColumnAllLandInIt) {
+  struct Case {
+    Key scale;
+    std::size_t high;  // the one sample with the Error bit set
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // 1:1 from 1: samples 69, 70 and 71 in column 79; 71 set, 69 and 70 clear.
+      {Key::F5, 71, std::string(68, '0') + "2"},
+      {Key::F5, 68, std::string(67, '0') + "10"},
+      // 1:10 from 1: samples 10 … 680 in columns 11 … 78, 690 and 700 in column 79.
+      {Key::F8, 700, std::string(68, '0') + "2"},
+      {Key::F8, 695, std::string(69, '0')},  // not a multiple of 10: never drawn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.high);
+    testing_support::Session s;
+    platform::swap_adapter(1, std::make_unique<Patterned>([high = c.high](std::size_t k) {
+                             return static_cast<std::uint8_t>(k == high ? 0x08 : 0x00);
+                           }));
+    s.key(c.scale).check([&](rig::Rig& r) { EXPECT_EQ(levels(r, ERROR), c.error); }).key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+  }
+}
+
+TEST(Oscilloscope, MarkerMovesWithinItsColumnsAndReadsItsSample) {
+  testing_support::Session s;
+  platform::swap_adapter(1, std::make_unique<Patterned>([](std::size_t k) { return static_cast<std::uint8_t>(k); }));
+  s.key(".,.").check([](rig::Rig& r) {  // marker 2
+     EXPECT_EQ(r.ch(12, 2), 0x1F);
+     EXPECT_EQ(r.ch(12, 11), 0x1E);
+     EXPECT_EQ(r.text(11, 2, 1), " ");
+     EXPECT_EQ(readout(r, 20), " Позиция маркера    2");
+     EXPECT_EQ(readout(r, 21), " Регистр состояния  02h (00000010)");
+   });
+  s.key("<>,,,");  // the shifted characters do nothing; the marker stops at 1
+  s.check([](rig::Rig& r) { EXPECT_EQ(r.ch(11, 2), 0x1F); });
+  for (int i = 0; i < 80; ++i) s.key(".");
+  s.check([](rig::Rig& r) {  // stops at 69, column 79
+     EXPECT_EQ(r.ch(79, 2), 0x1F);
+     EXPECT_EQ(readout(r, 20), " Позиция маркера    69");
+     EXPECT_EQ(readout(r, 21), " Регистр состояния  45h (01000101)");
+   })
+      .key(Key::F7)  // 1:5: the marker stays, its sample is 1 + 5·69 − 1
+      .check([](rig::Rig& r) {
+        EXPECT_EQ(r.ch(79, 2), 0x1F);
+        EXPECT_EQ(readout(r, 20), " Позиция маркера    345");
+        EXPECT_EQ(readout(r, 21), " Регистр состояния  59h (01011001)");  // 345 mod 256
+        EXPECT_EQ(readout(r, 22), " Регистр управления 0Ch (00001100)");
+      })
+      .key(Key::F2)
+      .check([](rig::Rig& r) {
+        EXPECT_EQ(readout(r, 20), " Позиция маркера    434");
+        EXPECT_EQ(readout(r, 22), " Регистр управления 0Ch (00001100)");
+      });
+  s.key(Key::F5);
+  for (int i = 0; i < 48; ++i) s.key(",");  // marker 21: sample 90 + 21 − 1 = 110
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(readout(r, 20), " Позиция маркера    110");
+     EXPECT_EQ(readout(r, 22), " Регистр управления 0Dh (00001101)");
+   }).key(Key::F10);
+  EXPECT_TRUE(run_oscilloscope(s));
+}
+
+TEST(Oscilloscope, ReadoutEmptyPastTheLastSample) {
+  struct Case {
+    int marker;
+    std::string readout;
+  };
+  for (const Case& c : {Case{60, ""}, Case{51, " Позиция маркера    700"}}) {
+    SCOPED_TRACE(c.marker);
+    testing_support::Session s;
+    s.key(Key::F2);
+    for (int i = 0; i < 11; ++i) s.key(Key::Down);
+    s.key(Key::Right);  // 90 + 550 + 10 = 650
+    for (int i = 1; i < c.marker; ++i) s.key(".");
+    s.check([&](rig::Rig& r) {
+       EXPECT_EQ(r.text(8, 1, 6), " 650  ");
+       EXPECT_EQ(readout(r, 20), c.readout);
+       EXPECT_EQ(readout(r, 21).empty(), c.readout.empty());
+       EXPECT_EQ(readout(r, 22).empty(), c.readout.empty());
+     }).key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+  }
+}
+
+TEST(Oscilloscope, F9CapturesAgainAndRewritesBothFiles) {
+  testing_support::Session s;
+  s.key(Key::F2).key("...").check([](rig::Rig&) {
+    EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
+    ASSERT_TRUE(platform::WRITE_FILE("demo-u.osc", std::vector<std::uint8_t>{1}));
+    ASSERT_TRUE(platform::WRITE_FILE("demo-s.osc", std::vector<std::uint8_t>{2}));
+    platform::swap_adapter(1, std::make_unique<Patterned>([](std::size_t k) { return static_cast<std::uint8_t>(k); }));
+  });
+  s.key(Key::F9).check([](rig::Rig& r) {
+     EXPECT_EQ(r.text(8, 1, 5), " 90  ");  // the view and the marker are kept
+     EXPECT_EQ(r.ch(14, 2), 0x1F);
+     EXPECT_EQ(readout(r, 21), " Регистр состояния  5Dh (01011101)");  // sample 93 of the new capture
+     const auto u = platform::READ_FILE("demo-u.osc", 1000), st = platform::READ_FILE("demo-s.osc", 1000);
+     ASSERT_TRUE(u && st);
+     ASSERT_EQ(u->size(), 700u);
+     ASSERT_EQ(st->size(), 700u);
+     for (std::size_t n = 0; n < 700; ++n) {
+       ASSERT_EQ((*st)[n], static_cast<std::uint8_t>(n + 1)) << n;
+       ASSERT_EQ((*u)[n], (n + 1 >= 100 && n + 1 < 200) ? 0x0D : 0x0C) << n;
+     }
+   }).key(Key::F10);
+  EXPECT_TRUE(run_oscilloscope(s));
+}
+
+TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> keys;  // up to the box
+  };
+  const std::vector<Case> cases = {
+      {"on entry", [](rig::Rig&) {}},
+      {"F9", [](rig::Rig& r) {
+         r.check([](rig::Rig&) {
+           std::filesystem::remove("demo-u.osc");
+           std::filesystem::create_directory("demo-u.osc");
+         }).key(Key::F9);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::Session s;
+    if (std::string(c.name) == "on entry") std::filesystem::create_directory("demo-u.osc");
+    c.keys(s);
+    s.check([](rig::Rig& r) {
+       EXPECT_NE(r.screen().find(" Ошибка "), std::string::npos);
+       EXPECT_NE(r.screen().find("Ошибка записи осцилограммы"), std::string::npos);
+       EXPECT_NE(r.screen().find("demo-u.osc: под этим именем есть каталог"), std::string::npos);
+       EXPECT_EQ(r.screen().find("demo-s.osc:"), std::string::npos);
+     })
+        .key(Key::Enter)
+        .check([](rig::Rig& r) {
+          EXPECT_EQ(r.screen().find(" Ошибка "), std::string::npos);
+          EXPECT_EQ(readout(r, 21), " Регистр состояния  DFh (11011111)");
+          EXPECT_EQ(levels(r, BUSY), std::string(69, '1'));
+          EXPECT_TRUE(std::filesystem::is_directory("demo-u.osc"));
+          EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
+        })
+        .key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+    EXPECT_EQ(leftovers(s.dir()), 0);
+  }
+}
+
+TEST(Oscilloscope, OnlyF10AndTheCloseMarkLeave) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> leave;
+  };
+  const std::vector<Case> cases = {
+      {"F10", [](rig::Rig& r) { r.key(Key::F10); }},
+      {"close mark", [](rig::Rig& r) { r.click(4, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::Session s;
+    s.key(Key::Esc).key("q").key(Key::Enter).check([](rig::Rig& r) { EXPECT_EQ(r.text(3, 13, 13), " F1  - Помощь"); });
+    c.leave(s);
+    s.check([](rig::Rig&) { ADD_FAILURE() << "the oscilloscope did not close"; });
+    EXPECT_TRUE(monitor_test::run_tool(s, 1, monitor::SPEEDOSCIL, "before"_cp));
+    EXPECT_EQ(s.text(1, 1, 4), "░░░░");  // the screen beneath is back …
+    EXPECT_EQ(s.text(1, 25, 7), "before ");  // … row 25 included
+    EXPECT_FALSE(akm::MPRESS || akm::KPRESS || akm::MESSAGE != 0);
+    EXPECT_EQ(lpt::GET_LPT_UPR(lpt::PORT_ADRES), 0x0C);
+  }
+}
+
+TEST(Oscilloscope, F1OpensHelpTopicFive) {
+  testing_support::Session s;
+  monitor_test::write_help_file(s.dir() + "/velkora.hlp", {"Т0", "Т1", "Т2", "Т3", "Т4", "Тема 5"});
+  help::SETHELPFILE("velkora.hlp"_cp);
+  s.key(Key::F2)
+      .key(Key::F1)
+      .check([](rig::Rig& r) { EXPECT_EQ(r.text(4, 2, 6), "Тема 5"); })
+      .key(Key::Esc)
+      .check([](rig::Rig& r) {
+        EXPECT_EQ(r.text(8, 1, 5), " 90  ");
+        EXPECT_EQ(r.text(3, 13, 13), " F1  - Помощь");
+        EXPECT_EQ(r.text(1, 25, 28), "Окно скоростного осцилографа");
+      })
+      .key(Key::F10);
+  EXPECT_TRUE(run_oscilloscope(s));
 }
 
 }  // namespace

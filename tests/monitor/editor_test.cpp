@@ -1,0 +1,119 @@
+// The register editor: what it writes to the port, and when it writes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "help/help.hpp"
+#include "input/akm.hpp"
+#include "monitor/velkora.hpp"
+#include "port/lpt.hpp"
+#include "windos/cells.hpp"
+
+namespace {
+
+using monitor_test::WRITES;
+using rig::Key;
+
+// Runs the editor on LPT2 (the loopback plug: data 00h, status 87h, control 0Ch).
+// Returns whether EDT returned.
+bool run_editor(testing_support::Session& s) { return monitor_test::run_tool(s, 2, monitor::EDT); }
+
+const WRITES AS_READ{{0, 0x00}, {1, 0x87}, {2, 0x0C}};
+
+TEST(Editor, WritesAllThreeInOrderOrNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> script;
+    WRITES written;
+  };
+  const std::vector<Case> cases = {
+      {"Enter at once", [](rig::Rig& r) { r.key(Key::Enter); }, AS_READ},
+      {"close mark", [](rig::Rig& r) { r.click(13, 8); }, AS_READ},
+      {"Записать clicked", [](rig::Rig& r) { r.click(58, 10); }, AS_READ},
+      {"Esc", [](rig::Rig& r) { r.key("5").key(Key::Esc); }, {}},
+      {"Выход clicked", [](rig::Rig& r) { r.key("5").click(58, 12); }, {}},
+      {"Enter on Выход", [](rig::Rig& r) { r.key(Key::Tab).key(Key::Tab).key(Key::Tab).key(Key::Tab).key(Key::Enter); }, {}},
+      {"Enter on Записать", [](rig::Rig& r) { r.key(Key::ShiftTab).key(Key::ShiftTab).key(Key::ShiftTab).key(Key::Enter); }, AS_READ},
+      {"з inside an editor", [](rig::Rig& r) { r.key("7з"); }, {{0, 7}, {1, 0x87}, {2, 0x0C}}},
+      {"З inside an editor", [](rig::Rig& r) { r.key(Key::Down).key("$A5З"); }, {{0, 0}, {1, 0xA5}, {2, 0x0C}}},
+      {"в inside an editor", [](rig::Rig& r) { r.key("7в"); }, {}},
+      {"every editor changed", [](rig::Rig& r) { r.key("1").key(Key::Tab).key("2").key(Key::Tab).key("101/").key(Key::Enter); },
+       {{0, 1}, {1, 2}, {2, 5}}},
+      {"300 in the status editor", [](rig::Rig& r) { r.key("9").key(Key::Down).key("300").key(Key::Enter); }, {}},
+      {"a text that is no number", [](rig::Rig& r) { r.key(Key::Down).key(Key::Down).key("$").key(Key::Enter); }, {}},
+      {"a negative value", [](rig::Rig& r) { r.key("-1").key(Key::Enter); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::Session s;
+    WRITES log;
+    monitor_test::record_writes(2, log);
+    c.script(s);
+    s.check([](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; });
+    EXPECT_TRUE(run_editor(s));
+    EXPECT_EQ(log, c.written);
+    EXPECT_EQ(s.text(12, 10, 4), "░░░░");  // the screen beneath is back
+    EXPECT_FALSE(akm::MPRESS || akm::KPRESS || akm::MESSAGE != 0);
+  }
+}
+
+TEST(Editor, WindowLayoutAndReadValues) {
+  testing_support::Session s;
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(r.text(29, 8, 23), " Редактируем порт LPT2 ");
+     EXPECT_EQ(r.attr(29, 8), 0x3F);
+     EXPECT_EQ(r.text(12, 10, 11), "Линии порта");
+     EXPECT_EQ(r.attr(12, 10), 0x30);
+     EXPECT_EQ(r.text(12, 12, 17), "Регистр состояния");
+     EXPECT_EQ(r.text(12, 14, 18), "Регистр управления");
+     EXPECT_EQ(r.text(32, 10, 12), "0           ");
+     EXPECT_EQ(r.text(32, 12, 12), "135         ");
+     EXPECT_EQ(r.text(32, 14, 12), "12          ");
+     EXPECT_EQ(r.text(55, 10, 12), "  Записать  ");
+     EXPECT_EQ(r.text(55, 12, 12), "   Выход    ");
+     EXPECT_EQ(r.text(55, 14, 12), "   Помощь   ");
+     EXPECT_EQ(r.attr(57, 10), 0x2E);  // the hot-key letter
+     EXPECT_EQ(r.cursor().column, 31);  // the focus in the data editor
+     EXPECT_EQ(r.cursor().row, 9);
+     EXPECT_EQ(r.attr(71, 9), 0x07);  // the shadow
+   })
+      .key(Key::Esc);
+  EXPECT_TRUE(run_editor(s));
+}
+
+TEST(Editor, HelpKeepsTheWindowAndItsValues) {
+  struct Way {
+    const char* name;
+    std::function<void(rig::Rig&)> open_help;
+  };
+  const std::vector<Way> ways = {
+      {"F1", [](rig::Rig& r) { r.key(Key::F1); }},
+      {"п inside an editor", [](rig::Rig& r) { r.key("п"); }},
+      {"Помощь clicked", [](rig::Rig& r) { r.click(58, 14); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    testing_support::Session s;
+    monitor_test::write_help_file(s.dir() + "/velkora.hlp", {"Тема 0", "Тема 1", "Тема 2", "Тема 3"});
+    help::SETHELPFILE("velkora.hlp"_cp);
+    WRITES log;
+    monitor_test::record_writes(2, log);
+    s.key("42");
+    way.open_help(s);
+    s.check([](rig::Rig& r) { EXPECT_EQ(r.text(4, 2, 6), "Тема 2"); })
+        .key(Key::Esc)
+        .check([](rig::Rig& r) {
+          EXPECT_EQ(r.text(29, 8, 23), " Редактируем порт LPT2 ");
+          EXPECT_EQ(r.text(32, 10, 12), "42          ");
+          EXPECT_EQ(r.text(55, 10, 12), "  Записать  ");
+        })
+        .key(Key::Enter);
+    EXPECT_TRUE(run_editor(s));
+    EXPECT_EQ(log, (WRITES{{0, 42}, {1, 0x87}, {2, 0x0C}}));
+  }
+}
+
+}  // namespace
