@@ -1,0 +1,221 @@
+// The capture as a value change dump, as a table, and its period file.
+#include "monitor/capture_dump.hpp"
+
+#include <stdexcept>
+
+namespace monitor {
+
+namespace {
+
+constexpr char HEX[] = "0123456789ABCDEF";
+
+// Header texts come from files the user may have edited: keep them on one line
+// and free of '$', which would end a section of the dump early.
+std::string header_safe(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u >= 0x7F || c == '$') ? '?' : c;
+  }
+  return out;
+}
+
+// A scope name is one identifier.
+std::string scope_name(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    out += word ? c : '_';
+  }
+  return out.empty() ? "lpt" : out;
+}
+
+void check(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
+  if (capture.control.size() != CAPTURE_SAMPLES || capture.status.size() != CAPTURE_SAMPLES)
+    throw std::invalid_argument("a capture has 700 samples of each register");
+  if (period.per == 0 || period.ns < period.per)
+    throw std::invalid_argument("the sample period is below the time unit of 1 ns");
+}
+
+// Identifier codes: the nine lines, then the two registers.
+char line_code(std::size_t i) { return static_cast<char>('a' + i); }
+constexpr char STATUS_CODE = 'S';
+constexpr char CONTROL_CODE = 'C';
+
+std::string bits(std::uint8_t v) {
+  std::string s = "b";
+  for (int b = 7; b >= 0; --b) s += ((v >> b) & 1) ? '1' : '0';
+  return s;
+}
+
+std::string hex(std::uint8_t v) { return {HEX[v >> 4], HEX[v & 15]}; }
+
+std::string joined(bool active_low) {
+  std::string out;
+  for (const PORT_LINE& line : PORT_LINES) {
+    if ((line.name.front() == 'n') != active_low) continue;
+    if (!out.empty()) out += ", ";
+    out += line.name;
+  }
+  return out;
+}
+
+std::string legend() {
+  std::string out =
+      "   700 samples of the status and control registers around one strobe pulse.\n"
+      "   Each 1-bit wire is the level of its line on the connector:";
+  for (const PORT_LINE& line : PORT_LINES) {
+    out += std::string(out.back() == ':' ? "\n     " : ",\n     ") + std::string(line.name) + " pin " +
+           std::to_string(line.pin) + " (" + (line.in_status ? "status" : "control") + " bit " +
+           std::to_string(line.bit) + ", \"" + std::string(line.screen) + "\" on screen)";
+  }
+  std::string inverted;
+  for (const PORT_LINE& line : PORT_LINES)
+    if (line.inverted) inverted += (inverted.empty() ? "" : ", ") + std::string(line.name);
+  out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
+         ".\n   The adapter inverts " + inverted +
+         ": their register bits are the opposite of the levels shown.\n"
+         "   status and control are the raw register bytes.\n";
+  return out;
+}
+
+}  // namespace
+
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period) {
+  check(capture, period);
+  std::string out;
+  out.reserve(32 * 1024);
+  out += "$date\n   " + header_safe(header.date) + "\n$end\n";
+  out += "$version\n   " + header_safe(header.version) + "\n$end\n";
+  out += "$comment\n" + legend() + "$end\n";
+  out += "$timescale 1 ns $end\n";
+  out += "$scope module " + scope_name(header.scope) + " $end\n";
+  for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
+    out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(PORT_LINES[i].name) + " $end\n";
+  out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
+  out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
+  out += "$upscope $end\n$enddefinitions $end\n";
+
+  auto changes = [&](std::size_t k, bool all) {
+    std::string part;
+    const std::uint8_t s = capture.status[k], c = capture.control[k];
+    for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
+      const int level = line_level(PORT_LINES[i], s, c);
+      if (all || level != line_level(PORT_LINES[i], capture.status[k - 1], capture.control[k - 1]))
+        part += std::string(1, static_cast<char>('0' + level)) + line_code(i) + "\n";
+    }
+    if (all || s != capture.status[k - 1]) part += bits(s) + " " + STATUS_CODE + "\n";
+    if (all || c != capture.control[k - 1]) part += bits(c) + " " + CONTROL_CODE + "\n";
+    return part;
+  };
+  out += "#0\n$dumpvars\n" + changes(0, true) + "$end\n";
+  for (std::size_t k = 1; k < CAPTURE_SAMPLES; ++k) {
+    const std::string part = changes(k, false);
+    if (!part.empty()) out += "#" + std::to_string(period.time_of(k)) + "\n" + part;
+  }
+  // The last sample lasts one period too.
+  out += "#" + std::to_string(period.time_of(CAPTURE_SAMPLES)) + "\n";
+  return out;
+}
+
+std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
+  check(capture, period);
+  std::string out = "sample,time_ns,status,control";
+  for (const PORT_LINE& line : PORT_LINES) out += "," + std::string(line.name);
+  out += "\n";
+  for (std::size_t k = 0; k < CAPTURE_SAMPLES; ++k) {
+    const std::uint8_t s = capture.status[k], c = capture.control[k];
+    out += std::to_string(k + 1) + "," + std::to_string(period.time_of(k)) + "," + hex(s) + "," + hex(c);
+    for (const PORT_LINE& line : PORT_LINES) out += line_level(line, s, c) ? ",1" : ",0";
+    out += "\n";
+  }
+  return out;
+}
+
+// ---- period file ---------------------------------------------------------------
+
+std::string capture_info_text(const CAPTURE_INFO& info) {
+  const std::uint64_t d = info.duration_ns;
+  // Thousandths of a nanosecond, rounded, without overflow for any duration.
+  std::uint64_t whole = d / CAPTURE_SAMPLES;
+  std::uint64_t milli = ((d % CAPTURE_SAMPLES) * 2000 + CAPTURE_SAMPLES) / (2 * CAPTURE_SAMPLES);
+  if (milli == 1000) ++whole, milli = 0;
+  std::string frac = std::to_string(milli);
+  frac.insert(0, 3 - frac.size(), '0');
+  return "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
+         "\ncaptured=" + header_safe(info.captured) + "\nduration_ns=" + std::to_string(d) +
+         "\nns_per_sample=" + std::to_string(whole) + "." + frac + "\n";
+}
+
+namespace {
+
+// Whole digits only, at most max; nullopt otherwise.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v > max) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view ints = text.substr(0, dot);
+  const std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (dot != std::string_view::npos && (frac.empty() || frac.size() > 3)) return std::nullopt;
+  const auto whole = whole_number(ints, MAX_PERIOD_NS);
+  if (!whole) return std::nullopt;
+  std::uint64_t per = 1, ns = *whole;
+  if (!frac.empty()) {
+    const auto part = whole_number(frac, 999);
+    if (!part) return std::nullopt;
+    for (std::size_t i = 0; i < frac.size(); ++i) per *= 10;
+    ns = ns * per + *part;
+  }
+  if (ns < per || ns > MAX_PERIOD_NS * per) return std::nullopt;
+  return SAMPLE_PERIOD{ns, per};
+}
+
+std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
+  PARSED_CAPTURE_INFO result;
+  std::optional<SAMPLE_PERIOD> from_duration, from_period;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "port") {
+      result.info.port = value;
+    } else if (key == "adapter") {
+      result.info.adapter = value;
+    } else if (key == "captured") {
+      result.info.captured = value;
+    } else if (key == "duration_ns") {
+      const auto d = whole_number(value, MAX_DURATION_NS);
+      if (d && *d >= CAPTURE_SAMPLES) {
+        result.info.duration_ns = *d;
+        from_duration = SAMPLE_PERIOD{*d, CAPTURE_SAMPLES};
+      }
+    } else if (key == "ns_per_sample") {
+      from_period = parse_period_ns(value);
+    }
+  }
+  if (from_duration) {
+    result.period = *from_duration;
+  } else if (from_period) {
+    result.period = *from_period;
+  } else {
+    return std::nullopt;
+  }
+  return result;
+}
+
+}  // namespace monitor

@@ -1,0 +1,187 @@
+// osc2vcd: turns the oscilloscope's two capture files into a value change dump
+// for a waveform viewer, or into comma-separated values.
+//
+//   osc2vcd [--period-ns N] [--csv] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]
+//
+// Without files it reads demo-u.osc and demo-s.osc in DIR (default: the current
+// directory). The sample period is N, else the one measured at the capture and
+// kept in the period file beside the control file (demo.osc.txt for
+// demo-u.osc), else 1000 ns. Exit status: 0 done, 1 a file could not be read
+// or written, 2 a bad command line.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "monitor/capture_dump.hpp"
+#include "platform/files.hpp"
+
+#ifndef VELKORA_VERSION
+#define VELKORA_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: osc2vcd [--period-ns N] [--csv] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]\n"
+    "\n"
+    "Converts a capture of the velkora oscilloscope (demo-u.osc, the control\n"
+    "register, and demo-s.osc, the status register; 700 samples each) into a\n"
+    "value change dump (IEEE 1364) for a waveform viewer, or into CSV.\n"
+    "\n"
+    "  DIR             where demo-u.osc and demo-s.osc are (default: .)\n"
+    "  --period-ns N   nanoseconds per sample (whole or decimal); default: the\n"
+    "                  period measured at the capture (demo.osc.txt beside the\n"
+    "                  control file), else 1000\n"
+    "  --csv           one row per sample: number, time, status and control in\n"
+    "                  hex, and the nine lines' levels on the connector\n"
+    "  -o OUT          write to OUT (replaced in one step) instead of standard output\n"
+    "  --help, --version\n";
+
+struct Failure {
+  int status;
+  std::string message;
+};
+
+[[noreturn]] void fail(int status, const std::string& message) { throw Failure{status, message}; }
+
+struct Options {
+  std::optional<monitor::SAMPLE_PERIOD> period;
+  bool csv = false;
+  std::string out;
+  std::vector<std::string> files;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const std::string& name) -> std::string {
+      if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0)
+        return arg.substr(name.size() + 1);
+      if (i + 1 >= argc) fail(2, name + " needs a value (see --help)");
+      return argv[++i];
+    };
+    if (arg == "--help") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::puts("osc2vcd " VELKORA_VERSION);
+      std::exit(0);
+    } else if (arg == "--csv") {
+      o.csv = true;
+    } else if (arg == "-o") {
+      o.out = value("-o");
+      if (o.out.empty()) fail(2, "-o needs a file name");
+    } else if (arg.rfind("--period-ns", 0) == 0) {
+      const std::string text = value("--period-ns");
+      o.period = monitor::parse_period_ns(text);
+      if (!o.period) fail(2, "--period-ns: '" + text + "' is not a number of nanoseconds from 1 up");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      fail(2, "unknown option '" + arg + "' (see --help)");
+    } else {
+      o.files.push_back(arg);
+    }
+  }
+  if (o.files.size() > 2) fail(2, "give a directory or the control and the status file (see --help)");
+  return o;
+}
+
+// One capture file: exactly 700 bytes.
+std::vector<std::uint8_t> read_capture(const std::string& name) {
+  std::error_code ec;
+  const auto kind = std::filesystem::status(name, ec).type();
+  if (kind == std::filesystem::file_type::not_found) fail(1, "cannot read " + name + ": no such file");
+  if (kind == std::filesystem::file_type::directory) fail(1, "cannot read " + name + ": it is a directory");
+  const auto data = platform::READ_FILE(name, monitor::CAPTURE_SAMPLES + 1);
+  if (!data) fail(1, "cannot read " + name);
+  if (data->size() != monitor::CAPTURE_SAMPLES) {
+    const auto size = std::filesystem::file_size(name, ec);
+    fail(1, name + " is " + (ec ? std::to_string(data->size()) : std::to_string(size)) +
+                " bytes; a capture file has 700");
+  }
+  return *data;
+}
+
+// The period file of a control file "NAME-u.osc" is "NAME.osc.txt" beside it.
+std::string period_file_of(const std::string& control) {
+  const std::string suffix = "-u.osc";
+  if (control.size() < suffix.size() || control.compare(control.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return {};
+  return control.substr(0, control.size() - suffix.size()) + ".osc.txt";
+}
+
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  char text[32] = "";
+  if (const std::tm* t = std::gmtime(&now)) tm = *t;
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+void write_out(const std::string& out, const std::string& text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!out.empty()) {
+    if (!platform::WRITE_FILE(out, {bytes, text.size()})) fail(1, "cannot write " + out);
+    return;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!(std::fflush(stdout) == 0 && ok)) fail(1, "cannot write the standard output");
+}
+
+int run(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  std::string control, status;
+  if (o.files.size() == 2) {
+    control = o.files[0];
+    status = o.files[1];
+  } else {
+    const std::string dir = o.files.empty() ? "." : o.files[0];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+      if (std::filesystem::exists(dir, ec)) fail(2, dir + " is not a directory; give a directory or two files");
+      fail(1, "cannot read " + dir + ": no such directory");
+    }
+    control = dir + "/demo-u.osc";
+    status = dir + "/demo-s.osc";
+  }
+  const std::vector<std::uint8_t> u = read_capture(control), s = read_capture(status);
+
+  monitor::DUMP_HEADER header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
+  monitor::SAMPLE_PERIOD period;  // 1000 ns
+  const std::string info_name = period_file_of(control);
+  std::error_code ec;
+  if (!info_name.empty() && std::filesystem::exists(info_name, ec)) {
+    const auto text = platform::READ_FILE(info_name, 64 * 1024);
+    const auto info = text ? monitor::parse_capture_info({reinterpret_cast<const char*>(text->data()), text->size()})
+                           : std::nullopt;
+    if (!info && !o.period)
+      fail(1, info_name + " holds no sample period; give one with --period-ns");
+    if (info) {
+      period = info->period;
+      header.scope = info->info.port;
+      if (!info->info.captured.empty()) header.date = info->info.captured;
+    }
+  }
+  if (o.period) period = *o.period;
+
+  const monitor::CAPTURE capture{u, s};
+  write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "osc2vcd: %s\n", f.message.c_str());
+    return f.status;
+  }
+}
