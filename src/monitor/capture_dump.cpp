@@ -30,9 +30,7 @@ std::string scope_name(std::string_view text) {
   return out.empty() ? "lpt" : out;
 }
 
-void check(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
-  if (capture.control.size() != CAPTURE_SAMPLES || capture.status.size() != CAPTURE_SAMPLES)
-    throw std::invalid_argument("a capture has 700 samples of each register");
+void check(const SAMPLE_PERIOD& period) {
   if (period.per == 0 || period.ns < period.per)
     throw std::invalid_argument("the sample period is below the time unit of 1 ns");
 }
@@ -82,7 +80,7 @@ std::string legend() {
 }  // namespace
 
 std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period) {
-  check(capture, period);
+  check(period);
   std::string out;
   out.reserve(32 * 1024);
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
@@ -98,33 +96,33 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
 
   auto changes = [&](std::size_t k, bool all) {
     std::string part;
-    const std::uint8_t s = capture.status[k], c = capture.control[k];
+    const std::uint8_t s = capture.S[k], c = capture.U[k];
     for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
       const int level = line_level(PORT_LINES[i], s, c);
-      if (all || level != line_level(PORT_LINES[i], capture.status[k - 1], capture.control[k - 1]))
+      if (all || level != line_level(PORT_LINES[i], capture.S[k - 1], capture.U[k - 1]))
         part += std::string(1, static_cast<char>('0' + level)) + line_code(i) + "\n";
     }
-    if (all || s != capture.status[k - 1]) part += bits(s) + " " + STATUS_CODE + "\n";
-    if (all || c != capture.control[k - 1]) part += bits(c) + " " + CONTROL_CODE + "\n";
+    if (all || s != capture.S[k - 1]) part += bits(s) + " " + STATUS_CODE + "\n";
+    if (all || c != capture.U[k - 1]) part += bits(c) + " " + CONTROL_CODE + "\n";
     return part;
   };
   out += "#0\n$dumpvars\n" + changes(0, true) + "$end\n";
-  for (std::size_t k = 1; k < CAPTURE_SAMPLES; ++k) {
+  for (std::size_t k = 1; k < OSC_SAMPLES; ++k) {
     const std::string part = changes(k, false);
     if (!part.empty()) out += "#" + std::to_string(period.time_of(k)) + "\n" + part;
   }
   // The last sample lasts one period too.
-  out += "#" + std::to_string(period.time_of(CAPTURE_SAMPLES)) + "\n";
+  out += "#" + std::to_string(period.time_of(OSC_SAMPLES)) + "\n";
   return out;
 }
 
 std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
-  check(capture, period);
+  check(period);
   std::string out = "sample,time_ns,status,control";
   for (const PORT_LINE& line : PORT_LINES) out += "," + std::string(line.name);
   out += "\n";
-  for (std::size_t k = 0; k < CAPTURE_SAMPLES; ++k) {
-    const std::uint8_t s = capture.status[k], c = capture.control[k];
+  for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
+    const std::uint8_t s = capture.S[k], c = capture.U[k];
     out += std::to_string(k + 1) + "," + std::to_string(period.time_of(k)) + "," + hex(s) + "," + hex(c);
     for (const PORT_LINE& line : PORT_LINES) out += line_level(line, s, c) ? ",1" : ",0";
     out += "\n";
@@ -137,8 +135,8 @@ std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
 std::string capture_info_text(const CAPTURE_INFO& info) {
   const std::uint64_t d = info.duration_ns;
   // Thousandths of a nanosecond, rounded, without overflow for any duration.
-  std::uint64_t whole = d / CAPTURE_SAMPLES;
-  std::uint64_t milli = ((d % CAPTURE_SAMPLES) * 2000 + CAPTURE_SAMPLES) / (2 * CAPTURE_SAMPLES);
+  std::uint64_t whole = d / OSC_SAMPLES;
+  std::uint64_t milli = ((d % OSC_SAMPLES) * 2000 + OSC_SAMPLES) / (2 * OSC_SAMPLES);
   if (milli == 1000) ++whole, milli = 0;
   std::string frac = std::to_string(milli);
   frac.insert(0, 3 - frac.size(), '0');
@@ -200,9 +198,9 @@ std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
       result.info.captured = value;
     } else if (key == "duration_ns") {
       const auto d = whole_number(value, MAX_DURATION_NS);
-      if (d && *d >= CAPTURE_SAMPLES) {
+      if (d && *d >= OSC_SAMPLES) {
         result.info.duration_ns = *d;
-        from_duration = SAMPLE_PERIOD{*d, CAPTURE_SAMPLES};
+        from_duration = SAMPLE_PERIOD{*d, OSC_SAMPLES};
       }
     } else if (key == "ns_per_sample") {
       from_period = parse_period_ns(value);

@@ -10,13 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-namespace monitor {
+#include "monitor/oscilloscope.hpp"
 
-inline constexpr std::size_t CAPTURE_SAMPLES = 700;
+namespace monitor {
 
 // One line of the printer port as it is on the connector.
 struct PORT_LINE {
@@ -61,12 +60,6 @@ struct SAMPLE_PERIOD {
 inline constexpr std::uint64_t MAX_PERIOD_NS = 1'000'000'000'000ULL;
 inline constexpr std::uint64_t MAX_DURATION_NS = 1'000'000'000'000'000ULL;
 
-// A capture: byte n of each series is sample n + 1.
-struct CAPTURE {
-  std::span<const std::uint8_t> control;  // "demo-u.osc"
-  std::span<const std::uint8_t> status;   // "demo-s.osc"
-};
-
 struct DUMP_HEADER {
   std::string date;     // $date: when the capture was taken (or the dump was made)
   std::string version;  // $version: the program that wrote the dump
@@ -76,9 +69,9 @@ struct DUMP_HEADER {
 // The capture as a value change dump: time unit 1 ns, the nine lines as 1-bit
 // wires with their connector levels, status and control as 8-bit vectors, one
 // sample per period step, values written only when they change, and a last
-// time stamp where the final sample ends. Both series must be CAPTURE_SAMPLES
-// bytes long; the period at least 1 ns (the time unit), so that every sample
-// has a time stamp of its own. Throws std::invalid_argument otherwise.
+// time stamp where the final sample ends. The period must be at least 1 ns (the
+// time unit), so that every sample has a time stamp of its own; a shorter one
+// throws std::invalid_argument.
 std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period);
 
 // The capture as comma-separated values: a header row, then one row per
@@ -86,15 +79,15 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
 // nine lines' connector levels in PORT_LINES order. Same requirements as vcd_text.
 std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period);
 
-// ---- the capture's period file ("demo.osc.txt") -------------------------------
+// ---- the capture's period file -----------------------------------------------
 
 struct CAPTURE_INFO {
   std::string port;      // "LPT1"
   std::string adapter;   // the adapter's name, e.g. "sim-printer"
   std::string captured;  // ISO 8601 time of the capture (UTC)
   std::uint64_t duration_ns = 0;  // from before the first sample to after the last
-  // Sample period: duration_ns / CAPTURE_SAMPLES.
-  SAMPLE_PERIOD period() const { return {duration_ns, CAPTURE_SAMPLES}; }
+  // Sample period: duration_ns / OSC_SAMPLES.
+  SAMPLE_PERIOD period() const { return {duration_ns, OSC_SAMPLES}; }
 };
 
 // key=value lines: port, adapter, captured, duration_ns, ns_per_sample.

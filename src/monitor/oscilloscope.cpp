@@ -12,8 +12,12 @@
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
+#include "monitor/capture_dump.hpp"
 #include "monitor/velkora.hpp"
+#include "platform/adapters.hpp"
+#include "platform/clock.hpp"
 #include "platform/cp866.hpp"
+#include "platform/machine.hpp"
 #include "port/hex.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
@@ -32,17 +36,34 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
   }
 }
 
+// The period file's contents: the port is the table entry at the capture's
+// address (its address in hex if none is).
+CAPTURE_INFO capture_info(const CAPTURE& c) {
+  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", c.WHEN, c.NS};
+  for (unsigned n = 1; n <= 4; ++n) {
+    if (c.ADR == 0 || platform::LPT_BASE_TABLE(n) != c.ADR) continue;
+    info.port = "LPT" + std::to_string(n);
+    if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
+    break;
+  }
+  return info;
+}
+
 }  // namespace
 
 void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
   BB = lpt::GET_LPT_UPR(adr);
   lpt::SETBIT(BB, 0, true);
+  const std::uint64_t started = platform::bus_micros();
   take(adr, c, 1, OSC_RISE);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 1; sample OSC_RISE is taken again
   lpt::SETBIT(BB, 0, false);
   take(adr, c, OSC_RISE, OSC_FALL);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 0; sample OSC_FALL is taken again
   take(adr, c, OSC_FALL, OSC_SAMPLES);
+  c.NS = (platform::bus_micros() - started) * 1000;
+  c.ADR = adr;
+  c.WHEN = platform::UTC_TIMESTAMP();
 }
 
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c) {
@@ -53,6 +74,8 @@ std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTUR
   };
   write(OSC_FILE_U, c.U);
   write(OSC_FILE_S, c.S);
+  const std::string info = capture_info_text(capture_info(c));
+  write(OSC_FILE_INFO, {reinterpret_cast<const std::uint8_t*>(info.data()), info.size()});
   return failed;
 }
 

@@ -23,6 +23,11 @@ inline constexpr std::size_t OSC_FALL = 200;  // the first sample taken after th
 struct CAPTURE {
   std::array<std::uint8_t, OSC_SAMPLES> S{};  // status register
   std::array<std::uint8_t, OSC_SAMPLES> U{};  // control register
+  // Where and when, for the period file: the port's base address, the bus time
+  // from before sample 1 to after sample 700 (ns), and the UTC time (ISO 8601).
+  std::uint16_t ADR = 0;
+  std::uint64_t NS = 0;
+  std::string WHEN;
 };
 
 // One capture on the port at adr: STROBE (control bit 0, through BB) is raised
@@ -31,9 +36,11 @@ struct CAPTURE {
 // sample is a status read and then a control read, back to back.
 void SAVE_OSC(std::uint16_t adr, CAPTURE& c);
 
-// The capture files, in the order they are written: U, then S.
+// The capture files, in the order they are written: U, then S, then the
+// period file (key=value lines: port, adapter, time, duration, ns per sample).
 inline constexpr const char* OSC_FILE_U = "demo-u.osc";
 inline constexpr const char* OSC_FILE_S = "demo-s.osc";
+inline constexpr const char* OSC_FILE_INFO = "demo.osc.txt";
 
 struct OSC_FILE_ERROR {
   std::string path;  // as it was written to
@@ -41,10 +48,10 @@ struct OSC_FILE_ERROR {
 };
 
 // Writes "demo-u.osc" (the U bytes) and then "demo-s.osc" (the S bytes), 700
-// raw bytes each, into dir (empty: the current directory). Each file replaces
-// its old one in one step, so a failure leaves the old file as it was; a
-// failed first file does not keep the second from being written. Returns the
-// files that could not be written.
+// raw bytes each, and then "demo.osc.txt", into dir (empty: the current
+// directory). Each file replaces its old one in one step, so a failure leaves
+// the old file as it was; a failed file does not keep the next from being
+// written. Returns the files that could not be written.
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c);
 
 }  // namespace monitor

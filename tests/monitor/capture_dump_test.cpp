@@ -3,20 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "monitor/capture_dump.hpp"
+#include "monitor/oscilloscope.hpp"
 #include "monitor/vcd_reader.hpp"
+#include "platform/files.hpp"
+#include "port/lpt.hpp"
 #include "support/run_program.hpp"
+#include "support/session.hpp"
 
 namespace {
 
-using monitor::CAPTURE_SAMPLES;
+using monitor::OSC_SAMPLES;
 using Series = std::vector<std::uint8_t>;
 
 // Where each line is, written out independently of the program's table:
@@ -45,21 +53,17 @@ int level(const Expected& l, std::uint8_t status, std::uint8_t control) {
   return l.inverted ? 1 - bit : bit;
 }
 
-struct Sample {
-  Series control, status;
-};
-
 // Runs of random lengths, so that some lines stay put for a while and others
 // change at every sample.
-Sample random_capture(unsigned seed) {
+monitor::CAPTURE random_capture(unsigned seed) {
   std::mt19937 gen(seed);
-  Sample c;
+  monitor::CAPTURE c;
   std::uint8_t s = 0xDF, u = 0x0C;
-  for (std::size_t k = 0; k < CAPTURE_SAMPLES; ++k) {
+  for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     if (gen() % 4 == 0) s = static_cast<std::uint8_t>(gen());
     if (gen() % 9 == 0) u = static_cast<std::uint8_t>(u ^ (1u << (gen() % 8)));
-    c.status.push_back(s);
-    c.control.push_back(u);
+    c.S[k] = s;
+    c.U[k] = u;
   }
   return c;
 }
@@ -70,7 +74,7 @@ std::string hex2(std::uint8_t v) {
 }
 
 // Every sample of the dump read back: both registers and all nine lines.
-void expect_dump_holds(const vcd_test::Dump& d, const Sample& c, const monitor::SAMPLE_PERIOD& p) {
+void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const monitor::SAMPLE_PERIOD& p) {
   ASSERT_EQ(d.vars.size(), 11u);
   for (const Expected& l : LINES) {
     EXPECT_EQ(d.var(l.name).width, 1) << l.name;
@@ -78,12 +82,12 @@ void expect_dump_holds(const vcd_test::Dump& d, const Sample& c, const monitor::
   }
   EXPECT_EQ(d.var("status").width, 8);
   EXPECT_EQ(d.var("control").width, 8);
-  for (std::size_t k = 0; k < CAPTURE_SAMPLES; ++k) {
+  for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const std::uint64_t t = p.time_of(k);
-    ASSERT_EQ(d.value_at("status", t), c.status[k]) << "sample " << k + 1;
-    ASSERT_EQ(d.value_at("control", t), c.control[k]) << "sample " << k + 1;
+    ASSERT_EQ(d.value_at("status", t), c.S[k]) << "sample " << k + 1;
+    ASSERT_EQ(d.value_at("control", t), c.U[k]) << "sample " << k + 1;
     for (const Expected& l : LINES)
-      ASSERT_EQ(d.value_at(l.name, t), static_cast<std::uint64_t>(level(l, c.status[k], c.control[k])))
+      ASSERT_EQ(d.value_at(l.name, t), static_cast<std::uint64_t>(level(l, c.S[k], c.U[k])))
           << l.name << " at sample " << k + 1;
   }
   // Only changes: no variable repeats its value, no time stamp without a change
@@ -92,7 +96,7 @@ void expect_dump_holds(const vcd_test::Dump& d, const Sample& c, const monitor::
     for (std::size_t i = 1; i < list.size(); ++i) ASSERT_NE(list[i].value, list[i - 1].value) << code;
   for (std::size_t i = 0; i + 1 < d.changes_at.size(); ++i) ASSERT_GT(d.changes_at[i], 0u) << d.times[i];
   ASSERT_FALSE(d.times.empty());
-  EXPECT_EQ(d.times.back(), p.time_of(CAPTURE_SAMPLES));
+  EXPECT_EQ(d.times.back(), p.time_of(OSC_SAMPLES));
   EXPECT_EQ(d.changes_at.back(), 0u);
 }
 
@@ -107,9 +111,9 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       {4, {1500, 1000}},    // 1.5 ns: the time stamps alternate steps of 1 and 2
   };
   for (const auto& c : cases) {
-    const Sample cap = random_capture(c.seed);
+    const monitor::CAPTURE cap = random_capture(c.seed);
     const std::string text =
-        monitor::vcd_text({cap.control, cap.status}, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period);
+        monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period);
     const vcd_test::Dump d = vcd_test::read(text);
     expect_dump_holds(d, cap, c.period);
     EXPECT_EQ(d.sections.at("timescale"), "1 ns");
@@ -122,8 +126,8 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
 }
 
 TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
-  const Sample cap = random_capture(7);
-  const vcd_test::Dump d = vcd_test::read(monitor::vcd_text({cap.control, cap.status}, {}, {}));
+  const monitor::CAPTURE cap = random_capture(7);
+  const vcd_test::Dump d = vcd_test::read(monitor::vcd_text(cap, {}, {}));
   const std::string& comment = d.sections.at("comment");
   EXPECT_NE(comment.find("Active low (asserted at 0): nSTROBE, nACK, nAUTOFD, nERROR, nINIT, nSELIN."),
             std::string::npos)
@@ -135,10 +139,12 @@ TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
 }
 
 TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTheDump) {
-  const Series u(CAPTURE_SAMPLES, 0x0C), s(CAPTURE_SAMPLES, 0xDF);
+  monitor::CAPTURE steady;
+  steady.U.fill(0x0C);
+  steady.S.fill(0xDF);
   // A date or port from an edited period file must not end a section early.
   const std::string text =
-      monitor::vcd_text({u, s}, {"soon $end #5 1a", "x\ny", "LPT 1 $end"}, {1000, 1});
+      monitor::vcd_text(steady, {"soon $end #5 1a", "x\ny", "LPT 1 $end"}, {1000, 1});
   const vcd_test::Dump d = vcd_test::read(text);
   EXPECT_EQ(d.times, (std::vector<std::uint64_t>{0, 700000}));
   EXPECT_EQ(d.changes_at.front(), 11u);
@@ -151,12 +157,12 @@ TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTh
   EXPECT_EQ(d.value_at("nACK", 0), 1u);
 }
 
-TEST(CaptureDump, RefusesSeriesOfTheWrongLengthOrAPeriodBelowTheTimeUnit) {
-  const Series ok(CAPTURE_SAMPLES, 0), short_one(CAPTURE_SAMPLES - 1, 0);
-  EXPECT_THROW(monitor::vcd_text({ok, short_one}, {}, {}), std::invalid_argument);
-  EXPECT_THROW(monitor::csv_text({short_one, ok}, {}), std::invalid_argument);
-  EXPECT_THROW(monitor::csv_text({ok, ok}, {0, 1}), std::invalid_argument);
-  EXPECT_THROW(monitor::vcd_text({ok, ok}, {}, {699, 700}), std::invalid_argument);
+TEST(CaptureDump, RefusesAPeriodBelowTheTimeUnit) {
+  const monitor::CAPTURE c;
+  EXPECT_THROW(monitor::csv_text(c, {0, 1}), std::invalid_argument);
+  EXPECT_THROW(monitor::csv_text(c, {1, 0}), std::invalid_argument);
+  EXPECT_THROW(monitor::vcd_text(c, {}, {699, 700}), std::invalid_argument);
+  EXPECT_NO_THROW(monitor::vcd_text(c, {}, {700, 700}));
 }
 
 std::vector<std::vector<std::string>> read_csv(const std::string& text) {
@@ -174,28 +180,28 @@ std::vector<std::vector<std::string>> read_csv(const std::string& text) {
 }
 
 TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
-  const Sample cap = random_capture(11);
+  const monitor::CAPTURE cap = random_capture(11);
   const monitor::SAMPLE_PERIOD p{1406000, 700};
-  const auto rows = read_csv(monitor::csv_text({cap.control, cap.status}, p));
-  ASSERT_EQ(rows.size(), CAPTURE_SAMPLES + 1);
+  const auto rows = read_csv(monitor::csv_text(cap, p));
+  ASSERT_EQ(rows.size(), OSC_SAMPLES + 1);
   ASSERT_EQ(rows[0].size(), 13u);
   EXPECT_EQ(rows[0][0], "sample");
   EXPECT_EQ(rows[0][1], "time_ns");
   EXPECT_EQ(rows[0][2], "status");
   EXPECT_EQ(rows[0][3], "control");
-  for (std::size_t k = 0; k < CAPTURE_SAMPLES; ++k) {
+  for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const auto& r = rows[k + 1];
     ASSERT_EQ(r.size(), 13u) << k;
     EXPECT_EQ(r[0], std::to_string(k + 1));
     EXPECT_EQ(std::stoull(r[1]), p.time_of(k));
-    EXPECT_EQ(r[2], hex2(cap.status[k]));
-    EXPECT_EQ(r[3], hex2(cap.control[k]));
+    EXPECT_EQ(r[2], hex2(cap.S[k]));
+    EXPECT_EQ(r[3], hex2(cap.U[k]));
     for (std::size_t i = 4; i < 13; ++i) {
       const Expected* l = nullptr;
       for (const Expected& e : LINES)
         if (rows[0][i] == e.name) l = &e;
       ASSERT_NE(l, nullptr) << rows[0][i];
-      EXPECT_EQ(r[i], std::to_string(level(*l, cap.status[k], cap.control[k]))) << l->name << " " << k;
+      EXPECT_EQ(r[i], std::to_string(level(*l, cap.S[k], cap.U[k]))) << l->name << " " << k;
     }
   }
   // 2008.571… ns per sample, rounded to the nearest nanosecond, without drift.
@@ -276,9 +282,58 @@ TEST(CapturePeriod, PeriodNumbersAreWholeOrDecimalAndPositive) {
   }
 }
 
+// ---- the period file written with every capture -------------------------------
+
+std::string text_of(const std::string& path) {
+  const auto bytes = platform::READ_FILE(path, 4096);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(missing)");
+}
+
+TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsMeasuredTime) {
+  for (const unsigned port : {1u, 2u}) {
+    testing_support::Session s;
+    monitor::CAPTURE c;
+    s.run([&] {
+      monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(static_cast<std::uint8_t>(port)), c);
+      EXPECT_TRUE(monitor::WRITE_OSC_FILES("", c).empty());
+    });
+    // The rig's clock stands still; the bus takes 1 µs per access: 702
+    // samples of two reads (samples 100 and 200 are taken twice) and the two
+    // writes of STROBE.
+    EXPECT_EQ(c.NS, 1406000u);
+    const auto info = monitor::parse_capture_info(text_of("demo.osc.txt"));
+    ASSERT_TRUE(info) << text_of("demo.osc.txt");
+    EXPECT_EQ(info->info.port, "LPT" + std::to_string(port));
+    EXPECT_EQ(info->info.adapter, port == 1 ? "sim-printer" : "sim-loopback");
+    EXPECT_EQ(info->info.duration_ns, 1406000u);
+    EXPECT_NE(text_of("demo.osc.txt").find("ns_per_sample=2008.571\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(info->info.captured,
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+        << info->info.captured;
+  }
+}
+
+TEST(CapturePeriodFile, AFailureIsReportedLikeTheCapturesAndLosesNothing) {
+  testing_support::Session s;
+  std::filesystem::create_directory("demo.osc.txt");  // the name is taken
+  monitor::CAPTURE c;
+  std::vector<monitor::OSC_FILE_ERROR> failed;
+  s.run([&] {
+    monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
+    failed = monitor::WRITE_OSC_FILES("", c);
+  });
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].path, "demo.osc.txt");
+  EXPECT_EQ(failed[0].error.code, EISDIR);
+  EXPECT_TRUE(std::filesystem::is_directory("demo.osc.txt"));
+  EXPECT_EQ(platform::READ_FILE("demo-u.osc", 1000), Series(c.U.begin(), c.U.end()));
+  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), Series(c.S.begin(), c.S.end()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // no temporary left
+}
+
 // ---- the osc2vcd program -------------------------------------------------------
 
-void write_bytes(const std::string& path, const Series& bytes) {
+void write_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -287,14 +342,14 @@ class Osc2Vcd : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(testing_support::built("osc2vcd"))) GTEST_SKIP() << "osc2vcd is not built";
-    write_bytes(dir / "demo-u.osc", cap.control);
-    write_bytes(dir / "demo-s.osc", cap.status);
+    write_bytes(dir / "demo-u.osc", cap.U);
+    write_bytes(dir / "demo-s.osc", cap.S);
   }
   testing_support::Outcome run(const std::string& args) {
     return testing_support::run_program(testing_support::built("osc2vcd"), args, dir.path());
   }
   testing_support::TempDir dir{"velkora-osc2vcd"};
-  Sample cap = random_capture(21);
+  monitor::CAPTURE cap = random_capture(21);
 };
 
 TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
@@ -317,15 +372,15 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
 
 TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {
   std::filesystem::create_directory(dir / "sub");
-  write_bytes(dir / "sub/run3-u.osc", cap.control);
-  write_bytes(dir / "sub/run3-s.osc", cap.status);
+  write_bytes(dir / "sub/run3-u.osc", cap.U);
+  write_bytes(dir / "sub/run3-s.osc", cap.S);
   const auto o = run("--csv sub/run3-u.osc sub/run3-s.osc");
   ASSERT_EQ(o.status, 0) << o.err;
   const auto rows = read_csv(o.out);
-  ASSERT_EQ(rows.size(), CAPTURE_SAMPLES + 1);
+  ASSERT_EQ(rows.size(), OSC_SAMPLES + 1);
   EXPECT_EQ(rows[700][1], "699000");  // no period file: 1000 ns
-  EXPECT_EQ(rows[700][2], hex2(cap.status[699]));
-  EXPECT_EQ(rows[700][3], hex2(cap.control[699]));
+  EXPECT_EQ(rows[700][2], hex2(cap.S[699]));
+  EXPECT_EQ(rows[700][3], hex2(cap.U[699]));
   // The period file of run3-u.osc is run3.osc.txt.
   std::ofstream(dir / "sub/run3.osc.txt") << "duration_ns=7000\n";
   const auto timed = run("--csv sub/run3-u.osc sub/run3-s.osc");
@@ -336,8 +391,8 @@ TEST_F(Osc2Vcd, EachErrorIsOneLineWithItsStatusAndLeavesTheOutputAlone) {
   write_bytes(dir / "short-s.osc", Series(699, 0));
   write_bytes(dir / "long-u.osc", Series(4096, 0));
   std::filesystem::create_directory(dir / "bad");
-  write_bytes(dir / "bad/demo-u.osc", cap.control);
-  write_bytes(dir / "bad/demo-s.osc", cap.status);
+  write_bytes(dir / "bad/demo-u.osc", cap.U);
+  write_bytes(dir / "bad/demo-s.osc", cap.S);
   std::ofstream(dir / "bad/demo.osc.txt") << "port=LPT1\n";
   std::ofstream(dir / "keep.vcd") << "old";
   const struct {

@@ -102,7 +102,7 @@ int leftovers(const std::string& dir) {
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    n += name != "demo-u.osc" && name != "demo-s.osc";
+    n += name != "demo-u.osc" && name != "demo-s.osc" && name != "demo.osc.txt";
   }
   return n;
 }
@@ -139,26 +139,29 @@ TEST(CaptureFiles, NameTakenByADirectoryFailsAloneAndKeepsTheOtherFile) {
   EXPECT_EQ(leftovers(s.dir()), 0);  // no temporary file left behind
 }
 
-TEST(CaptureFiles, MissingDirectoryFailsBoth) {
+TEST(CaptureFiles, MissingDirectoryFailsAll) {
   testing_support::Session s;
   const auto failed = monitor::WRITE_OSC_FILES("missing", pattern(0));
-  ASSERT_EQ(failed.size(), 2u);
+  ASSERT_EQ(failed.size(), 3u);
   EXPECT_EQ(failed[0].path, "missing/demo-u.osc");
   EXPECT_EQ(failed[1].path, "missing/demo-s.osc");
+  EXPECT_EQ(failed[2].path, "missing/demo.osc.txt");
   EXPECT_EQ(failed[1].error.code, ENOENT);
   EXPECT_EQ(cp866::to_utf8(failed[1].error.reason), "нет такого каталога");
   EXPECT_EQ(leftovers(s.dir()), 0);
 }
 
-TEST(CaptureFiles, ReadOnlyDirectoryKeepsBothOldFiles) {
+TEST(CaptureFiles, ReadOnlyDirectoryKeepsTheOldFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory does not stop writes";
   testing_support::Session s;
   const CAPTURE old = pattern(0);
   ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
   ASSERT_EQ(::chmod(s.dir().c_str(), 0555), 0);
+  const auto old_info = platform::READ_FILE("demo.osc.txt", 1000);
   const auto failed = monitor::WRITE_OSC_FILES("", pattern(9));
   ::chmod(s.dir().c_str(), 0755);
-  ASSERT_EQ(failed.size(), 2u);
+  ASSERT_EQ(failed.size(), 3u);
+  EXPECT_EQ(platform::READ_FILE("demo.osc.txt", 1000), old_info);
   EXPECT_EQ(failed[0].path, "demo-u.osc");
   EXPECT_EQ(failed[1].path, "demo-s.osc");
   EXPECT_EQ(failed[0].error.code, EACCES);

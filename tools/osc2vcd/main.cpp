@@ -8,6 +8,8 @@
 // kept in the period file beside the control file (demo.osc.txt for
 // demo-u.osc), else 1000 ns. Exit status: 0 done, 1 a file could not be read
 // or written, 2 a bad command line.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -91,20 +93,20 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// One capture file: exactly 700 bytes.
-std::vector<std::uint8_t> read_capture(const std::string& name) {
+// One capture file: exactly 700 bytes, into the series.
+void read_capture(const std::string& name, std::array<std::uint8_t, monitor::OSC_SAMPLES>& series) {
   std::error_code ec;
   const auto kind = std::filesystem::status(name, ec).type();
   if (kind == std::filesystem::file_type::not_found) fail(1, "cannot read " + name + ": no such file");
   if (kind == std::filesystem::file_type::directory) fail(1, "cannot read " + name + ": it is a directory");
-  const auto data = platform::READ_FILE(name, monitor::CAPTURE_SAMPLES + 1);
+  const auto data = platform::READ_FILE(name, monitor::OSC_SAMPLES + 1);
   if (!data) fail(1, "cannot read " + name);
-  if (data->size() != monitor::CAPTURE_SAMPLES) {
+  if (data->size() != monitor::OSC_SAMPLES) {
     const auto size = std::filesystem::file_size(name, ec);
     fail(1, name + " is " + (ec ? std::to_string(data->size()) : std::to_string(size)) +
                 " bytes; a capture file has 700");
   }
-  return *data;
+  std::copy(data->begin(), data->end(), series.begin());
 }
 
 // The period file of a control file "NAME-u.osc" is "NAME.osc.txt" beside it.
@@ -150,7 +152,9 @@ int run(int argc, char** argv) {
     control = dir + "/demo-u.osc";
     status = dir + "/demo-s.osc";
   }
-  const std::vector<std::uint8_t> u = read_capture(control), s = read_capture(status);
+  monitor::CAPTURE capture;
+  read_capture(control, capture.U);
+  read_capture(status, capture.S);
 
   monitor::DUMP_HEADER header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
   monitor::SAMPLE_PERIOD period;  // 1000 ns
@@ -170,7 +174,6 @@ int run(int argc, char** argv) {
   }
   if (o.period) period = *o.period;
 
-  const monitor::CAPTURE capture{u, s};
   write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period));
   return 0;
 }
