@@ -24,6 +24,8 @@ type_line "'$KEYECHO'"  # alone: a stopped job would let a following command run
 wait_for '^ keyecho: keys and pointer' 5 || fail "keyecho did not start for Ctrl+Z"
 T send-keys -t 0 a
 expect_screen '^ KEY 97 *$' "a key before Ctrl+Z"
+keypad() { T display-message -p -t 0 '#{keypad_cursor_flag} #{keypad_flag}'; }
+keypad_before=$(keypad)
 T send-keys -t 0 C-z
 expect_screen 'Stopped' "Ctrl+Z suspends to the shell"
 expect_screen '^MARK-STOP$' "the shell's screen is shown while stopped"
@@ -34,6 +36,8 @@ expect_screen '^ keyecho: keys and pointer' "fg redraws the screen"
 expect_screen '^ KEY 97 *$' "fg redraws what was there"
 [ "$(pane_modes)" = "1 1 1 0" ] && pass "resumed: alternate screen and mouse back" \
   || fail "resumed: pane modes $(pane_modes)"
+[ "$(keypad)" = "$keypad_before" ] && pass "resumed: keypad mode as before ($keypad_before)" \
+  || fail "resumed: keypad mode $(keypad), before: $keypad_before"
 T send-keys -t 0 b
 expect_screen '^ KEY 98 *$' "keys arrive after fg"
 
