@@ -112,7 +112,8 @@ class Terminal {
 
     signals::install();
 
-    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
+    escape_delay_us_ = terminal::escape_delay_us(std::getenv("ESCDELAY"));
+    set_escdelay(static_cast<int>(escape_delay_us_ / 1000));
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signals::uninstall();
@@ -149,10 +150,6 @@ class Terminal {
     if (mouse_) restore += MOUSE_OFF;
     restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
     signals::set_restore(restore.data(), restore.size());
-
-    const char* delay = std::getenv("ESCDELAY");
-    const long ms = delay ? std::strtol(delay, nullptr, 10) : 25;
-    escape_delay_us_ = static_cast<std::uint64_t>(ms > 0 ? ms : 0) * 1000;
 
     erase();
     refresh();

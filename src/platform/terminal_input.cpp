@@ -128,16 +128,79 @@ bool numbers(std::string_view p, std::vector<int>& out) {
 
 }  // namespace
 
+std::uint64_t escape_delay_us(const char* escdelay) {
+  constexpr std::uint64_t DEFAULT_MS = 25, LONGEST_MS = 1000;
+  if (escdelay == nullptr || *escdelay == '\0') return DEFAULT_MS * 1000;
+  std::uint64_t ms = 0;
+  for (const char* p = escdelay; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return DEFAULT_MS * 1000;
+    ms = ms * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (ms > LONGEST_MS) return DEFAULT_MS * 1000;
+  }
+  return ms * 1000;
+}
+
 void InputDecoder::feed(std::string_view bytes, std::uint64_t now_us, std::vector<InputEvent>& out) {
   if (bytes.empty()) return;
   expire(now_us, out);  // what was held back too long is settled before the new bytes count
   pending_.append(bytes);
   last_byte_us_ = now_us;
   while (!pending_.empty()) {
+    if (skip_ != Skip::None) {
+      if (!skip(false)) break;
+      continue;
+    }
     const std::size_t n = parse(out, false);
     if (n == 0) break;
     pending_.erase(0, n);
   }
+}
+
+bool InputDecoder::skip(bool final_chance) {
+  std::size_t i = 0;
+  while (i < pending_.size() && skip_ != Skip::None) {
+    const unsigned char b = at(pending_, i);
+    switch (skip_) {
+      case Skip::CsiParameters:
+      case Skip::CsiIntermediates:
+        if (b >= 0x30 && b <= 0x3F && skip_ == Skip::CsiParameters) {
+          ++i;
+        } else if (b >= 0x20 && b <= 0x2F) {
+          skip_ = Skip::CsiIntermediates;
+          ++i;
+        } else {
+          skip_ = Skip::None;
+          if (b >= 0x40 && b <= 0x7E) ++i;  // the final byte; anything else starts anew
+        }
+        break;
+      case Skip::Ss3:
+        if ((b >= '0' && b <= '9') || b == ';') {
+          ++i;
+        } else {
+          skip_ = Skip::None;
+          if (b >= 0x20 && b < 0x7F) ++i;
+        }
+        break;
+      case Skip::String:
+        if (b == 0x07 || b == 0x18 || b == 0x1A) {  // BEL ends it, CAN and SUB cancel it
+          skip_ = Skip::None;
+          ++i;
+        } else if (b == 0x1B) {
+          if (i + 1 == pending_.size() && !final_chance) {
+            pending_.erase(0, i);
+            return false;
+          }
+          skip_ = Skip::None;  // ST ends it; Esc with anything else cancels it and starts anew
+          if (i + 1 < pending_.size() && at(pending_, i + 1) == '\\') i += 2;
+        } else {
+          ++i;
+        }
+        break;
+      case Skip::None: break;
+    }
+  }
+  pending_.erase(0, i);
+  return true;
 }
 
 std::optional<std::uint64_t> InputDecoder::deadline() const {
@@ -148,6 +211,10 @@ std::optional<std::uint64_t> InputDecoder::deadline() const {
 void InputDecoder::expire(std::uint64_t now_us, std::vector<InputEvent>& out) {
   if (pending_.empty() || now_us < last_byte_us_ + escape_delay_us_) return;
   while (!pending_.empty()) {
+    if (skip_ != Skip::None) {
+      skip(true);
+      continue;
+    }
     const std::size_t n = parse(out, true);
     pending_.erase(0, n == 0 ? pending_.size() : n);
   }
@@ -174,6 +241,15 @@ std::size_t InputDecoder::parse(std::vector<InputEvent>& out, bool final_chance)
     if (b1 == 0x1B) {  // Esc, then whatever the second Esc starts
       out.push_back(InputEvent::key(27));
       return 1;
+    }
+    // OSC, DCS, APC, PM, SOS: a string up to BEL or ST when more follows at once;
+    // alone, the Alt key it also is.
+    if (b1 == ']' || b1 == 'P' || b1 == '_' || b1 == '^' || b1 == 'X') {
+      if (pending_.size() > 2) {
+        skip_ = Skip::String;
+        return 2;
+      }
+      if (!final_chance) return 0;
     }
     return parse_alt(out, final_chance);
   }
@@ -232,10 +308,16 @@ std::size_t InputDecoder::parse_csi(std::vector<InputEvent>& out) {
   while (j < size && at(pending_, j) >= 0x30 && at(pending_, j) <= 0x3F) ++j;
   const std::size_t params_end = j;
   while (j < size && at(pending_, j) >= 0x20 && at(pending_, j) <= 0x2F) ++j;
-  if (j >= size) return size > MAX_SEQUENCE ? size : 0;
+  if (j >= size) {
+    if (size <= MAX_SEQUENCE) return 0;
+    // Too long to keep: dropped as it comes, up to its final byte.
+    skip_ = params_end < size ? Skip::CsiIntermediates : Skip::CsiParameters;
+    return size;
+  }
   const unsigned char f = at(pending_, j);
   if (f < 0x40 || f > 0x7E) return j;  // broken off: drop it, the stray byte starts anew
   if (params_end != j) return j + 1;   // intermediate bytes: nothing we know
+  if (j > MAX_SEQUENCE) return j + 1;  // garbage, as when it comes in pieces
   const std::string_view params(pending_.data() + 2, params_end - 2);
 
   if (!params.empty() && params[0] == '<') {  // SGR pointer report: ESC [ < b ; x ; y M|m
@@ -280,9 +362,14 @@ std::size_t InputDecoder::parse_ss3(std::vector<InputEvent>& out) {
   const std::size_t size = pending_.size();
   std::size_t j = 2;
   while (j < size && ((at(pending_, j) >= '0' && at(pending_, j) <= '9') || at(pending_, j) == ';')) ++j;
-  if (j >= size) return size > MAX_SEQUENCE ? size : 0;
+  if (j >= size) {
+    if (size <= MAX_SEQUENCE) return 0;
+    skip_ = Skip::Ss3;
+    return size;
+  }
   const unsigned char f = at(pending_, j);
   if (f < 0x20 || f == 0x7F || f >= 0x80) return j;  // broken off
+  if (j > MAX_SEQUENCE) return j + 1;
   std::vector<int> n;
   numbers(std::string_view(pending_.data() + 2, j - 2), n);
   const int mod = n.back() > 0 ? n.back() : 1;

@@ -5,7 +5,11 @@
 // combinations) as a scan code. Pointer reports (xterm X10 and SGR encodings)
 // come out as the position in 1-based cells of the 80×25 screen with the
 // buttons held (bit 0 left, bit 1 right, bit 2 middle). Sequences that mean
-// nothing here are dropped whole, never passed on as stray characters.
+// nothing here are dropped whole, never passed on as stray characters: control
+// sequences up to their final byte, however long, and the strings a terminal
+// may send (OSC, DCS, APC, PM, SOS: a colour reply, for one) up to BEL or ST.
+// The events never depend on how the bytes are split into reads, as long as
+// no pause between them reaches the escape delay.
 //
 // Plain code: no terminal library, no system calls, so it can be tested alone.
 #pragma once
@@ -49,6 +53,18 @@ class InputDecoder {
   unsigned buttons() const { return buttons_; }
 
  private:
+  // The rest of an item whose start was already dropped.
+  enum class Skip {
+    None,
+    CsiParameters,     // an overlong control sequence, still in its parameter bytes
+    CsiIntermediates,  // … in its intermediate bytes
+    Ss3,               // an overlong SS3 sequence
+    String,            // a control string, up to BEL or ST
+  };
+  // Drops bytes of the item being skipped from the front of pending_; false
+  // when it needs the next byte to decide (an Esc that may start ST).
+  bool skip(bool final_chance);
+
   // Length of the complete item at the front of pending_ (0 = not complete
   // yet); appends its event, if any.
   std::size_t parse(std::vector<InputEvent>& out, bool final_chance);
@@ -61,6 +77,12 @@ class InputDecoder {
   std::uint64_t last_byte_us_ = 0;
   std::uint64_t escape_delay_us_;
   unsigned buttons_ = 0;
+  Skip skip_ = Skip::None;
 };
+
+// The escape delay in microseconds from the value of ESCDELAY (milliseconds):
+// 0 … 1000 is taken, anything else (absent, empty, not a number, out of range)
+// gives the default of 25 ms.
+std::uint64_t escape_delay_us(const char* escdelay);
 
 }  // namespace platform::terminal

@@ -118,11 +118,72 @@ TEST(TerminalInput, UnknownOrBrokenSequencesLeaveNoStrayCharacters) {
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
 
+}
+
+// Feeds bytes one read of `chunk` bytes at a time, all at t = 0, then lets any
+// held-back bytes expire.
+std::vector<InputEvent> decode_in_pieces(const std::string& bytes, std::size_t chunk) {
   InputDecoder d;
   std::vector<InputEvent> out;
-  d.feed("\x1b[" + std::string(100, '1'), 0, out);
-  d.feed("z", 0, out);
-  EXPECT_EQ(out, std::vector<InputEvent>{K('z')}) << "an endless sequence is given up";
+  for (std::size_t i = 0; i < bytes.size(); i += chunk) d.feed(bytes.substr(i, chunk), 0, out);
+  d.expire(1'000'000, out);
+  return out;
+}
+
+TEST(TerminalInput, EscapeStringsAreDroppedWholeHoweverTheyArrive) {
+  const std::string long_csi = "\x1b[" + std::string(100, '1');
+  const std::string long_ss3 = "\x1bO" + std::string(100, ';');
+  const std::vector<Case> cases = {
+      {"colour reply ended by BEL", "a\x1b]11;rgb:0000/0000/0000\x07z", {K('a'), K('z')}},
+      {"colour reply ended by ST", "a\x1b]10;rgb:ffff/ffff/ffff\x1b\\z", {K('a'), K('z')}},
+      {"window title report", "\x1b]l" + std::string(300, 'T') + "\x1b\\z", {K('z')}},
+      {"DCS capability reply", "\x1bP1+r524742=382F382F38\x1b\\z", {K('z')}},
+      {"APC graphics reply", "\x1b_Gi=1;OK\x1b\\z", {K('z')}},
+      {"PM", "\x1b^private\x07z", {K('z')}},
+      {"SOS", "\x1bXstart of string\x1b\\z", {K('z')}},
+      {"string with Cyrillic and controls inside", "\x1b]2;Жж\r\n\x7f\x07z", {K('z')}},
+      {"string cancelled by CAN", "\x1b]11;rgb\x18z", {K('z')}},
+      {"string cancelled by a key sequence", "\x1b]11;rgb\x1b[Az", {X(72), K('z')}},
+      {"two strings in a row", "\x1b]11;a\x07\x1bP1$r0m\x1b\\z", {K('z')}},
+      {"overlong CSI up to its final byte", long_csi + "~z", {K('z')}},
+      {"overlong CSI that would read as a key", "\x1b[" + std::string(100, ';') + "Az", {K('z')}},
+      {"overlong CSI with intermediates", long_csi + " qz", {K('z')}},
+      {"overlong CSI broken off by a control byte", long_csi + "\rz", {K(13), K('z')}},
+      {"overlong CSI broken off by Esc", long_csi + "\x1b[Bz", {X(80), K('z')}},
+      {"overlong SS3 up to its final byte", long_ss3 + "Pz", {K('z')}},
+      {"Alt+] alone is still the key", "\x1b]", {X(27)}},
+      {"Alt+Shift+P alone", "\x1bP", {X(25)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.events) << c.what << ", in one read";
+    for (std::size_t chunk : {1u, 2u, 3u, 7u, 64u})
+      EXPECT_EQ(decode_in_pieces(c.bytes, chunk), c.events) << c.what << ", in reads of " << chunk;
+  }
+}
+
+TEST(TerminalInput, EscapeStringSplitAtEveryPointGivesTheSameEvents) {
+  const std::string bytes = "a\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[1;5C\x1bP1+r\x07\x1b[<0;10;5Mz";
+  const auto whole = decode(bytes);
+  ASSERT_EQ(whole, (std::vector<InputEvent>{K('a'), X(116), M(10, 5, 1), K('z')}));
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    InputDecoder d;
+    std::vector<InputEvent> out;
+    d.feed(bytes.substr(0, cut), 0, out);
+    d.feed(bytes.substr(cut), 0, out);
+    d.expire(1'000'000, out);
+    EXPECT_EQ(out, whole) << "cut at " << cut;
+  }
+}
+
+TEST(TerminalInput, EscapeDelayComesFromEscdelayInRange) {
+  using platform::terminal::escape_delay_us;
+  const std::vector<std::pair<const char*, std::uint64_t>> cases = {
+      {nullptr, 25000},   {"", 25000},         {"0", 0},          {"1", 1000},
+      {"100", 100000},    {"1000", 1000000},   {"1001", 25000},   {"2147483647", 25000},
+      {"99999999999999999999999", 25000},      {"-5", 25000},     {"10ms", 25000},
+      {" 10", 25000},     {"abc", 25000},
+  };
+  for (const auto& [value, us] : cases) EXPECT_EQ(escape_delay_us(value), us) << (value ? value : "(unset)");
 }
 
 TEST(TerminalInput, EscapeWaitsForTheRestOfASequence) {
