@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Debian package: cpack -G DEB builds it; it holds the program, the help
+# file and the manual page under /usr and nothing else; its Depends, found by
+# dpkg-shlibdeps, names the package of every shared library the program needs;
+# unpacked, the program runs and finds its help.
+#
+#   bash package.sh <build-dir>
+# shellcheck source=install_common.bash
+source "$(dirname "$0")/install_common.bash"
+
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg; do
+  if ! have "$tool"; then
+    skip "$tool"
+    finish
+  fi
+done
+
+if ! cpack --config "$BUILD/CPackConfig.cmake" -G DEB -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1; then
+  cat "$WORK/cpack.log"
+  fail "cpack -G DEB"
+  finish
+fi
+shopt -s nullglob
+debs=("$WORK"/pkg/*.deb)
+if [ "${#debs[@]}" -ne 1 ]; then
+  fail "one package built (found ${#debs[@]})"
+  finish
+fi
+DEB=${debs[0]}
+pass "built $(basename "$DEB")"
+
+files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)
+want=$'./usr/bin/velkora\n./usr/share/man/man1/velkora.1.gz\n./usr/share/velkora/velkora.hlp'
+check "contents: the program, the manual page and the help file" test "$files" = "$want"
+[ "$files" = "$want" ] || echo "$files"
+
+field() { dpkg-deb -f "$DEB" "$1"; }
+check "package name" test "$(field Package)" = velkora
+check "architecture $(field Architecture)" test "$(field Architecture)" = "$(dpkg --print-architecture)"
+DEPENDS=$(field Depends)
+echo "Depends: $DEPENDS"
+
+dpkg-deb -x "$DEB" "$WORK/root"
+PROGRAM=$WORK/root/usr/bin/velkora
+VERSION=$(program_version "$PROGRAM")
+check "the unpacked program runs: $VERSION" test -n "$VERSION"
+check "package version" test "velkora $(field Version)" = "$VERSION"
+
+# Each shared library the program loads belongs to a package that Depends names.
+owner() {  # the package that holds a library file (either spelling of a merged /usr)
+  local path=$1 pkg
+  for p in "$path" "$(realpath "$path")" "/usr$path" "${path#/usr}"; do
+    pkg=$(dpkg -S "$p" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$pkg" ] && { echo "$pkg"; return; }
+  done
+}
+libs=$(ldd "$PROGRAM" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
+check "the program loads shared libraries" test -n "$libs"
+for lib in $libs; do
+  pkg=$(owner "$lib")
+  if [ -z "$pkg" ]; then
+    fail "no package holds $lib"
+  elif tr ',|' '\n\n' <<<"$DEPENDS" | awk '{print $1}' | grep -qxF -- "$pkg"; then
+    pass "Depends names $pkg ($(basename "$lib"))"
+  else
+    fail "Depends lacks $pkg for $(basename "$lib")"
+  fi
+done
+
+check_help "F1 in the unpacked program opens its help" "$PROGRAM" "Главное окно программы"
+finish

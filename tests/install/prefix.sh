@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# cmake --install into a prefix given only at install time: the program lands
+# in bin/, the help file in share/velkora/, the manual page in share/man/man1/;
+# the installed program runs, and its help lookup finds the installed help file
+# relative to the executable (the prefix the build was configured for is another).
+#
+#   bash prefix.sh <build-dir>
+# shellcheck source=install_common.bash
+source "$(dirname "$0")/install_common.bash"
+
+PREFIX=$WORK/prefix
+if ! cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1; then
+  cat "$WORK/install.log"
+  fail "cmake --install"
+  finish
+fi
+for f in bin/velkora share/velkora/velkora.hlp share/man/man1/velkora.1.gz; do
+  check "installed: $f" test -s "$PREFIX/$f"
+done
+check "the installed program is executable" test -x "$PREFIX/bin/velkora"
+
+VERSION=$(program_version "$PREFIX/bin/velkora")
+check "the installed program runs: $VERSION" test -n "$VERSION"
+check "the manual page names the program's version ($(manual_version))" test "$(manual_version)" = "$VERSION"
+
+if have man; then
+  MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/velkora.1.gz" >"$WORK/man.txt" 2>"$WORK/man.err"
+  check "the manual page renders without warnings" test ! -s "$WORK/man.err"
+  for section in NAME SYNOPSIS ADAPTERS AUTO-DETECTION ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
+    check "the manual page has the section $section" grep -q "^$section\$" "$WORK/man.txt"
+  done
+  cat "$WORK/man.err"
+else
+  skip man
+fi
+
+# The help: the installed file opens; then one with a title of its own put in
+# its place shows that the lookup reads <prefix>/share/velkora.
+check_help "F1 opens the installed help" "$PREFIX/bin/velkora" "Главное окно программы"
+printf '.topic Справка из установки\nТекст.\n' >"$WORK/marked.txt"
+if "$BUILD/hlpc" "$WORK/marked.txt" "$PREFIX/share/velkora/velkora.hlp" 2>"$WORK/hlpc.err"; then
+  check_help "the help comes from <bin>/../share/velkora" "$PREFIX/bin/velkora" "Справка из установки"
+else
+  fail "hlpc: $(cat "$WORK/hlpc.err")"
+fi
+finish
