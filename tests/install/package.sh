@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: cpack -G DEB builds it; it holds the program, the help
-# file and the manual page under /usr and nothing else; its Depends, found by
-# dpkg-shlibdeps, names the package of every shared library the program needs;
-# unpacked, the program runs and finds its help.
+# file and the manual page under /usr, and no test or build helper; its
+# Depends, found by dpkg-shlibdeps, names the package of every shared library
+# its programs need; unpacked, the program runs and finds its help.
 #
 #   bash package.sh <build-dir>
 # shellcheck source=install_common.bash
@@ -30,9 +30,14 @@ DEB=${debs[0]}
 pass "built $(basename "$DEB")"
 
 files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)
-want=$'./usr/bin/velkora\n./usr/share/man/man1/velkora.1.gz\n./usr/share/velkora/velkora.hlp'
-check "contents: the program, the manual page and the help file" test "$files" = "$want"
-[ "$files" = "$want" ] || echo "$files"
+for f in ./usr/bin/velkora ./usr/share/man/man1/velkora.1.gz ./usr/share/velkora/velkora.hlp; do
+  check "contents: $f" grep -qxF -- "$f" <<<"$files"
+done
+# Programs, their data and manual pages only: no test binary or build helper.
+stray=$(grep -Ev '^\./usr/(bin/[^/]+|share/velkora/[^/]+|share/man/man1/[^/]+\.1\.gz|share/doc/velkora/[^/]+)$' <<<"$files")
+check "contents: nothing else${stray:+ (found: $stray)}" test -z "$stray"
+check "contents: no test binaries or build helpers" \
+  test -z "$(grep -E '/(test_[^/]*|keyecho|hlpc)$' <<<"$files")"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 check "package name" test "$(field Package)" = velkora
@@ -53,8 +58,8 @@ owner() {  # the package that holds a library file (either spelling of a merged 
     pkg=$(dpkg -S "$p" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$pkg" ] && { echo "$pkg"; return; }
   done
 }
-libs=$(ldd "$PROGRAM" | awk '$2 == "=>" && $3 ~ /^\// {print $3}')
-check "the program loads shared libraries" test -n "$libs"
+libs=$(for exe in "$WORK"/root/usr/bin/*; do ldd "$exe"; done | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | sort -u)
+check "the programs load shared libraries" test -n "$libs"
 for lib in $libs; do
   pkg=$(owner "$lib")
   if [ -z "$pkg" ]; then
