@@ -4,6 +4,7 @@
 #include "platform/machine.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
@@ -43,9 +44,12 @@ struct Machine {
   std::size_t maxavail = DEFAULT_MAXAVAIL;
   // The printer device.
   bool prn_open = false;
+  int prn_open_error = PRN_NOT_OPEN;  // what PRN_WRITE reports while the device is closed
   int prn_port = -1;  // table index for "lptN", -1 for a file
   std::FILE* prn_file = nullptr;
   std::string prn_log;
+  std::uint64_t printer_calls = 0;
+  PrinterCall last_printer_call;
 
   ~Machine() {
     if (prn_file) std::fclose(prn_file);
@@ -276,8 +280,9 @@ void MOUSE_DRIVER(Regs& r) {
   }
 }
 
-void PRINTER_BIOS(Regs& r) {
-  m();
+namespace {
+
+void printer_service(Regs& r) {
   const int index = table_index(r.DX);
   if (index < 0) {
     r.setAH(0x01);
@@ -297,6 +302,24 @@ void PRINTER_BIOS(Regs& r) {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void PRINTER_BIOS(Regs& r) {
+  Machine& mm = m();
+  ++mm.printer_calls;
+  mm.last_printer_call.given = r;
+  printer_service(r);
+  mm.last_printer_call.returned = r;
+}
+
+std::uint64_t PRINTER_CALLS() {
+  return m().printer_calls;
+}
+
+PrinterCall LAST_PRINTER_CALL() {
+  return m().last_printer_call;
 }
 
 // ---- runtime ---------------------------------------------------------------
@@ -422,6 +445,24 @@ bool mouse_present() {
 
 // ---- the printer device -------------------------------------------------------------
 
+namespace {
+
+// The device code of a failed file operation, from errno.
+int file_error(int err, int otherwise) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return PRN_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return PRN_ACCESS_DENIED;
+    case ENOSPC: return PRN_DISK_FULL;
+    default: return otherwise;
+  }
+}
+
+}  // namespace
+
 int PRN_OPEN() {
   Machine& mm = m();
   if (mm.prn_open) PRN_CLOSE();
@@ -432,16 +473,20 @@ int PRN_OPEN() {
     mm.prn_port = target[3] - '1';
   } else {
     mm.prn_port = -1;
+    errno = 0;
     mm.prn_file = std::fopen(target.c_str(), "ab");
-    if (!mm.prn_file) return 160;
+    if (!mm.prn_file) {
+      mm.prn_open_error = file_error(errno, PRN_WRITE_FAULT);
+      return mm.prn_open_error;
+    }
   }
   mm.prn_open = true;
-  return 0;
+  return PRN_OK;
 }
 
 int PRN_WRITE(std::string_view bytes) {
   Machine& mm = m();
-  if (!mm.prn_open) return 160;
+  if (!mm.prn_open) return mm.prn_open_error;
   for (char ch : bytes) {
     if (mm.prn_port >= 0) {
       Regs r;
@@ -450,26 +495,30 @@ int PRN_WRITE(std::string_view bytes) {
       r.DX = static_cast<word>(mm.prn_port);
       PRINTER_BIOS(r);
       const byte st = r.AH();
-      if (st & 0x20) return 160;  // out of paper
-      if (st & 0x01) return 162;  // time-out: not ready
-      if (st & 0x08) return 160;  // I/O error
+      if (st & 0x20) return PRN_PAPER_OUT;
+      if (st & 0x01) return PRN_NOT_READY;  // time-out
+      if (st & 0x08) return PRN_WRITE_FAULT;  // I/O error
     } else {
-      if (std::fputc(static_cast<unsigned char>(ch), mm.prn_file) == EOF) return 160;
+      errno = 0;
+      if (std::fputc(static_cast<unsigned char>(ch), mm.prn_file) == EOF)
+        return file_error(errno, PRN_WRITE_FAULT);
     }
     mm.prn_log += ch;
   }
-  if (mm.prn_file && std::fflush(mm.prn_file) != 0) return 160;
-  return 0;
+  errno = 0;
+  if (mm.prn_file && std::fflush(mm.prn_file) != 0) return file_error(errno, PRN_WRITE_FAULT);
+  return PRN_OK;
 }
 
 int PRN_CLOSE() {
   Machine& mm = m();
   int result = 0;
   if (mm.prn_file) {
-    if (std::fclose(mm.prn_file) != 0) result = 160;
+    if (std::fclose(mm.prn_file) != 0) result = PRN_WRITE_FAULT;
     mm.prn_file = nullptr;
   }
   mm.prn_open = false;
+  mm.prn_open_error = PRN_NOT_OPEN;
   return result;
 }
 

@@ -125,6 +125,13 @@ void MOUSE_DRIVER(Regs& r);
 
 // AH = 0: print AL; 1: initialise; 2: status. DX = printer (0 = LPT1). AH := status.
 void PRINTER_BIOS(Regs& r);
+// How many calls PRINTER_BIOS has had since start, and the registers of the
+// last one as given and as returned (for tests).
+struct PrinterCall {
+  Regs given, returned;
+};
+std::uint64_t PRINTER_CALLS();
+PrinterCall LAST_PRINTER_CALL();
 
 // ---- runtime ---------------------------------------------------------------
 
@@ -202,7 +209,18 @@ Adapter* adapter(unsigned n);
 std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
 
 // Where the bytes sent to the printer device go; see config.hpp.
-// Error codes: 0 = success, 160 = device write fault, 162 = device not ready.
+// Each call returns 0 or the error code of its cause. A write after a failed
+// open reports the open's error; a write without any open, PRN_NOT_OPEN.
+enum : int {
+  PRN_OK = 0,
+  PRN_PATH_NOT_FOUND = 3,  // a directory of the file target does not exist
+  PRN_ACCESS_DENIED = 5,   // no permission, read-only, or a directory
+  PRN_DISK_FULL = 101,
+  PRN_NOT_OPEN = 103,
+  PRN_PAPER_OUT = 159,
+  PRN_WRITE_FAULT = 160,   // an I/O error of the printer or the file
+  PRN_NOT_READY = 162,     // the printer timed out (off line, or no printer there)
+};
 int PRN_OPEN();
 int PRN_WRITE(std::string_view bytes);
 int PRN_CLOSE();

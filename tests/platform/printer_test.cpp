@@ -122,9 +122,9 @@ TEST(PrinterDevice, ErrorCodesOfAFaultyPrinter) {
     bool paper_out, offline, error;
     int code;
   } cases[] = {
-      {"paper out", true, false, false, 160},
-      {"off line", false, true, false, 162},
-      {"error", false, false, true, 160},
+      {"paper out", true, false, false, platform::PRN_PAPER_OUT},
+      {"off line", false, true, false, platform::PRN_NOT_READY},
+      {"error", false, false, true, platform::PRN_WRITE_FAULT},
   };
   for (const auto& c : cases) {
     rig::Rig r;
@@ -162,12 +162,24 @@ TEST(PrinterDevice, FileTargetIsAppended) {
   EXPECT_EQ(r.printer().received(), "");
 }
 
-TEST(PrinterDevice, UnwritableFileTargetFails) {
-  platform::Config c = platform::default_config();
-  c.prn = "/nonexistent-dir/out.prn";
-  rig::Rig r(c);
-  EXPECT_EQ(platform::PRN_OPEN(), 160);
-  EXPECT_EQ(platform::PRN_WRITE("a"), 160);
+TEST(PrinterDevice, UnwritableFileTargetNamesTheCause) {
+  const struct {
+    const char* target;  // relative to the rig's fresh directory
+    int code;
+  } cases[] = {
+      {"missing-dir/out.prn", platform::PRN_PATH_NOT_FOUND},
+      {".", platform::PRN_ACCESS_DENIED},  // a directory
+  };
+  for (const auto& k : cases) {
+    platform::Config c = platform::default_config();
+    c.prn = k.target;
+    rig::Rig r(c);
+    EXPECT_EQ(platform::PRN_OPEN(), k.code) << k.target;
+    EXPECT_EQ(platform::PRN_WRITE("a"), k.code) << k.target;  // the open's cause again
+    EXPECT_EQ(platform::PRN_CLOSE(), 0);
+    EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_NOT_OPEN) << k.target;
+    EXPECT_EQ(r.prn_output(), "");
+  }
 }
 
 }  // namespace
