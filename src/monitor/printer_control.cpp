@@ -1,8 +1,181 @@
 // Printer control: ESC/P commands and a user byte string sent to the printer device.
+#include "monitor/printer_control.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "controls/edit.hpp"
+#include "controls/messages.hpp"
+#include "help/help.hpp"
+#include "input/akm.hpp"
 #include "monitor/velkora.hpp"
+#include "platform/cp866.hpp"
+#include "platform/machine.hpp"
+#include "windos/cells.hpp"
 
 namespace monitor {
 
-void UPRAWLENIE() {}
+std::vector<std::string> SPLITITEMS(std::string_view S) {
+  std::vector<std::string> items;
+  while (!S.empty() && S.find(',') != std::string_view::npos) {
+    if (S.front() == '"') {
+      S.remove_prefix(1);  // still holds the comma, so it is not empty
+      const auto close = S.find('"');
+      if (close == std::string_view::npos) {
+        items.emplace_back("\"");
+        S.remove_prefix(1);
+      } else {
+        items.push_back('"' + std::string(S.substr(0, close + 1)));
+        S.remove_prefix(std::min(close + 2, S.size()));
+      }
+    } else {
+      const auto comma = S.find(',');
+      items.emplace_back(S.substr(0, comma));
+      S.remove_prefix(comma + 1);
+    }
+  }
+  if (!S.empty()) items.emplace_back(S);
+  return items;
+}
+
+OUTITEM CONVERTITEM(std::string_view ST) {
+  if (!ST.empty() && ST.front() == '"') {
+    std::string_view text = ST.substr(1);
+    if (!text.empty()) text.remove_suffix(1);
+    return {std::string(text), {}};
+  }
+  std::optional<std::int32_t> L;
+  if (!ST.empty() && (ST.back() == 'h' || ST.back() == 'H'))
+    L = edit::PARSELONGINT("$" + std::string(ST.substr(0, ST.size() - 1)));
+  else
+    L = edit::PARSELONGINT(ST);
+  if (!L) return {{}, std::string("Неверный формат числа : "_cp) + std::string(ST)};
+  if (*L < 0 || *L > 255) return {{}, std::string("Число вне диапазона (0..255): "_cp) + std::string(ST)};
+  return {std::string(1, static_cast<char>(*L)), {}};
+}
+
+namespace {
+
+constexpr std::int16_t CHOSEN = 100;  // the command list's message
+constexpr asking::word HELP_TOPIC = 4;
+
+struct COMMAND {
+  std::string_view caption;
+  std::string_view help;
+  std::string_view bytes;  // empty for the items that send no command
+};
+constexpr std::string_view MODE_HELP = "Установить указанный режим"_cp;
+constexpr std::array<COMMAND, 12> COMMANDS{{
+    {" ESC @ - инициализация ПУ                     "_cp, MODE_HELP, "\x1b\x40\r\n"},
+    {" ESC E - включить фазовую печать              "_cp, MODE_HELP, "\x1b\x45\r\n"},
+    {" ESC F - выключить фазовую печать             "_cp, MODE_HELP, "\x1b\x46\r\n"},
+    {" ESC G - включить печать с двойным ударом     "_cp, MODE_HELP, "\x1b\x47\r\n"},
+    {" ESC H - выключить печать с двойным ударом    "_cp, MODE_HELP, "\x1b\x48\r\n"},
+    {" ESC S - включить печать с индексов           "_cp, MODE_HELP, "\x1b\x53\r\n"},
+    {" ESC T - выключить печать с индексов          "_cp, MODE_HELP, "\x1b\x54\r\n"},
+    {" ESC J - подача бумаги в прямом направлении   "_cp, MODE_HELP, "\x1b\x4a\r\n"},
+    {" ESC j - подача бумаги в обратном направлении "_cp, MODE_HELP, "\x1b\x6a\r\n"},
+    {" Передать строку пользователя                 "_cp, "Передает данные из строки пользователя "_cp, {}},
+    {" Помощь                                       "_cp, "Вызов контекстной помощи"_cp, {}},
+    {" Выход                                        "_cp, "Выход из окна управления принтером "_cp, {}},
+}};
+constexpr bool all_captions_46() {
+  for (const COMMAND& c : COMMANDS)
+    if (c.caption.size() != 46) return false;
+  return true;
+}
+static_assert(all_captions_46());
+
+enum : std::int16_t { LAST_MODE = 9, ITEM_STRING = 10, ITEM_HELP = 11, ITEM_EXIT = 12 };
+
+// What went wrong, in the words of the error box.
+std::string CAUSE(int code) {
+  std::string_view text;
+  switch (code) {
+    case platform::PRN_PATH_NOT_FOUND: text = "путь к файлу не найден"_cp; break;
+    case platform::PRN_ACCESS_DENIED: text = "доступ к файлу запрещен"_cp; break;
+    case platform::PRN_DISK_FULL: text = "диск переполнен"_cp; break;
+    case platform::PRN_NOT_OPEN: text = "устройство не открыто"_cp; break;
+    case platform::PRN_PAPER_OUT: text = "нет бумаги"_cp; break;
+    case platform::PRN_WRITE_FAULT: text = "ошибка записи на устройство"_cp; break;
+    case platform::PRN_NOT_READY: text = "принтер не готов"_cp; break;
+    default: return std::string("код ошибки "_cp) + windos::LST(code);
+  }
+  return std::string(text);
+}
+
+// Item 10: every item of the user string, then the line end. A malformed item
+// gets its box and the others are still sent; a device error ends the send
+// with one box that names the cause.
+void SEND_USER_STRING(const std::string& S) {
+  const auto write = [](std::string_view bytes) {
+    const int code = platform::PRN_WRITE(bytes);
+    if (code != platform::PRN_OK)
+      messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + CAUSE(code) +
+                               std::string("|Передача строки прервана"_cp),
+                           messages::MTERROR);
+    return code == platform::PRN_OK;
+  };
+  for (const std::string& ST : SPLITITEMS(S)) {  // OUT, item by item
+    const OUTITEM item = CONVERTITEM(ST);
+    if (!item.ERROR.empty())
+      messages::MESSAGEDLG(item.ERROR, messages::MTERROR);
+    else if (!item.BYTES.empty() && !write(item.BYTES))
+      return;
+  }
+  write("\r\n");
+}
+
+}  // namespace
+
+void UPRAWLENIE() {
+  platform::PRN_OPEN();  // an open error shows up at the first transfer
+  windos::TWINWD W;      // this window (the main window stays monitor::W)
+  W.OPEN(5, 5, 75, 22, 15, 7, " Управление принтером посредством кодов ESC/P  "_cp, 1, true);
+  windos::SETATR(0, 7);
+  windos::WRITEABS(7, 6, " Команда : "_cp);
+  windos::WRITEABS(6, 20, " Строка пользователя : "_cp);
+  akm::ACTIVNOMER = 1;
+  edit::TEDITOR E1(29, 20, 15, 1, 2, 14, 7, "", "", 24, 200, 2);
+  asking::TASK A(COMMANDS.size(), 0, 3, 14, 15, 2, CHOSEN, 1);
+  for (asking::word k = 1; k <= COMMANDS.size(); ++k)
+    A.SETASK(7, static_cast<byte>(6 + k), COMMANDS[k - 1u].caption, COMMANDS[k - 1u].help, k);
+
+  const auto close = [&W] {
+    LEAVE_TOOL(W);
+    platform::PRN_CLOSE();  // a close error is not reported
+  };
+  for (;;) {
+    akm::ANALIZKM();
+    E1.MENEDGER();
+    A.MENEDGER();
+    if (W.TESTCLOSE()) return close();
+    akm::MENEDGER(1, 2);
+    if (akm::KPRESS && akm::KSTAT.DDB) {
+      if (akm::KSTAT.DD == akm::DD_F1) {
+        help::HELPING(HELP_TOPIC);
+        W.GOTOW();
+      } else if (akm::KSTAT.DD == akm::DD_ESC) {
+        return close();
+      }
+    }
+    if (akm::MESSAGE != CHOSEN) continue;
+    const std::int16_t item = A.GETITEM();
+    if (item >= 1 && item <= LAST_MODE) {
+      const bool sent = platform::PRN_WRITE(COMMANDS[static_cast<std::size_t>(item - 1)].bytes) ==
+                        platform::PRN_OK;
+      windos::SETATR(0, 7);
+      windos::WRITEABS(55, 7, sent ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
+    } else if (item == ITEM_STRING) {
+      SEND_USER_STRING(E1.LINE);
+    } else if (item == ITEM_HELP) {
+      help::HELPING(HELP_TOPIC);
+      W.GOTOW();
+    } else if (item == ITEM_EXIT) {
+      return close();
+    }
+  }
+}
 
 }  // namespace monitor

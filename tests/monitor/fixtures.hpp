@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "help/help.hpp"
+#include "input/akm.hpp"
 #include "platform/adapters.hpp"
 #include "platform/config.hpp"
 #include "platform/cp866.hpp"
@@ -25,6 +30,13 @@ inline int length(const std::string& utf8) {
   int n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
   return n;
+}
+
+// Chooses item k of a focused selection list: Home, k - 1 times Down, Enter.
+inline void choose(rig::Rig& r, int k) {
+  r.key(rig::Key::Home);
+  for (int i = 1; i < k; ++i) r.key(rig::Key::Down);
+  r.key(rig::Key::Enter);
 }
 
 inline platform::Config config_with(std::vector<std::string> args) {
@@ -116,6 +128,48 @@ inline void record_writes(unsigned n, WRITES& log) {
   auto old = platform::swap_adapter(n, std::move(recorder));
   if (old.get() == r) throw std::logic_error("record_writes: no adapter behind that entry");
   r->inner = std::move(old);
+}
+
+using Script = std::function<void(rig::Rig&)>;
+using Ways = std::vector<std::pair<const char*, Script>>;
+
+// Every way must close the tool: nothing scripted after it runs, the screen
+// beneath is back (checked at the cell (7,6) inside every tool window), no
+// event is left for the caller; then `after` checks what the tool left behind.
+inline void expect_every_way_out(const Ways& ways, void (*tool)(),
+                                 const std::function<void(testing_support::Session&)>& after) {
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    testing_support::Session s;
+    way(s);
+    s.check([](rig::Rig&) { ADD_FAILURE() << "the window did not close"; });
+    EXPECT_TRUE(run_tool(s, 1, tool));
+    EXPECT_EQ(s.text(7, 6, 1), "░");
+    EXPECT_FALSE(akm::MPRESS || akm::KPRESS || akm::MESSAGE != 0);
+    after(s);
+  }
+}
+
+// F1 and the help item (chosen by `item`) both open help topic `topic` over
+// the tool; Esc there returns to the tool, whose window `still_open` checks.
+inline void expect_help_topic(int topic, const Script& item, void (*tool)(),
+                              const Script& still_open) {
+  const Script by_key = [](rig::Rig& r) { r.key(rig::Key::F1); };
+  for (const Script* way : {&by_key, &item}) {
+    SCOPED_TRACE(way == &by_key ? "F1" : "the help item");
+    testing_support::Session s;
+    std::vector<std::string> titles(static_cast<std::size_t>(topic), "T");
+    titles.push_back("Тема " + std::to_string(topic));
+    write_help_file(s.dir() + "/velkora.hlp", titles);
+    help::SETHELPFILE(cp866::from_utf8("velkora.hlp"));
+    (*way)(s);
+    const std::string title = titles.back();
+    s.check([title](rig::Rig& r) { EXPECT_EQ(r.text(4, 2, 6), title); })
+        .key(rig::Key::Esc)
+        .check(still_open)
+        .key(rig::Key::Esc);
+    EXPECT_TRUE(run_tool(s, 1, tool));
+  }
 }
 
 }  // namespace monitor_test
