@@ -132,17 +132,20 @@ std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
 
 // ---- period file ---------------------------------------------------------------
 
-std::string capture_info_text(const CAPTURE_INFO& info) {
-  const std::uint64_t d = info.duration_ns;
+std::string ns_per_sample_text(std::uint64_t duration_ns) {
   // Thousandths of a nanosecond, rounded, without overflow for any duration.
-  std::uint64_t whole = d / OSC_SAMPLES;
-  std::uint64_t milli = ((d % OSC_SAMPLES) * 2000 + OSC_SAMPLES) / (2 * OSC_SAMPLES);
+  std::uint64_t whole = duration_ns / OSC_SAMPLES;
+  std::uint64_t milli = ((duration_ns % OSC_SAMPLES) * 2000 + OSC_SAMPLES) / (2 * OSC_SAMPLES);
   if (milli == 1000) ++whole, milli = 0;
   std::string frac = std::to_string(milli);
   frac.insert(0, 3 - frac.size(), '0');
+  return std::to_string(whole) + "." + frac;
+}
+
+std::string capture_info_text(const CAPTURE_INFO& info) {
   return "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
-         "\ncaptured=" + header_safe(info.captured) + "\nduration_ns=" + std::to_string(d) +
-         "\nns_per_sample=" + std::to_string(whole) + "." + frac + "\n";
+         "\ncaptured=" + header_safe(info.captured) + "\nduration_ns=" + std::to_string(info.duration_ns) +
+         "\nns_per_sample=" + ns_per_sample_text(info.duration_ns) + "\n";
 }
 
 namespace {

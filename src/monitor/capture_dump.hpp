@@ -90,6 +90,9 @@ struct CAPTURE_INFO {
   SAMPLE_PERIOD period() const { return {duration_ns, OSC_SAMPLES}; }
 };
 
+// The duration over OSC_SAMPLES, in ns with three decimals: "2008.571".
+std::string ns_per_sample_text(std::uint64_t duration_ns);
+
 // key=value lines: port, adapter, captured, duration_ns, ns_per_sample.
 std::string capture_info_text(const CAPTURE_INFO& info);
 

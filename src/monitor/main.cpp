@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "monitor/script_capture.hpp"
 #include "monitor/velkora.hpp"
 #include "platform/config.hpp"
+#include "platform/headless.hpp"
 #include "platform/terminal.hpp"
 
 #ifndef VELKORA_VERSION
@@ -32,6 +34,15 @@ int main(int argc, char** argv) {
   if (const std::string problem = monitor::START_CHECK(config); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
+  }
+  if (config.capture) {
+    monitor::SCRIPT_RESULT result;
+    const int status = platform::run_headless(config, [&] {
+      result = monitor::SCRIPT_CAPTURE(*config.capture);
+      return result.status;
+    });
+    if (!result.message.empty()) std::fprintf(result.status == 0 ? stdout : stderr, "%s\n", result.message.c_str());
+    return status;
   }
   return platform::run_in_terminal(config, [] {
     monitor::initialise_units();

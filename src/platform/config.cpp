@@ -105,6 +105,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.help = true;
     } else if (arg == "--version") {
       c.version = true;
+    } else if (arg == "--capture" || starts_with(arg, "--capture=")) {
+      if (arg == "--capture=") return fail("--capture= needs a directory (see --help)");
+      c.capture = arg.size() > 10 ? arg.substr(10) : std::string();
     } else if (arg.size() >= 7 && starts_with(arg, "--lpt") && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       const std::size_t n = static_cast<std::size_t>(arg[5] - '1');
@@ -145,7 +148,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 
 std::string usage() {
   return "Usage: velkora [/M|/m] [/2] [--lpt1=ADAPTER ... --lpt4=ADAPTER] [--prn=TARGET]\n"
-         "               [--help] [--version]\n"
+         "               [--capture[=DIR]] [--help] [--version]\n"
          "\n"
          "Watch and drive the parallel ports in a full-screen text display.\n"
          "\n"
@@ -157,6 +160,12 @@ std::string usage() {
          "  --lptN=ADAPTER   what stands behind port table entry N (1 to 4)\n"
          "  --prn=TARGET     where the printer device writes: lpt1 ... lpt4 (through the\n"
          "                   printer service of that port) or a file to append to\n"
+         "  --capture[=DIR]  take one strobe-response capture on the selected port, as\n"
+         "                   the oscilloscope does, without the screen: writes demo-u.osc,\n"
+         "                   demo-s.osc and demo.osc.txt (the sample period) into DIR\n"
+         "                   (default: the current directory), prints one line and exits\n"
+         "                   0; 2 with a message if there is no port or DIR cannot be\n"
+         "                   written. osc2vcd turns the files into a waveform dump.\n"
          "  --help           show this text and exit\n"
          "  --version        show the version and exit\n"
          "\n"

@@ -1,7 +1,8 @@
 // The host configuration: which adapter stands behind each port table entry,
 // where the printer device writes, and the program's own arguments.
 //
-//   velkora [/M|/m] [/2] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET] [--help] [--version]
+//   velkora [/M|/m] [/2] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
+//           [--capture[=DIR]] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
@@ -35,6 +36,9 @@ struct Config {
   std::string prn = "lpt1";
   bool help = false;
   bool version = false;
+  // --capture[=DIR]: one strobe-response capture into DIR ("" = the current
+  // directory) instead of the full-screen program.
+  std::optional<std::string> capture;
   bool no_color = false;          // NO_COLOR: the terminal draws without colours
   std::vector<std::string> args;  // the program's own arguments, in order
 };
