@@ -2,7 +2,6 @@
 #include "platform/headless.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "platform/machine.hpp"
@@ -32,13 +31,7 @@ class HeadlessHost : public Host {
 
 int run_headless(const Config& config, const std::function<int()>& program) {
   HeadlessHost host;
-  try {
-    start(config, host);
-  } catch (const ConfigError& e) {
-    if (running()) stop();
-    std::fprintf(stderr, "velkora: %s\n", e.what());
-    return 2;
-  }
+  if (!start_or_report(config, host)) return 2;
   int code = 0;
   try {
     code = program();

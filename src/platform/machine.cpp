@@ -353,6 +353,17 @@ void IDLE() {
 
 // ---- the machine's life ---------------------------------------------------------
 
+bool start_or_report(const Config& config, Host& host) {
+  try {
+    start(config, host);
+    return true;
+  } catch (const ConfigError& e) {
+    if (running()) stop();
+    std::fprintf(stderr, "velkora: %s\n", e.what());
+    return false;
+  }
+}
+
 void start(const Config& config, Host& host) {
   if (M) throw std::logic_error("platform: the machine is already running");
   auto machine = std::make_unique<Machine>();

@@ -176,6 +176,9 @@ class Host {
 // Starts a machine with the configuration (adapters, PRN, arguments) on a host.
 // Throws ConfigError when an adapter cannot be opened.
 void start(const Config& config, Host& host);
+// start() for a program's entry: when an adapter cannot be opened, the reason
+// goes to standard error as one line and the result is false.
+bool start_or_report(const Config& config, Host& host);
 // Ends the machine; nothing above may be called afterwards.
 void stop();
 bool running();

@@ -504,13 +504,7 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
   TerminalHost host;
   // The adapters are opened before the screen is touched, so that a bad one is
   // reported on the user's own screen.
-  try {
-    start(config, host);
-  } catch (const ConfigError& e) {
-    if (running()) stop();
-    std::fprintf(stderr, "velkora: %s\n", e.what());
-    return 2;
-  }
+  if (!start_or_report(config, host)) return 2;
   Terminal terminal;
   if (!terminal.open(config.no_color)) {
     stop();
