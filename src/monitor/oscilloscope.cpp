@@ -155,7 +155,8 @@ void TOSCIL::SAVE() {
   SAVE_OSC(lpt::PORT_ADRES, C);
   const auto failed = WRITE_OSC_FILES({}, C);
   if (failed.empty()) return;
-  std::string text("Ошибка записи осцилограммы"_cp);
+  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
+  text += "Ошибка записи осцилограммы"_cp;
   for (const OSC_FILE_ERROR& f : failed) text += "|" + f.path + ": " + f.error.reason;
   messages::MESSAGEDLG(text, messages::MTERROR);
 }

@@ -142,6 +142,8 @@ inline constexpr auto LITERAL = convert_literal<S>();
 }  // namespace cp866
 
 // "текст"_cp: the CP866 bytes of a UTF-8 literal, as a string_view with static storage.
+// clang 14 crashes (a front-end fault) on a variable initialised straight from
+// such a literal, std::string s("…"_cp): declare the string, then append.
 template <cp866::Utf8Literal S>
 constexpr std::string_view operator""_cp() {
   return {cp866::LITERAL<S>.bytes, cp866::LITERAL<S>.size};

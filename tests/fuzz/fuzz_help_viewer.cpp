@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -25,7 +26,12 @@
 
 namespace {
 
-std::string help_path;
+std::string help_dir, help_path;
+
+void remove_help_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(help_dir, ec);
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "help viewer: %s\n", what.c_str());
@@ -37,7 +43,9 @@ std::string help_path;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/velkora-fuzz-help-XXXXXX";
   if (!::mkdtemp(dir)) fail("no temporary directory");
-  help_path = std::string(dir) + "/fuzz.hlp";
+  help_dir = dir;
+  help_path = help_dir + "/fuzz.hlp";
+  std::atexit(remove_help_dir);
   return 0;
 }
 
