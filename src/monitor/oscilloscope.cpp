@@ -3,10 +3,12 @@
 // four of the signals with a marker, a scale and a scroll bar.
 #include "monitor/oscilloscope.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "controls/messages.hpp"
 #include "controls/scroll.hpp"
@@ -149,16 +151,31 @@ class TOSCIL {
   byte MASHTAB = 1;
 };
 
-// One capture and both files; a file that cannot be written is reported and
+// The error box's text: a title line, then the files that failed for the same
+// reason on one line each ("demo-u.osc, demo-s.osc: reason"). The box has three
+// lines, so from the third reason on they share its last line.
+std::string failure_text(const std::vector<OSC_FILE_ERROR>& failed) {
+  std::vector<std::pair<std::string, std::string>> groups;  // reason, files
+  for (const OSC_FILE_ERROR& f : failed) {
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == f.error.reason; });
+    if (g == groups.end())
+      groups.emplace_back(f.error.reason, f.path);
+    else
+      g->second += ", " + f.path;
+  }
+  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
+  text += "Ошибка записи осцилограммы"_cp;
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    text += (i < 2 ? "|" : "; ") + groups[i].second + ": " + groups[i].first;
+  return text;
+}
+
+// One capture and its files; a file that cannot be written is reported and
 // the capture is shown all the same.
 void TOSCIL::SAVE() {
   SAVE_OSC(lpt::PORT_ADRES, C);
   const auto failed = WRITE_OSC_FILES({}, C);
-  if (failed.empty()) return;
-  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
-  text += "Ошибка записи осцилограммы"_cp;
-  for (const OSC_FILE_ERROR& f : failed) text += "|" + f.path + ": " + f.error.reason;
-  messages::MESSAGEDLG(text, messages::MTERROR);
+  if (!failed.empty()) messages::MESSAGEDLG(failure_text(failed), messages::MTERROR);
 }
 
 void TOSCIL::SETMARKER(std::int32_t X) {

@@ -424,30 +424,37 @@ TEST(Oscilloscope, F9CapturesAgainAndRewritesBothFiles) {
   EXPECT_TRUE(run_oscilloscope(s));
 }
 
+// Names of the capture files taken by directories, so that writing them fails.
+void block(const std::vector<const char*>& names) {
+  for (const char* n : names) {
+    std::filesystem::remove(n);
+    std::filesystem::create_directory(n);
+  }
+}
+
 TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
   struct Case {
     const char* name;
     std::function<void(rig::Rig&)> keys;  // up to the box
+    std::vector<const char*> blocked;
+    std::string line;  // the box's line about them
   };
   const std::vector<Case> cases = {
-      {"on entry", [](rig::Rig&) {}},
-      {"F9", [](rig::Rig& r) {
-         r.check([](rig::Rig&) {
-           std::filesystem::remove("demo-u.osc");
-           std::filesystem::create_directory("demo-u.osc");
-         }).key(Key::F9);
-       }},
+      {"on entry", [](rig::Rig&) {}, {"demo-u.osc"}, "demo-u.osc: под этим именем есть каталог"},
+      {"F9", [](rig::Rig& r) { r.check([](rig::Rig&) { block({"demo-u.osc"}); }).key(Key::F9); }, {},
+       "demo-u.osc: под этим именем есть каталог"},
+      {"all three on entry", [](rig::Rig&) {}, {"demo-u.osc", "demo-s.osc", "demo.osc.txt"},
+       "demo-u.osc, demo-s.osc, demo.osc.txt: под этим именем есть каталог"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::Session s;
-    if (std::string(c.name) == "on entry") std::filesystem::create_directory("demo-u.osc");
+    block(c.blocked);
     c.keys(s);
-    s.check([](rig::Rig& r) {
+    s.check([&](rig::Rig& r) {
        EXPECT_NE(r.screen().find(" Ошибка "), std::string::npos);
        EXPECT_NE(r.screen().find("Ошибка записи осцилограммы"), std::string::npos);
-       EXPECT_NE(r.screen().find("demo-u.osc: под этим именем есть каталог"), std::string::npos);
-       EXPECT_EQ(r.screen().find("demo-s.osc:"), std::string::npos);
+       EXPECT_NE(r.screen().find(c.line + " "), std::string::npos);
      })
         .key(Key::Enter)
         .check([](rig::Rig& r) {
@@ -455,10 +462,12 @@ TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
           EXPECT_EQ(readout(r, 21), " Регистр состояния  DFh (11011111)");
           EXPECT_EQ(levels(r, BUSY), std::string(69, '1'));
           EXPECT_TRUE(std::filesystem::is_directory("demo-u.osc"));
-          EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
         })
         .key(Key::F10);
     EXPECT_TRUE(run_oscilloscope(s));
+    if (c.blocked.size() == 1) {
+      EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
+    }
     EXPECT_EQ(leftovers(s.dir()), 0);
   }
 }
