@@ -10,6 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Three calls of the terminfo interface; its own header defines every capability
+// name (bell, buttons, lines …) as a macro.
+extern "C" {
+struct term;
+int setupterm(const char* name, int fd, int* status);
+struct term* set_curterm(struct term* terminal);
+int del_curterm(struct term* terminal);
+}
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -35,8 +44,7 @@ namespace platform {
 namespace {
 
 constexpr int COLUMNS = 80, ROWS = 25;
-constexpr const char* SMALL_NOTICE = "terminal must be at least 80\xC3\x97" "25";  // UTF-8 ×
-constexpr const char* SMALL_NOTICE_ASCII = "terminal must be at least 80x25";
+constexpr int EXIT_ON_INTERRUPT = 128 + SIGINT;  // Ctrl+C on the size notice
 constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr double FLUSHES_PER_SECOND = 60.0;
@@ -90,6 +98,23 @@ std::string terminfo(const char* cap) {
   return s;
 }
 
+// The terminal type names a screen whose cursor can be put anywhere; prints
+// the reason on standard error if not. Nothing is sent to the terminal.
+bool can_address_cursor() {
+  const char* term = std::getenv("TERM");
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term ? term : "");
+    return false;
+  }
+  const bool ok = !terminfo("cup").empty() && tigetflag("hc") <= 0;
+  del_curterm(set_curterm(nullptr));
+  if (!ok)
+    std::fprintf(stderr, "velkora: the terminal type \"%s\" cannot move the cursor; a full-screen terminal is needed\n",
+                 term ? term : "");
+  return ok;
+}
+
 // ---- the terminal ---------------------------------------------------------------
 
 class Terminal {
@@ -109,6 +134,7 @@ class Terminal {
                       : static_cast<wchar_t>(look_alike(c));
     }
     cyrillic_lost_ = !utf8_ && !representable(L'\x0416');
+    if (!can_address_cursor()) return false;
 
     signals::install();
 
@@ -212,7 +238,7 @@ class Terminal {
       if (small_drawn_) return false;
       erase();
       curs_set(0);
-      mvaddnstr(0, 0, utf8_ ? SMALL_NOTICE : SMALL_NOTICE_ASCII, COLS);
+      draw_size_notice();
       refresh();
       small_drawn_ = true;
       return true;
@@ -297,6 +323,23 @@ class Terminal {
   }
 
   void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
+
+  // The size needed and the size now, and the way out; in English where the
+  // terminal's character set has no Cyrillic letters.
+  void draw_size_notice() {
+    const wchar_t x = representable(L'×') ? L'×' : L'x';
+    wchar_t line1[96], line2[96];
+    if (cyrillic_lost_) {
+      std::swprintf(line1, 96, L"The terminal must be at least %d%lc%d (now %d%lc%d)", COLUMNS, x, ROWS, COLS, x,
+                    LINES);
+      std::swprintf(line2, 96, L"Enlarge the window or press Ctrl+C to quit");
+    } else {
+      std::swprintf(line1, 96, L"Нужен терминал не меньше %d%lc%d (сейчас %d%lc%d)", COLUMNS, x, ROWS, COLS, x, LINES);
+      std::swprintf(line2, 96, L"Увеличьте окно или нажмите Ctrl+C для выхода");
+    }
+    mvaddnwstr(0, 0, line1, COLS);
+    if (LINES > 1) mvaddnwstr(1, 0, line2, COLS);
+  }
 
  public:
   bool too_small() const { return small_; }
@@ -428,7 +471,10 @@ class TerminalHost final : public Host {
   bool deliver() {
     // While the terminal is too small to show the screen, input is dropped:
     // nothing the user cannot see may act (an Esc would end the program unseen).
+    // Ctrl+C, which the notice offers, ends the program at once.
     if (terminal_->too_small()) {
+      for (const auto& e : events_)
+        if (e.kind == terminal::InputEvent::Kind::Key && e.code == 3) throw ProgramExit{EXIT_ON_INTERRUPT};
       events_.clear();
       return false;
     }

@@ -43,12 +43,12 @@ expect_screen '^ KEY 98 *$' "keys arrive after fg"
 
 # Too small, then large enough again.
 T resize-window -x 70 -y 20
-expect_screen '^terminal must be at least 80×25' "a small terminal shows the notice"
+expect_screen '^Нужен терминал не меньше 80×25 \(сейчас 70×20\)$' "a small terminal shows the notice with both sizes"
 T send-keys -t 0 c  # typed while the screen cannot be seen: dropped
 sleep 0.3
 T resize-window -x 100 -y 30
 expect_screen '^ keyecho: keys and pointer' "drawing resumes when it grows"
-wait_gone 'terminal must be at least' 5 && pass "the notice is gone" || fail "the notice stays"
+wait_gone 'Нужен терминал' 5 && pass "the notice is gone" || fail "the notice stays"
 screen_text | grep -Eq '^ KEY 99 *$' && fail "a key typed while too small was acted on" \
   || pass "keys typed while too small are dropped"
 T send-keys -t 0 d
