@@ -392,7 +392,13 @@ std::size_t InputDecoder::parse_ss3(std::vector<InputEvent>& out) {
 // +32 motion, +64 wheel, +128 extra buttons; +4/8/16 modifier keys). x, y:
 // 1-based terminal cells.
 void InputDecoder::mouse_report(int code, int x, int y, bool release, bool sgr, std::vector<InputEvent>& out) {
-  if (code & (64 | 128)) return;  // wheel and extra buttons: the driver has none
+  if (code & 128) return;  // extra buttons: the driver has none
+  if (code & 64) {
+    // A wheel notch up or down is the Up or Down key, never a button: every
+    // window already scrolls or moves on those. Sideways notches mean nothing.
+    if (!release && !(code & 32) && (code & 3) < 2) named((code & 3) == 0 ? UP : DOWN, 1, out);
+    return;
+  }
   const bool motion = (code & 32) != 0;
   const int b = code & 3;
   const unsigned bit = b == 0 ? 1u : b == 1 ? 4u : b == 2 ? 2u : 0u;

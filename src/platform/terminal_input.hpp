@@ -4,12 +4,13 @@
 // CP866 code, an extended key (function, cursor and editing keys, Alt and Ctrl
 // combinations) as a scan code. Pointer reports (xterm X10 and SGR encodings)
 // come out as the position in 1-based cells of the 80×25 screen with the
-// buttons held (bit 0 left, bit 1 right, bit 2 middle). Sequences that mean
-// nothing here are dropped whole, never passed on as stray characters: control
-// sequences up to their final byte, however long, and the strings a terminal
-// may send (OSC, DCS, APC, PM, SOS: a colour reply, for one) up to BEL or ST.
-// The events never depend on how the bytes are split into reads, as long as
-// no pause between them reaches the escape delay.
+// buttons held (bit 0 left, bit 1 right, bit 2 middle); a wheel notch up or
+// down comes out as the Up or Down key. Sequences that mean nothing here are
+// dropped whole, never passed on as stray characters: control sequences up to
+// their final byte, however long, and the strings a terminal may send (OSC,
+// DCS, APC, PM, SOS: a colour reply, for one) up to BEL or ST. The events never
+// depend on how the bytes are split into reads, as long as no pause between
+// them reaches the escape delay.
 //
 // Plain code: no terminal library, no system calls, so it can be tested alone.
 #pragma once

@@ -114,7 +114,6 @@ TEST(TerminalInput, UnknownOrBrokenSequencesLeaveNoStrayCharacters) {
       {"stray UTF-8 continuation byte", "\x80z", {K('z')}},
       {"UTF-8 broken off", "\xd0z", {K('z')}},
       {"UTF-8 cut at the end", "z\xd0", {K('z')}},
-      {"wheel report", "\x1b[<64;10;5M", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
 
@@ -241,6 +240,17 @@ TEST(TerminalInput, PointerReportsTrackTheButtonsHeld) {
       {"X10 extra button", "\x1b[M\xa0*%", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
+
+  // A wheel notch is the Up or Down key wherever the pointer is, and no button.
+  const std::vector<Case> wheel = {
+      {"SGR notch up, down", "\x1b[<64;10;5M\x1b[<65;10;5M", {X(72), X(80)}},
+      {"X10 notch up, down", "\x1b[M`*%\x1b[Ma*%", {X(72), X(80)}},
+      {"with Ctrl held, off the screen", "\x1b[<80;120;40M", {X(72)}},
+      {"sideways notches mean nothing", "\x1b[<66;10;5M\x1b[<67;10;5Mz", {K('z')}},
+      {"a notch while dragging leaves the button held", "\x1b[<0;10;5M\x1b[<65;10;5M\x1b[<32;11;5M",
+       {M(10, 5, 1), X(80), M(11, 5, 1)}},
+  };
+  for (const auto& c : wheel) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
 
   // A release off the screen still lets go of the button.
   InputDecoder d;
