@@ -6,10 +6,13 @@ set -u
 VELKORA=$(realpath "$1")
 BUILD=$(realpath "$2")
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "skipped: tmux is not installed"
-  exit 0
-fi
+# A test that cannot run says so with status 77, which CTest reports as skipped.
+for tool in tmux python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
 
 SOCKET="velkora-${SESSION_NAME:-main}-$$"
 tm() { tmux -L "$SOCKET" "$@"; }

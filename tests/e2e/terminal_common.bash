@@ -7,10 +7,13 @@ VELKORA=$(realpath "$1")
 BUILD=$(realpath "$2")
 KEYECHO="$BUILD/keyecho"
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "skipped: tmux is not installed"
-  exit 0
-fi
+# A test that cannot run says so with status 77, which CTest reports as skipped.
+for tool in tmux python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
 
 WORK=$(mktemp -d)
 SOCKET="velkora-e2e-$$"
