@@ -94,6 +94,13 @@ type_line() { T send-keys -t 0 -l "$1"; T send-keys -t 0 Enter; }
 # Pane state as tmux tracks it: alternate screen, mouse modes, cursor shown.
 pane_modes() { T display-message -p -t 0 '#{alternate_on} #{mouse_button_flag} #{mouse_sgr_flag} #{cursor_flag}'; }
 
+# expect_modes "ALT MOUSE SGR CURSOR" WHAT: the pane modes are as wanted.
+expect_modes() {
+  local got
+  got=$(pane_modes)
+  if [ "$got" = "$1" ]; then pass "$2"; else fail "$2 (pane modes $got, wanted $1)"; fi
+}
+
 # The process running in the pane under its shell.
 program_pid() {
   local shell
