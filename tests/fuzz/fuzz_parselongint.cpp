@@ -1,6 +1,4 @@
-// PARSELONGINT against a reference written another way: the text is checked
-// for its shape first, then the digits are converted by std::from_chars.
-#include <charconv>
+// PARSELONGINT against a reference written another way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,47 +7,13 @@
 #include <string_view>
 
 #include "controls/edit.hpp"
-
-namespace {
-
-bool all_of(std::string_view s, bool (*pred)(char)) {
-  for (char c : s)
-    if (!pred(c)) return false;
-  return true;
-}
-bool decimal(char c) { return c >= '0' && c <= '9'; }
-bool hexadecimal(char c) { return decimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Leading blanks, an optional sign, then "$" and hexadecimal digits that fit in
-// 32 bits or decimal digits up to 2147483647, nothing after; the value is the
-// 32-bit two's complement of the magnitude, negated for '-'.
-std::optional<std::int32_t> reference(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  text.remove_prefix(first);
-  const bool negative = text.front() == '-';
-  if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  const bool hex = !text.empty() && text.front() == '$';
-  if (hex) text.remove_prefix(1);
-  if (text.empty() || !all_of(text, hex ? hexadecimal : decimal)) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), magnitude, hex ? 16 : 10);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // too long for 64 bits
-  if (magnitude > (hex ? 0xFFFFFFFFull : 2147483647ull)) return std::nullopt;
-  const std::int64_t as_32 = static_cast<std::int64_t>(magnitude) - (magnitude > 0x7FFFFFFF ? (1ll << 32) : 0);
-  std::int64_t value = negative ? -as_32 : as_32;
-  if (value > 2147483647) value -= 1ll << 32;  // -(-2^31) wraps to itself
-  return static_cast<std::int32_t>(value);
-}
-
-}  // namespace
+#include "fuzz/reference_number.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 300) return -1;  // an editor's text holds at most 255 characters
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> got = edit::PARSELONGINT(text);
-  const std::optional<std::int32_t> want = reference(text);
+  const std::optional<std::int32_t> want = fuzz_reference::number(text);
   if (got != want) {
     std::fprintf(stderr, "PARSELONGINT(\"%.*s\"): got %s%ld, reference %s%ld\n",
                  static_cast<int>(size), text.data(), got ? "" : "invalid ", got ? long{*got} : 0L,
