@@ -7,7 +7,8 @@
 // hot keys, the characters its fields take), clicks, drags and releases inside
 // 80×25 aimed mostly at that window. WindowWatch keeps the stack of open
 // windows with the screen each one covered, and records a fault when a window
-// closes out of order or leaves the screen beneath it changed.
+// closes out of order or leaves the screen beneath it changed (the help line on
+// row 25 counts only where the window covered it).
 #pragma once
 
 #include <algorithm>
@@ -53,6 +54,7 @@ class WindowWatch {
   const std::vector<Open>& stack() const { return stack_; }
   const std::string& fault() const { return fault_; }  // the first one; empty if none
   std::size_t closes() const { return closes_; }
+  const std::vector<std::string>& closed() const { return closed_; }  // titles (CP866), in order
   // A new run (the program ended by HALT leaves its windows open).
   void restart() { stack_.clear(); }
 
@@ -76,6 +78,7 @@ class WindowWatch {
       return;
     }
     ++closes_;
+    closed_.push_back(w.NAME);
     if (stack_.empty() || stack_.back().window != &w) {
       note("a window closed that is not on top of the stack (depth " +
            std::to_string(stack_.size()) + ")");
@@ -83,8 +86,19 @@ class WindowWatch {
     }
     const std::vector<platform::word> now = visible_cells();
     const std::vector<platform::word>& was = stack_.back().beneath;
+    // The cells the window saved (its frame with the shadow's two columns and
+    // row, by the linear rule) must be back exactly; so must every other cell,
+    // but for the help line on row 25, which the window's lists write as their
+    // status line and which is not beneath a window that does not reach it.
+    std::vector<bool> saved(now.size(), false);
+    for (long y = w.COORD.Y1; y <= w.COORD.Y2 + 1; ++y)
+      for (long x = w.COORD.X1; x <= w.COORD.X2 + 2; ++x) {
+        const long n = platform::VideoBuffer::index(x, y);
+        if (n >= 0 && n < static_cast<long>(saved.size())) saved[static_cast<std::size_t>(n)] = true;
+      }
+    const std::size_t help_line = 24 * 80;
     for (std::size_t n = 0; n < now.size(); ++n)
-      if (now[n] != was[n]) {
+      if (now[n] != was[n] && (saved[n] || n < help_line)) {
         note("the screen beneath a closed window differs at column " + std::to_string(n % 80 + 1) +
              ", row " + std::to_string(n / 80 + 1) + " (window " +
              std::to_string(w.COORD.X1) + "," + std::to_string(w.COORD.Y1) + " – " +
@@ -101,6 +115,7 @@ class WindowWatch {
   std::vector<Open> stack_;
   std::string fault_;
   std::size_t closes_ = 0;
+  std::vector<std::string> closed_;
 };
 
 // Letters shown inside a rectangle (CP866 Latin and Cyrillic), each once.

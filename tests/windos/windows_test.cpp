@@ -6,6 +6,7 @@
 #include "input/akm.hpp"
 #include "platform/console.hpp"
 #include "platform/machine.hpp"
+#include "support/random_events.hpp"
 #include "support/session.hpp"
 #include "windos/windows.hpp"
 
@@ -163,6 +164,34 @@ TEST(Window, WatcherSeesOpensAndClosesInStackOrder) {
   EXPECT_EQ(watched_screens[0], before);
   EXPECT_EQ(watched_screens[2], watched_screens[1]);  // Q's close gives back what Q's open saw
   EXPECT_EQ(watched_screens[3], before);
+}
+
+// The monkey's watch: what it must report, and the help line it lets pass.
+TEST(Window, WatchReportsAScreenNotRestoredAndACloseOutOfOrder) {
+  {
+    Session s;
+    paint();
+    testing_support::WindowWatch watch;
+    windos::TWINWD p;
+    p.OPEN(5, 4, 40, 12, 14, 1, "P", 1, true);
+    windos::WRITEABS(1, 25, "help line");  // the status line: not beneath P
+    p.CLOSEW();
+    EXPECT_EQ(watch.fault(), "");
+    p.OPEN(5, 4, 40, 12, 14, 1, "P", 1, true);
+    windos::WRITEABS(60, 20, "outside");  // a window drawing beside itself
+    p.CLOSEW();
+    EXPECT_EQ(watch.fault().rfind("the screen beneath a closed window differs at column 60, row 20", 0), 0u)
+        << watch.fault();
+  }
+  {
+    Session s;
+    testing_support::WindowWatch watch;
+    windos::TWINWD p, q;
+    p.OPEN(5, 4, 40, 12, 14, 1, "P", 1, true);
+    q.OPEN(10, 6, 30, 10, 14, 1, "Q", 1, true);
+    p.CLOSEW();
+    EXPECT_EQ(watch.fault(), "a window closed that is not on top of the stack (depth 2)");
+  }
 }
 
 TEST(Window, GotowRedrawsTheFrameAndHomesTheCursor) {
