@@ -41,7 +41,7 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
 CAPTURE_INFO capture_info(const CAPTURE& c) {
-  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", c.WHEN, c.NS};
+  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::ISO8601_UTC(c.WHEN), c.NS};
   for (unsigned n = 1; n <= 4; ++n) {
     if (c.ADR == 0 || platform::LPT_BASE_TABLE(n) != c.ADR) continue;
     info.port = "LPT" + std::to_string(n);
@@ -65,7 +65,7 @@ void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
   take(adr, c, OSC_FALL, OSC_SAMPLES);
   c.NS = (platform::bus_micros() - started) * 1000;
   c.ADR = adr;
-  c.WHEN = platform::UTC_TIMESTAMP();
+  c.WHEN = platform::UTC_MILLIS();
 }
 
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c) {

@@ -24,10 +24,10 @@ struct CAPTURE {
   std::array<std::uint8_t, OSC_SAMPLES> S{};  // status register
   std::array<std::uint8_t, OSC_SAMPLES> U{};  // control register
   // Where and when, for the period file: the port's base address, the bus time
-  // from before sample 1 to after sample 700 (ns), and the UTC time (ISO 8601).
+  // from before sample 1 to after sample 700 (ns), and the UTC time (ms since 1970).
   std::uint16_t ADR = 0;
   std::uint64_t NS = 0;
-  std::string WHEN;
+  std::int64_t WHEN = 0;
 };
 
 // One capture on the port at adr: STROBE (control bit 0, through BB) is raised

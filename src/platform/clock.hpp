@@ -1,11 +1,16 @@
 // The calendar clock of the host.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
 
-// The current time in UTC as ISO 8601 with milliseconds: "2026-12-24T05:06:07.123Z".
-std::string UTC_TIMESTAMP();
+// Milliseconds since 1970-01-01 00:00 UTC. Cheap: read it where time matters
+// and format it later.
+std::int64_t UTC_MILLIS();
+
+// Such a time as ISO 8601 in UTC with milliseconds: "2026-12-24T05:06:07.123Z".
+std::string ISO8601_UTC(std::int64_t millis);
 
 }  // namespace platform
