@@ -41,6 +41,22 @@ class PtyProgram:
             out += self._read()
         return bytes(out)
 
+    def read_burst(self, quiet, limit=5.0):
+        """Reads until nothing came for `quiet` seconds; returns the bytes and the
+        time.perf_counter() at which the last of them arrived (None if none did)."""
+        end = time.monotonic() + limit
+        out, last = bytearray(), None
+        while time.monotonic() < end:
+            r, _, _ = select.select([self.fd], [], [], quiet)
+            if not r:
+                break
+            chunk = self._read()
+            if not chunk:
+                break
+            last = time.perf_counter()
+            out += chunk
+        return bytes(out), last
+
     def first_byte_after(self, data, timeout=1.0):
         """Writes data; returns seconds until the first byte of the answer (None on time-out)."""
         t0 = time.perf_counter()

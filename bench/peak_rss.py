@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Peak resident memory of the program over a session that opens its largest
+windows. Goal: at most 8 MiB.
+
+    bench/peak_rss.py [--keys LIST] [PROGRAM [ARGS...]]
+
+The program runs on a pseudo-terminal of 80×25. After the splash (Enter) and
+the live trace, each key of --keys is typed and answered in turn (default: F1
+help and Esc; F4 the oscilloscope, F9 a new capture, F10 back; F3 the register
+editor and Esc); then the high-water mark of its resident set
+(VmHWM in /proc/PID/status) is read while it still runs. Prints the MiB alone
+on a line.
+"""
+import argparse
+import sys
+
+sys.dont_write_bytecode = True  # no cache files next to the scripts
+
+from key_latency import parse_keys
+from ptyrun import PtyProgram, default_program
+
+KEYS = "\\r,\\x1bOP,\\x1b,\\x1bOS,\\x1b[20~,\\x1b[21~,\\x1bOR,\\x1b"
+
+
+def vm_hwm_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM in /proc/PID/status")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--keys", default=KEYS)
+    ap.add_argument("--settle", type=float, default=2.0, help="seconds of live trace before the keys")
+    ap.add_argument("program", nargs="*")
+    args = ap.parse_args()
+    argv = args.program or [default_program()]
+    keys = parse_keys(args.keys)
+    p = PtyProgram(argv)
+    try:
+        p.start(keys[:1], args.settle)
+        for k in keys[1:]:
+            p.first_byte_after(k)
+            p.read_until_quiet(0.2)
+        kib = vm_hwm_kib(p.pid)
+    finally:
+        p.close()
+    print(f"{kib / 1024:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
