@@ -9,10 +9,13 @@ the live trace, each key of --keys is typed and answered in turn (default: F1
 help and Esc; F4 the oscilloscope, F9 a new capture, F10 back; F3 the register
 editor and Esc); then the high-water mark of its resident set
 (VmHWM in /proc/PID/status) is read while it still runs. Prints the MiB alone
-on a line.
+on a line. The program runs in a temporary directory, which takes the capture
+files of F4.
 """
 import argparse
+import os
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
@@ -38,15 +41,18 @@ def main():
     args = ap.parse_args()
     argv = args.program or [default_program()]
     keys = parse_keys(args.keys)
-    p = PtyProgram(argv)
-    try:
-        p.start(keys[:1], args.settle)
-        for k in keys[1:]:
-            p.first_byte_after(k)
-            p.read_until_quiet(0.2)
-        kib = vm_hwm_kib(p.pid)
-    finally:
-        p.close()
+    argv[0] = os.path.abspath(argv[0])
+    with tempfile.TemporaryDirectory(prefix="velkora-rss-") as cwd:
+        os.chdir(cwd)
+        p = PtyProgram(argv)
+        try:
+            p.start(keys[:1], args.settle)
+            for k in keys[1:]:
+                p.first_byte_after(k)
+                p.read_until_quiet(0.2)
+            kib = vm_hwm_kib(p.pid)
+        finally:
+            p.close()
     print(f"{kib / 1024:.2f}")
     return 0
 

@@ -17,6 +17,7 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
@@ -30,7 +31,9 @@ class Failed(Exception):
 
 
 def run(cmd, timeout=300):
-    p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, cwd=HERE)
+    # In a directory of its own: the program writes capture files where it runs.
+    with tempfile.TemporaryDirectory(prefix="velkora-bench-") as cwd:
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, cwd=cwd)
     if p.returncode != 0:
         last = (p.stderr.strip() or p.stdout.strip()).splitlines()[-1:] or [f"exit status {p.returncode}"]
         raise Failed(last[0])
