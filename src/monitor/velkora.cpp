@@ -2,6 +2,8 @@
 // and the main loop that keeps the register panel and the live trace moving.
 #include "monitor/velkora.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "controls/button.hpp"
@@ -134,7 +136,11 @@ bool refresh_due(std::int32_t now) {
   for (;;) {
     akm::ACTIVNOMER = 1;
     akm::MESSAGE = 0;
+    // Until its next refresh nothing in the main window changes without input,
+    // so the poll may sleep that long.
+    platform::idle_until(static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{T} + ZD + 1)));
     akm::ANKM();
+    platform::idle_until(0);  // a tool opened in this pass polls as usual
     A.MENEDGER();
     if (W.TESTCLOSE()) windos::ASKTOEXIT();
     DRAWCAPT();

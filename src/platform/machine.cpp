@@ -3,11 +3,13 @@
 // destroyed by stop().
 #include "platform/machine.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/adapters.hpp"
 #include "platform/console.hpp"
@@ -39,6 +41,7 @@ struct Machine {
   int show_count = -1;  // the driver's counter: 0 = shown, below 0 = hidden
   int mouse_column = 1, mouse_row = 1;
   unsigned mouse_buttons = 0;
+  std::uint64_t idle_until = 0;  // tick that the next IDLE may sleep to (0: the next tick)
   bool pointer_dirty = false;
   std::uint64_t bus_counter = 0;
   std::size_t maxavail = DEFAULT_MAXAVAIL;
@@ -70,9 +73,9 @@ std::uint32_t tick_of(std::uint64_t us) {
   return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / (65536ULL * 1000000ULL));
 }
 
-void wait_next_tick() {
+void wait_next_tick(std::uint64_t at_least = 0) {
   Machine& mm = m();
-  mm.host->wait(TICK_MICROS(std::uint64_t{tick_of(mm.host->micros())} + 1));
+  mm.host->wait(TICK_MICROS(std::max(std::uint64_t{tick_of(mm.host->micros())} + 1, at_least)));
 }
 
 int table_index(int printer) {
@@ -347,8 +350,14 @@ void HALT(int code) {
 
 void IDLE() {
   Machine& mm = m();
-  if (mm.keys.empty() && !mm.pointer_dirty) wait_next_tick();
+  const std::uint64_t until = mm.mouse_buttons == 0 ? std::exchange(mm.idle_until, 0) : 0;
+  mm.idle_until = 0;
+  if (mm.keys.empty() && !mm.pointer_dirty) wait_next_tick(until);
   mm.pointer_dirty = false;
+}
+
+void idle_until(std::uint32_t tick) {
+  m().idle_until = tick;
 }
 
 // ---- the machine's life ---------------------------------------------------------

@@ -156,6 +156,12 @@ struct ProgramExit {
 // The poll calls it before it reads the pointer, so an idle program sleeps
 // instead of spinning.
 void IDLE();
+// The program's word that nothing it shows changes before tick `tick` of
+// TIMER unless input arrives: the next IDLE without input then sleeps until
+// that tick instead of the next one (input still ends the sleep at once). Holds
+// for that one IDLE; ignored while a pointer button is held, since the program
+// counts its polls then, and when the tick is not in the future.
+void idle_until(std::uint32_t tick);
 
 // ---- the host ----------------------------------------------------------------
 

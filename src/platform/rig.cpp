@@ -184,8 +184,9 @@ void Rig::pump() {
   if (poll_limit_ != 0 && ++polls_ > poll_limit_) throw Hung{};
 }
 
-void Rig::wait(std::uint64_t) {
+void Rig::wait(std::uint64_t deadline_us) {
   polls_ = 0;
+  last_deadline_us_ = deadline_us;
   for (;;) {
     if (script_.empty() && more_) more_(*this);
     if (script_.empty()) throw ScriptEnd{};

@@ -88,6 +88,8 @@ class Rig : public platform::Host {
   std::uint8_t attr(int x, int y) const;          // attribute of a cell
   platform::CursorState cursor() const;
   int bells() const { return bells_; }
+  // The deadline (host microseconds) of the program's latest wait for input.
+  std::uint64_t last_deadline() const { return last_deadline_us_; }
 
   // ---- devices ----
   platform::Adapter& lpt(unsigned n);       // the adapter of table entry n
@@ -118,6 +120,7 @@ class Rig : public platform::Host {
   std::function<void(Rig&)> more_;
   std::size_t poll_limit_ = 0, polls_ = 0;
   std::uint64_t now_us_ = 0;
+  std::uint64_t last_deadline_us_ = 0;
   int bells_ = 0;
   std::string dir_, old_dir_;
 };

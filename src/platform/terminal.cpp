@@ -49,6 +49,7 @@ constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr double FLUSHES_PER_SECOND = 60.0;
 constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a periodic flush
+constexpr std::uint64_t FRESH_POLL_US = 1000;  // a poll this recent need not be repeated
 constexpr unsigned EXIT_BOUND_MS = 500;  // the longest the way out waits for the terminal
 
 // ---- what a cell looks like -----------------------------------------------------
@@ -414,8 +415,13 @@ class TerminalHost final : public Host {
   void pump() override {
     if (terminal_ == nullptr) return;
     terminal_->service_signals();
-    struct pollfd p {STDIN_FILENO, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0) read_input();
+    // Right after a wait that looked at the terminal there is nothing new to look for.
+    if (micros() - polled_us_ >= FRESH_POLL_US) {
+      struct pollfd p {STDIN_FILENO, POLLIN, 0};
+      const int r = ::poll(&p, 1, 0);
+      polled_us_ = micros();
+      if (r > 0) read_input();
+    }
     settle_escape();
     // A program that keeps computing without waiting still shows its screen now and then.
     if (micros() - last_flush_us_ > 100000) try_flush();
@@ -437,6 +443,7 @@ class TerminalHost final : public Host {
       const int timeout_ms = until > now ? static_cast<int>((until - now + 999) / 1000) : 0;
       struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
       const int r = ::poll(p, signals::wake_fd() >= 0 ? 2 : 1, timeout_ms);
+      polled_us_ = micros();
       bool delivered = false;
       if (r > 0 && (p[1].revents & POLLIN)) terminal_->service_signals();
       if (r > 0 && p[0].revents) delivered = read_input();
@@ -534,6 +541,7 @@ class TerminalHost final : public Host {
   bool flush_due_ = false;
   std::uint64_t flush_at_us_ = 0;
   std::uint64_t last_flush_us_ = 0;
+  std::uint64_t polled_us_ = 0;  // when a poll last looked at the terminal
 };
 
 }  // namespace

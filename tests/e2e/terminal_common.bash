@@ -63,6 +63,18 @@ start_shell() {
   wait_for '^\$' 10 || { echo "FAIL: the shell did not start"; exit 1; }
 }
 
+# A fresh session running COMMAND straight as the pane's command (under sh, no
+# job control); the pane stays when it ends.
+run_in_pane() {
+  T kill-server >/dev/null 2>&1
+  SOCKET="$SOCKET.n"  # a server of its own: the old one may still be going away
+  T new-session -d -x 80 -y 25 -c "$WORK" "env -i HOME='$WORK' PATH='$PATH' TERM=$PANE_TERM LC_ALL=C.UTF-8 $1"
+  T set-option -g status off
+  T set-option -g remain-on-exit on
+  T set-option -g window-size manual
+  T resize-window -x 80 -y 25
+}
+
 screen_text() { T capture-pane -p -t 0; }
 
 # wait_for REGEX [SECONDS]: until a line of the screen matches (extended regex).

@@ -3,17 +3,6 @@
 # Ctrl+Z and Ctrl+Q neither stop the output nor hang the program.
 . "$(dirname "$0")/terminal_common.bash"
 
-# run_in_pane PROGRAM: the program under a non-interactive sh, which reports its status.
-run_in_pane() {
-  T kill-server >/dev/null 2>&1
-  SOCKET="$SOCKET.n"  # a server of its own: the old one may still be going away
-  T new-session -d -x 80 -y 25 -c "$WORK" \
-    "env -i HOME='$WORK' PATH='$PATH' TERM=$PANE_TERM LC_ALL=C.UTF-8 '$1'; echo EXIT=\$?; exec sleep 600"
-  T set-option -g status off
-  T set-option -g window-size manual
-  T resize-window -x 80 -y 25
-}
-
 # burst N: N rounds of Ctrl+S, Ctrl+Z, Ctrl+Q, first all in one go, then each
 # key on its own, so that some arrive while the program handles the one before.
 burst() {
@@ -23,7 +12,7 @@ burst() {
   for ((i = 0; i < $1; i++)); do T send-keys -t 0 C-z; T send-keys -t 0 C-s; T send-keys -t 0 C-q; done
 }
 
-run_in_pane "$KEYECHO"
+run_in_pane "'$KEYECHO'; echo EXIT=\$?; exec sleep 600"
 wait_for '^ keyecho: keys and pointer' 5 || { fail "keyecho did not start"; finish; }
 modes_before=$(pane_modes)
 keypad_before=$(T display-message -p -t 0 '#{keypad_cursor_flag} #{keypad_flag}')
@@ -44,7 +33,7 @@ expect_screen '^EXIT=143$' "SIGTERM still ends it at once"
 [ "$(pane_modes)" = "0 0 0 1" ] && pass "the terminal is restored" || fail "pane modes after exit: $(pane_modes)"
 
 # The main program: a burst in its main window, then Esc still ends it normally.
-run_in_pane "$VELKORA"
+run_in_pane "'$VELKORA'; echo EXIT=\$?; exec sleep 600"
 T send-keys -t 0 Enter  # past the splash
 sleep 1
 burst 40

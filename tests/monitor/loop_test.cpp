@@ -218,11 +218,19 @@ TEST(MainLoop, TheNewDelayPacesTheRefresh) {
     testing_support::Session s;
     past_splash(s).key("н");
     c.settings(s);
+    // The idle poll sleeps until the tick of the next refresh, and no longer.
+    const auto sleeps_to_refresh = [](rig::Rig& r) {
+      EXPECT_EQ(r.last_deadline(), platform::TICK_MICROS(std::uint64_t(monitor::T) + monitor::ZD + 1));
+    };
     for (std::size_t sample = 1; sample <= 2; ++sample) {
-      s.ticks(c.period - 1).check([sample](rig::Rig&) {
+      s.ticks(c.period - 1).check([sample, sleeps_to_refresh](rig::Rig& r) {
         EXPECT_EQ(monitor::STA[0].UP.size(), sample - 1);
+        sleeps_to_refresh(r);
       });
-      s.ticks(1).check([sample](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), sample); });
+      s.ticks(1).check([sample, sleeps_to_refresh](rig::Rig& r) {
+        EXPECT_EQ(monitor::STA[0].UP.size(), sample);
+        sleeps_to_refresh(r);
+      });
     }
     EXPECT_FALSE(s.run(monitor::VELKORA).exited);
   }

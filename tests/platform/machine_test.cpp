@@ -237,6 +237,57 @@ TEST(Timer, IdleWaitsOnlyWithoutInput) {
   EXPECT_FALSE(platform::input_ready());
 }
 
+TEST(Timer, IdleUntilSleepsToTheTickGivenForOneIdle) {
+  rig::Rig r;
+  const auto next = [] { return platform::TICK_MICROS(std::uint64_t{platform::TIMER()} + 1); };
+  const auto tick = [](std::uint32_t n) { return platform::TICK_MICROS(n); };
+  std::uint32_t t0 = 0;
+  std::uint64_t second = 0;
+  r.ticks(1).ticks(1);
+  r.run([&] {
+    t0 = platform::TIMER();
+    platform::idle_until(t0 + 5);
+    platform::IDLE();
+    second = next();
+    platform::IDLE();  // the word held for one IDLE only
+  });
+  EXPECT_EQ(r.last_deadline(), second);
+
+  r.ticks(1);
+  r.run([&] {
+    platform::idle_until(t0 + 5);
+    platform::IDLE();
+  });
+  EXPECT_EQ(r.last_deadline(), tick(t0 + 5)) << "sleeps to the tick given";
+
+  r.ticks(1);
+  r.run([&] {
+    platform::idle_until(platform::TIMER());  // not in the future
+    second = next();
+    platform::IDLE();
+  });
+  EXPECT_EQ(r.last_deadline(), second);
+
+  platform::set_mouse(5, 5, 1);  // a button held: the program counts polls
+  r.ticks(1);
+  r.run([&] {
+    platform::IDLE();  // the press itself
+    platform::idle_until(platform::TIMER() + 5);
+    second = next();
+    platform::IDLE();
+  });
+  EXPECT_EQ(r.last_deadline(), second);
+  platform::set_mouse(5, 5, 0);
+
+  platform::push_key('a');
+  const std::uint64_t before = r.last_deadline();
+  r.run([] {
+    platform::idle_until(platform::TIMER() + 5);
+    platform::IDLE();  // a key waits: no sleep at all
+  });
+  EXPECT_EQ(r.last_deadline(), before);
+}
+
 TEST(Rig, ScriptedSessionWithCheckPoint) {
   rig::Rig r;
   std::vector<std::string> seen;
