@@ -2,8 +2,6 @@
 # bytes typed at it; afterwards the terminal is exactly as it was.
 . "$(dirname "$0")/terminal_common.bash"
 
-command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is not installed"; exit 0; }
-
 # The screen without the live trace (columns 13 … 62 of rows 2 … 19 keep moving).
 still_part() {
   screen_text | python3 -c '
@@ -45,11 +43,13 @@ expect_screen '^EXIT=0$' "Esc still ends it normally"
 
 # ---- 1 MB of random bytes as keyboard input ----
 # The program runs under a script that records the terminal's settings before
-# and after it; what is left of the input afterwards is swallowed unechoed.
+# and after it; what is left of the input afterwards is swallowed unechoed, and
+# the control keys in it do not end the script.
 seed=${VELKORA_SEED:-$RANDOM}
 python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(int(sys.argv[1])).randbytes(1 << 20))' \
   "$seed" > "$WORK/junk"
 cat > "$WORK/run.sh" <<RUN
+trap '' INT QUIT TSTP
 stty -echo
 stty -a > before.txt
 '$VELKORA'

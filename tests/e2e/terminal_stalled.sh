@@ -3,6 +3,6 @@
 set -u
 if ! command -v python3 >/dev/null 2>&1; then
   echo "skipped: python3 is not installed"
-  exit 0
+  exit 77  # CTest reports it as skipped
 fi
 exec python3 "$(dirname "$0")/stalled_terminal.py" "$(realpath "$1")" "$(realpath "$2")/keyecho"
