@@ -70,7 +70,7 @@ void TASK::DRAWITEM(word I) {
 }
 
 void TASK::DRAW() {
-  for (word i = 1; i <= ITEMS.size(); ++i) DRAWITEM(i);
+  for (std::size_t i = 1; i <= ITEMS.size(); ++i) DRAWITEM(static_cast<word>(i));
 }
 
 word TASK::TESTITEM() {
@@ -78,8 +78,9 @@ word TASK::TESTITEM() {
   HITKIND = 0;
   const auto& m = akm::MSTAT;
   const auto& k = akm::KSTAT;
-  for (word i = 1; i <= ITEMS.size(); ++i) {
-    const IP& item = ITEMS[i - 1];
+  for (std::size_t n = 1; n <= ITEMS.size(); ++n) {
+    const auto i = static_cast<word>(n);  // the list holds at most MAX items
+    const IP& item = ITEMS[n - 1];
     if (((akm::MPRESS && m.K1) || m.CLICK) &&
         windos::MOUSEINRECT(item.X, item.Y,
                             static_cast<std::int16_t>(item.X + item.LINE.size()), item.Y)) {

@@ -60,7 +60,8 @@ void WRITETEXTROW(std::size_t n, byte row) {
 }
 
 void DRAWPAGE(std::int32_t top) {
-  for (int r = 1; r <= TEXTROWS; ++r) WRITETEXTROW(static_cast<std::size_t>(top + r), static_cast<byte>(r));
+  for (int r = 1; r <= TEXTROWS; ++r)
+    WRITETEXTROW(static_cast<std::size_t>(top) + static_cast<std::size_t>(r), static_cast<byte>(r));
 }
 
 // The region moves by one row and only the row that came in is drawn.
@@ -74,7 +75,7 @@ void SCROLLHELP(std::int32_t i, bool at_top) {
     console::WRITELN();
   }
   mouse::SHOWMOUSE();
-  WRITETEXTROW(static_cast<std::size_t>(i + 1), at_top ? 1 : TEXTROWS);
+  WRITETEXTROW(static_cast<std::size_t>(i) + 1, at_top ? 1 : TEXTROWS);
 }
 
 void MOVETOP(std::int32_t old_top, std::int32_t new_top) {
@@ -136,7 +137,7 @@ std::int16_t VIEWERPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, std::array<
     BARKEYS(bar, topic_range(), TEXTROWS);
     akm::MENEDGER(1, 4);
   } while (akm::MESSAGE == 0);
-  return akm::MESSAGE == CLOSECMD ? 0 : akm::MESSAGE;
+  return akm::MESSAGE == CLOSECMD ? std::int16_t{0} : akm::MESSAGE;
 }
 
 // ---- the index -----------------------------------------------------------------
@@ -186,7 +187,7 @@ std::int16_t INDEXPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, button::TBUT
     akm::MENEDGER(1, 2);
   } while (akm::MESSAGE == 0);
   const std::int16_t m = akm::MESSAGE;
-  return (m == 1 || m == 2 || m == 3) ? m : 0;
+  return (m == 1 || m == 2 || m == 3) ? m : std::int16_t{0};
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string legend() {
 std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period) {
   check(period);
   std::string out;
-  out.reserve(32 * 1024);
+  out.reserve(std::size_t{32} * 1024);
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
   out += "$version\n   " + header_safe(header.version) + "\n$end\n";
   out += "$comment\n" + legend() + "$end\n";

@@ -139,8 +139,9 @@ void UPRAWLENIE() {
   akm::ACTIVNOMER = 1;
   edit::TEDITOR E1(29, 20, 15, 1, 2, 14, 7, "", "", 24, 200, 2);
   asking::TASK A(COMMANDS.size(), 0, 3, 14, 15, 2, CHOSEN, 1);
-  for (asking::word k = 1; k <= COMMANDS.size(); ++k)
-    A.SETASK(7, static_cast<byte>(6 + k), COMMANDS[k - 1u].caption, COMMANDS[k - 1u].help, k);
+  for (std::size_t k = 1; k <= COMMANDS.size(); ++k)
+    A.SETASK(7, static_cast<byte>(6 + k), COMMANDS[k - 1].caption, COMMANDS[k - 1].help,
+             static_cast<asking::word>(k));
 
   const auto close = [&W] {
     LEAVE_TOOL(W);

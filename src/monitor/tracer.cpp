@@ -125,8 +125,9 @@ void INT17TRASE() {
   windos::WRITEABS(7, 12, " Расшифровка возвращаемого AH:"_cp);
   DECODEAH(AH_);
   asking::TASK A(COMMANDS.size(), 0, 3, 14, 15, 2, CHOSEN, 4);
-  for (asking::word k = 1; k <= COMMANDS.size(); ++k)
-    A.SETASK(45, static_cast<byte>(16 + k), COMMANDS[k - 1u].caption, COMMANDS[k - 1u].help, k);
+  for (std::size_t k = 1; k <= COMMANDS.size(); ++k)
+    A.SETASK(45, static_cast<byte>(16 + k), COMMANDS[k - 1].caption, COMMANDS[k - 1].help,
+             static_cast<asking::word>(k));
   DRAW_LISTING(E1, E2, E3);  // complete before the first key, not only after it
 
   // The call: the three values as the fields hold them, refused when one of

@@ -70,7 +70,8 @@ Machine& m() {
 __extension__ typedef unsigned __int128 wide;
 
 std::uint32_t tick_of(std::uint64_t us) {
-  return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / (65536ULL * 1000000ULL));
+  constexpr auto per_tick = static_cast<wide>(65536ULL * 1000000ULL);
+  return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / per_tick);
 }
 
 void wait_next_tick(std::uint64_t at_least = 0) {

@@ -79,7 +79,7 @@ void leave(const std::string& old_dir, const std::string& dir) {
 Rig::Rig() {
   begin(platform::default_config(), Directory::Temporary);
 }
-Rig::Rig(platform::Config config, Directory directory) {
+Rig::Rig(const platform::Config& config, Directory directory) {
   begin(config, directory);
 }
 

@@ -53,7 +53,7 @@ class Rig : public platform::Host {
   // Starts a machine with the default adapters (or the given config), a mouse,
   // and a fresh temporary working directory that the rig enters and removes.
   Rig();
-  explicit Rig(platform::Config config, Directory directory = Directory::Temporary);
+  explicit Rig(const platform::Config& config, Directory directory = Directory::Temporary);
   ~Rig() override;
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;

@@ -66,8 +66,7 @@ char look_alike(unsigned c) {
     case 0x11: case 0x1B: return '<';
     case 0x1E: case 0x18: return '^';
     case 0x1F: case 0x19: return 'v';
-    case 0x12: case 0x17: case 0x1D: return '|';
-    case 0xB3: case 0xBA: return '|';
+    case 0x12: case 0x17: case 0x1D: case 0xB3: case 0xBA: return '|';
     case 0xC4: return '-';
     case 0xCD: return '=';
     case 0xF0: return 'E';
@@ -95,6 +94,7 @@ bool representable(wchar_t wc) {
 
 std::string terminfo(const char* cap) {
   char* s = tigetstr(cap);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "not a string capability"
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }

@@ -5,8 +5,8 @@
 namespace testing_support {
 
 Session::Session() { monitor::initialise_units(); }
-Session::Session(platform::Config config, rig::Directory directory)
-    : rig::Rig(std::move(config), directory) {
+Session::Session(const platform::Config& config, rig::Directory directory)
+    : rig::Rig(config, directory) {
   monitor::initialise_units();
 }
 

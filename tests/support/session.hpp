@@ -10,7 +10,7 @@ namespace testing_support {
 class Session : public rig::Rig {
  public:
   Session();
-  explicit Session(platform::Config config,
+  explicit Session(const platform::Config& config,
                    rig::Directory directory = rig::Directory::Temporary);
 };
 

@@ -161,7 +161,7 @@ int run(int argc, char** argv) {
   const std::string info_name = period_file_of(control);
   std::error_code ec;
   if (!info_name.empty() && std::filesystem::exists(info_name, ec)) {
-    const auto text = platform::READ_FILE(info_name, 64 * 1024);
+    const auto text = platform::READ_FILE(info_name, std::size_t{64} * 1024);
     const auto info = text ? monitor::parse_capture_info({reinterpret_cast<const char*>(text->data()), text->size()})
                            : std::nullopt;
     if (!info && !o.period)
