@@ -11,6 +11,7 @@
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
 #include "platform/cp866.hpp"
+#include "platform/files.hpp"
 #include "platform/machine.hpp"
 #include "windos/cells.hpp"
 
@@ -93,9 +94,7 @@ enum : std::int16_t { LAST_MODE = 9, ITEM_STRING = 10, ITEM_HELP = 11, ITEM_EXIT
 std::string CAUSE(int code) {
   std::string_view text;
   switch (code) {
-    case platform::PRN_PATH_NOT_FOUND: text = "путь к файлу не найден"_cp; break;
-    case platform::PRN_ACCESS_DENIED: text = "доступ к файлу запрещен"_cp; break;
-    case platform::PRN_DISK_FULL: text = "диск переполнен"_cp; break;
+    case platform::PRN_FILE_FAULT: return platform::FILE_ERROR_TEXT(platform::PRN_FILE_ERRNO());
     case platform::PRN_NOT_OPEN: text = "устройство не открыто"_cp; break;
     case platform::PRN_PAPER_OUT: text = "нет бумаги"_cp; break;
     case platform::PRN_WRITE_FAULT: text = "ошибка записи на устройство"_cp; break;

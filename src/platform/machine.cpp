@@ -48,6 +48,7 @@ struct Machine {
   // The printer device.
   bool prn_open = false;
   int prn_open_error = PRN_NOT_OPEN;  // what PRN_WRITE reports while the device is closed
+  int prn_errno = 0;
   int prn_port = -1;  // table index for "lptN", -1 for a file
   std::FILE* prn_file = nullptr;
   std::string prn_log;
@@ -468,18 +469,10 @@ bool mouse_present() {
 
 namespace {
 
-// The device code of a failed file operation, from errno.
-int file_error(int err, int otherwise) {
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR: return PRN_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return PRN_ACCESS_DENIED;
-    case ENOSPC: return PRN_DISK_FULL;
-    default: return otherwise;
-  }
+// A failed operation on the file target: its error number kept for PRN_FILE_ERRNO.
+int file_fault(Machine& mm) {
+  mm.prn_errno = errno != 0 ? errno : EIO;
+  return PRN_FILE_FAULT;
 }
 
 }  // namespace
@@ -497,7 +490,7 @@ int PRN_OPEN() {
     errno = 0;
     mm.prn_file = std::fopen(target.c_str(), "ab");
     if (!mm.prn_file) {
-      mm.prn_open_error = file_error(errno, PRN_WRITE_FAULT);
+      mm.prn_open_error = file_fault(mm);
       return mm.prn_open_error;
     }
   }
@@ -508,26 +501,26 @@ int PRN_OPEN() {
 int PRN_WRITE(std::string_view bytes) {
   Machine& mm = m();
   if (!mm.prn_open) return mm.prn_open_error;
+  if (mm.prn_port < 0) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), mm.prn_file) != bytes.size() ||
+        std::fflush(mm.prn_file) != 0)
+      return file_fault(mm);
+    mm.prn_log += bytes;
+    return PRN_OK;
+  }
   for (char ch : bytes) {
-    if (mm.prn_port >= 0) {
-      Regs r;
-      r.setAH(0);
-      r.setAL(static_cast<byte>(ch));
-      r.DX = static_cast<word>(mm.prn_port);
-      PRINTER_BIOS(r);
-      const byte st = r.AH();
-      if (st & 0x20) return PRN_PAPER_OUT;
-      if (st & 0x01) return PRN_NOT_READY;  // time-out
-      if (st & 0x08) return PRN_WRITE_FAULT;  // I/O error
-    } else {
-      errno = 0;
-      if (std::fputc(static_cast<unsigned char>(ch), mm.prn_file) == EOF)
-        return file_error(errno, PRN_WRITE_FAULT);
-    }
+    Regs r;
+    r.setAH(0);
+    r.setAL(static_cast<byte>(ch));
+    r.DX = static_cast<word>(mm.prn_port);
+    PRINTER_BIOS(r);
+    const byte st = r.AH();
+    if (st & 0x20) return PRN_PAPER_OUT;
+    if (st & 0x01) return PRN_NOT_READY;    // time-out
+    if (st & 0x08) return PRN_WRITE_FAULT;  // I/O error
     mm.prn_log += ch;
   }
-  errno = 0;
-  if (mm.prn_file && std::fflush(mm.prn_file) != 0) return file_error(errno, PRN_WRITE_FAULT);
   return PRN_OK;
 }
 
@@ -535,12 +528,17 @@ int PRN_CLOSE() {
   Machine& mm = m();
   int result = 0;
   if (mm.prn_file) {
-    if (std::fclose(mm.prn_file) != 0) result = PRN_WRITE_FAULT;
+    errno = 0;
+    if (std::fclose(mm.prn_file) != 0) result = file_fault(mm);
     mm.prn_file = nullptr;
   }
   mm.prn_open = false;
   mm.prn_open_error = PRN_NOT_OPEN;
   return result;
+}
+
+int PRN_FILE_ERRNO() {
+  return m().prn_errno;
 }
 
 const std::string& PRN_LOG() {

@@ -222,14 +222,14 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
 // open reports the open's error; a write without any open, PRN_NOT_OPEN.
 enum : int {
   PRN_OK = 0,
-  PRN_PATH_NOT_FOUND = 3,  // a directory of the file target does not exist
-  PRN_ACCESS_DENIED = 5,   // no permission, read-only, or a directory
-  PRN_DISK_FULL = 101,
+  PRN_FILE_FAULT = 101,   // the file target failed; PRN_FILE_ERRNO says why
   PRN_NOT_OPEN = 103,
   PRN_PAPER_OUT = 159,
-  PRN_WRITE_FAULT = 160,   // an I/O error of the printer or the file
-  PRN_NOT_READY = 162,     // the printer timed out (off line, or no printer there)
+  PRN_WRITE_FAULT = 160,  // the printer reported an I/O error
+  PRN_NOT_READY = 162,    // the printer timed out (off line, or no printer there)
 };
+// The system's error number behind the last PRN_FILE_FAULT.
+int PRN_FILE_ERRNO();
 int PRN_OPEN();
 int PRN_WRITE(std::string_view bytes);
 int PRN_CLOSE();

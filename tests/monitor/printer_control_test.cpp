@@ -2,6 +2,7 @@
 // the simulated printer's spool, or the file the printer device appends to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -185,9 +186,13 @@ TEST(PrinterControl, DeviceErrors) {
       {"off line", "lpt1", [](rig::Rig& r) { r.printer().set_offline(true); },
        [](rig::Rig& r) { r.printer().set_offline(false); }, "принтер не готов"},
       {"no printer there", "lpt3", [](rig::Rig&) {}, {}, "принтер не готов"},
-      {"missing directory", "missing-dir/out.prn", [](rig::Rig&) {}, {}, "путь к файлу не найден"},
+      {"missing directory", "missing-dir/out.prn", [](rig::Rig&) {}, {}, "нет такого каталога"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all = cases;
+  const bool full_disk = std::filesystem::exists("/dev/full");
+  if (full_disk)  // opens, but every write fails as on a full disk
+    all.push_back({"full disk", "/dev/full", [](rig::Rig&) {}, {}, "нет места на диске"});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     platform::Config config = platform::default_config();
     config.prn = c.prn;
@@ -219,6 +224,7 @@ TEST(PrinterControl, DeviceErrors) {
     s.key(Key::Esc);
     EXPECT_TRUE(run_control(s));
   }
+  if (!full_disk) GTEST_SKIP() << "no /dev/full: the full-disk case did not run";
 }
 
 TEST(PrinterControl, EveryWayOutClosesTheDevice) {

@@ -1,6 +1,7 @@
 // The firmware's printer service and the printer device on top of it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -165,17 +166,18 @@ TEST(PrinterDevice, FileTargetIsAppended) {
 TEST(PrinterDevice, UnwritableFileTargetNamesTheCause) {
   const struct {
     const char* target;  // relative to the rig's fresh directory
-    int code;
+    int error;
   } cases[] = {
-      {"missing-dir/out.prn", platform::PRN_PATH_NOT_FOUND},
-      {".", platform::PRN_ACCESS_DENIED},  // a directory
+      {"missing-dir/out.prn", ENOENT},
+      {".", EISDIR},
   };
   for (const auto& k : cases) {
     platform::Config c = platform::default_config();
     c.prn = k.target;
     rig::Rig r(c);
-    EXPECT_EQ(platform::PRN_OPEN(), k.code) << k.target;
-    EXPECT_EQ(platform::PRN_WRITE("a"), k.code) << k.target;  // the open's cause again
+    EXPECT_EQ(platform::PRN_OPEN(), platform::PRN_FILE_FAULT) << k.target;
+    EXPECT_EQ(platform::PRN_FILE_ERRNO(), k.error) << k.target;
+    EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_FILE_FAULT) << k.target;  // the open's cause again
     EXPECT_EQ(platform::PRN_CLOSE(), 0);
     EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_NOT_OPEN) << k.target;
     EXPECT_EQ(r.prn_output(), "");
