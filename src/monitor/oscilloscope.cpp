@@ -88,7 +88,9 @@ constexpr int FIRST_COLUMN = 11, LAST_COLUMN = 79;  // trace columns
 constexpr std::int16_t MARKER_MAX = 69;  // marker columns 11 … 79
 constexpr std::int32_t RISE_VIEW = 90;   // F2: the rise of STROBE (sample 100) in column 21
 constexpr std::int32_t FALL_VIEW = 180;  // F3: its fall (sample 200) in column 31
-constexpr int SHOWN_COLUMNS = 70;  // samples per screen at 1:1, the last one in column 79
+// A picture runs from START_O to START_O + 70 × scale: at 1:1 that is 71 samples,
+// and the last three share column 79.
+constexpr int SPAN = 70;
 constexpr byte HELP_TOPIC = 5;
 constexpr byte DOWN_ARROW = 0x1F, UP_ARROW = 0x1E;
 
@@ -192,7 +194,7 @@ void TOSCIL::DRAW_OSC(std::int32_t START_O) {
   if (START_O < 1) START_O = 1;
   windos::SETATR(FG, BG);
   write_at(8, 1, " " + windos::LST(START_O) + "  ");
-  const std::int32_t END_O = std::min<std::int32_t>(START_O + SHOWN_COLUMNS * MASHTAB, OSC_SAMPLES);
+  const std::int32_t END_O = std::min<std::int32_t>(START_O + SPAN * MASHTAB, OSC_SAMPLES);
   windos::CLRWIND(FG, BG);
   windos::SETATR(FG, BG);
   for (const SIGNAL& sig : SIGNALS) {
