@@ -368,6 +368,7 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.out, "");
   expect_dump_holds(vcd_test::read(testing_support::slurp(dir / "out.vcd")), cap, {250, 1});
+  EXPECT_EQ(run("--period-ns 250 -o - .").out, testing_support::slurp(dir / "out.vcd"));
 }
 
 TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {

@@ -41,7 +41,7 @@ constexpr const char* USAGE =
     "                  control file), else 1000\n"
     "  --csv           one row per sample: number, time, status and control in\n"
     "                  hex, and the nine lines' levels on the connector\n"
-    "  -o OUT          write to OUT (replaced in one step) instead of standard output\n"
+    "  -o OUT          write to OUT (replaced in one step); - or none: standard output\n"
     "  --help, --version\n";
 
 struct Failure {
@@ -128,7 +128,7 @@ std::string utc_now() {
 
 void write_out(const std::string& out, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  if (!out.empty()) {
+  if (!out.empty() && out != "-") {
     if (!platform::WRITE_FILE(out, {bytes, text.size()})) fail(1, "cannot write " + out);
     return;
   }
