@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -307,9 +306,10 @@ TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsMeasuredTime) {
     EXPECT_EQ(info->info.adapter, port == 1 ? "sim-printer" : "sim-loopback");
     EXPECT_EQ(info->info.duration_ns, 1406000u);
     EXPECT_NE(text_of("demo.osc.txt").find("ns_per_sample=2008.571\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_match(info->info.captured,
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-        << info->info.captured;
+    std::string shape = info->info.captured;  // every digit as 9
+    for (char& ch : shape)
+      if (ch >= '0' && ch <= '9') ch = '9';
+    EXPECT_EQ(shape, "9999-99-99T99:99:99.999Z") << info->info.captured;
   }
 }
 

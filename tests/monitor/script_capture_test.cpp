@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "monitor/capture_dump.hpp"
@@ -47,9 +46,13 @@ TEST_F(ScriptCapture, SimulatedPrinterShowsTheStrobeAndBusyInTheDump) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   // One line and nothing else: no screen was drawn.
-  EXPECT_TRUE(std::regex_match(
-      o.out, std::regex(R"(LPT1: demo-u\.osc demo-s\.osc demo\.osc\.txt, 700 samples at \d+\.\d{3} ns per sample\n)")))
-      << o.out;
+  const std::string head = "LPT1: demo-u.osc demo-s.osc demo.osc.txt, 700 samples at ", tail = " ns per sample\n";
+  ASSERT_GT(o.out.size(), head.size() + tail.size() + 4) << o.out;
+  EXPECT_EQ(o.out.substr(0, head.size()), head);
+  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
+  const std::string period = o.out.substr(head.size(), o.out.size() - head.size() - tail.size());
+  EXPECT_EQ(period[period.size() - 4], '.') << period;  // three decimals
+  EXPECT_TRUE(monitor::parse_period_ns(period)) << period;
   EXPECT_EQ(std::filesystem::file_size(dir / "demo-u.osc"), 700u);
   EXPECT_EQ(std::filesystem::file_size(dir / "demo-s.osc"), 700u);
   EXPECT_EQ(slurp(spool).size(), 1u);  // one strobe, one byte taken by the printer

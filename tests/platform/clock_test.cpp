@@ -1,8 +1,6 @@
 // The calendar clock: UTC times as ISO 8601.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "platform/clock.hpp"
 
 namespace {
