@@ -11,16 +11,16 @@ namespace {
 constexpr std::array<int, 16> LIGHTNESS = {0,  19,  100, 119, 51,  70,  101, 170,
                                            85, 104, 185, 195, 136, 155, 236, 255};
 
-constexpr unsigned GREEN = 2, RED = 4, MAGENTA = 5, BROWN = 6, DARK_GREY = 8;
+constexpr unsigned GREEN = 2, RED = 4, MAGENTA = 5, BROWN = 6, LIGHT_GREY = 7, DARK_GREY = 8;
 
 CellStyle colourless(unsigned fg, unsigned bg) {
   CellStyle s;
-  const bool warm_field = bg == RED || bg == MAGENTA || bg == BROWN;
+  const bool box_field = bg == RED || bg == MAGENTA || bg == BROWN || bg == LIGHT_GREY;
   // Text in its own background colour is not shown; the cell keeps the look of
   // dark text on that field, which is how its neighbours usually look.
   s.blank = fg == bg;
   const bool darker = s.blank ? LIGHTNESS[bg] > LIGHTNESS[DARK_GREY] : LIGHTNESS[fg] < LIGHTNESS[bg];
-  if (warm_field || darker) s.renditions |= rendition::REVERSE;
+  if (box_field || darker) s.renditions |= rendition::REVERSE;
   if (bg == GREEN) s.renditions |= rendition::UNDERLINE;
   if (fg > DARK_GREY) s.renditions |= rendition::BOLD;
   if (fg == DARK_GREY) s.renditions |= rendition::DIM;

@@ -6,8 +6,9 @@
 //   - reverse video when the text is darker than its background, so dark text
 //     on a light field (black on cyan) is a bright bar and light text on a
 //     dark or selection field (white on green) stays plain;
-//   - red, magenta and brown fields are always reversed: the boxes drawn on
-//     them stand out, and an answer focused on black inside one does not;
+//   - light grey, red, magenta and brown fields are always reversed: the boxes
+//     drawn on them stand out whole, a blue editor field or an answer focused
+//     on black inside one shows as a plain gap;
 //   - a green field (the colour of the current item, the focused button, the
 //     untouched editor) is underlined;
 //   - bold for bright text (9 … 15), dim for dark grey (8);

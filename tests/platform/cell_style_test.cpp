@@ -44,7 +44,7 @@ TEST(CellStyle, ColourlessKeepsEveryCurrentAndOtherPairApart) {
       {0x1F, 0x71, "settings scroll-bar thumb / its track"},
       {0x2F, 0x1F, "untouched register editor (on green) / edited (on blue)"},
       {0x20, 0x70, "untouched tracer editor (on green) / edited (on grey)"},
-      {0x4E, 0x7F, "splash title / the splash frame"},
+      {0x1F, 0x7F, "empty user-string editor (on blue) / the grey window around it"},
   };
   for (const auto& p : pairs) {
     const CellStyle a = cell_style(p.current, ColourMode::None);
@@ -71,6 +71,7 @@ TEST(CellStyle, ColourlessRule) {
       {0x4E, r::REVERSE | r::BOLD, false},           // red field: reversed whatever the text
       {0x5F, r::REVERSE | r::BOLD, false},           // magenta
       {0x6E, r::REVERSE | r::BOLD, false},           // brown
+      {0x7F, r::REVERSE | r::BOLD, false},           // light grey
       {0x08, r::DIM, false},                         // dark grey text is dim
       {0x07, 0, false},
       {0x00, 0, true},                               // text in its background colour
