@@ -88,3 +88,13 @@ click() {  # column, row (1-based): SGR press and release of the left button
   sleep 0.2
   send_raw $'\e'"[<0;$1;$2m"
 }
+
+# After the command line "velkora …; echo EXIT=$?": waits for the status line
+# (the typed command shows "EXIT=$?" at once) and fails unless it reads EXIT=0.
+expect_exit_zero() {
+  for _ in $(seq 100); do
+    screen | grep -qE '^EXIT=[0-9]+$' && break
+    sleep 0.1
+  done
+  screen | grep -qx "EXIT=0" || fail "exit status is not 0"
+}

@@ -71,9 +71,5 @@ expect_at 25 1 "$help_line"
 [ "$(menu_part)" = "$before" ] || fail "the main window is not as it was"
 
 tm send-keys -t main Escape
-for _ in $(seq 100); do
-  screen | grep -qE '^EXIT=[0-9]+$' && break
-  sleep 0.1
-done
-screen | grep -qx "EXIT=0" || fail "exit status is not 0"
+expect_exit_zero
 echo "ok"

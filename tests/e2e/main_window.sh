@@ -48,10 +48,5 @@ wait_for "┌"
 
 # Esc ends the program at once, back at the shell.
 tm send-keys -t main Escape
-# The typed command line shows "EXIT=$?" too: wait for the status line itself.
-for _ in $(seq 100); do
-  screen | grep -qE '^EXIT=[0-9]+$' && break
-  sleep 0.1
-done
-screen | grep -qx "EXIT=0" || fail "exit status is not 0"
+expect_exit_zero
 echo "ok"
