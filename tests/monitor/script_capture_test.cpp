@@ -121,9 +121,10 @@ TEST_F(ScriptCapture, UnwritableDirectoryFailsAndKeepsTheOldFiles) {
   // Root writes into any directory, so as root the program runs as nobody.
   std::string as_user;
   if (std::system("test \"$(id -u)\" -eq 0") == 0) {
-    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
-      GTEST_SKIP() << "running as root without setpriv: a read-only directory does not stop writes";
     as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    const std::string probe = as_user + " '" + built("velkora").string() + "' --version >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0)
+      GTEST_SKIP() << "running as root, and nobody cannot run the program: a read-only directory does not stop root";
   }
   std::filesystem::create_directory(dir / "ro");
   for (const char* name : {"demo-u.osc", "demo-s.osc", "demo.osc.txt"}) std::ofstream(dir / ("ro/" + std::string(name))) << "old " << name;
