@@ -31,6 +31,7 @@ int del_curterm(struct term* terminal);
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cell_style.hpp"
@@ -325,21 +326,30 @@ class Terminal {
 
   void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
 
-  // The size needed and the size now, and the way out; in English where the
-  // terminal's character set has no Cyrillic letters.
+  // The size needed and the size now, and the way out, wrapped at blanks to
+  // the width there is; in English where the terminal's character set has no
+  // Cyrillic letters.
   void draw_size_notice() {
     const wchar_t x = representable(L'×') ? L'×' : L'x';
-    wchar_t line1[96], line2[96];
-    if (cyrillic_lost_) {
-      std::swprintf(line1, 96, L"The terminal must be at least %d%lc%d (now %d%lc%d)", COLUMNS, x, ROWS, COLS, x,
-                    LINES);
-      std::swprintf(line2, 96, L"Enlarge the window or press Ctrl+C to quit");
-    } else {
-      std::swprintf(line1, 96, L"Нужен терминал не меньше %d%lc%d (сейчас %d%lc%d)", COLUMNS, x, ROWS, COLS, x, LINES);
-      std::swprintf(line2, 96, L"Увеличьте окно или нажмите Ctrl+C для выхода");
+    wchar_t sizes[96];
+    std::swprintf(sizes, 96, cyrillic_lost_ ? L"The terminal must be at least %d%lc%d (now %d%lc%d)"
+                                            : L"Нужен терминал не меньше %d%lc%d (сейчас %d%lc%d)",
+                  COLUMNS, x, ROWS, COLS, x, LINES);
+    const std::wstring way_out =
+        cyrillic_lost_ ? L"Enlarge the window or press Ctrl+C to quit" : L"Увеличьте окно или нажмите Ctrl+C для выхода";
+    int row = 0;
+    for (std::wstring_view text : {std::wstring_view(sizes), std::wstring_view(way_out)}) {
+      while (!text.empty() && row < LINES) {
+        std::size_t n = std::min(text.size(), static_cast<std::size_t>(COLS));
+        if (n < text.size()) {
+          const std::size_t blank = text.rfind(L' ', n);
+          if (blank != std::wstring_view::npos && blank > 0) n = blank;
+        }
+        mvaddnwstr(row++, 0, text.data(), static_cast<int>(n));
+        text.remove_prefix(n);
+        while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
+      }
     }
-    mvaddnwstr(0, 0, line1, COLS);
-    if (LINES > 1) mvaddnwstr(1, 0, line2, COLS);
   }
 
  public:

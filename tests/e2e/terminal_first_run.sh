@@ -97,6 +97,9 @@ expect_screen '^STTY-SAME$' "Ctrl+C: the terminal modes are as the shell left th
 # ---- one row short, then large enough ---------------------------------------------
 type_line "clear; '$VELKORA'; echo EXIT=\$?"
 expect_screen '^Нужен терминал не меньше 80×25' "80×24 again: the notice"
+T resize-window -x 30 -y 6
+expect_screen '^\(сейчас 30×6\)$' "30×6: the notice wraps at blanks and names the new size"
+expect_screen '^Ctrl\+C для выхода$' "30×6: the way out is still shown"
 T resize-window -x 80 -y 25
 expect_screen 'VELKORA - монитор порта LPT' "grown to 80×25: the splash"
 T send-keys -t 0 Enter
