@@ -6,8 +6,8 @@
 //
 //   monkey [--events N] [--seeds A,B,…]
 //
-// N events in all (default 100000, or VELKORA_MONKEY_EVENTS), shared among the
-// seeds (default 1,2,3,4). On a failure the seed, the window and the event are
+// N events in all (default 100000; VELKORA_MONKEY_EVENTS, when set, wins over
+// --events), shared among the seeds (default 1,2,3,4). On a failure the seed, the window and the event are
 // printed with the command that repeats it; the same seed and count repeat the
 // same run.
 #include <unistd.h>
@@ -158,7 +158,6 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
 
 int main(int argc, char** argv) {
   long total = 100000;
-  if (const char* env = std::getenv("VELKORA_MONKEY_EVENTS")) total = std::atol(env);
   std::vector<unsigned> seeds = {1, 2, 3, 4};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -177,6 +176,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // The environment wins, so that the CTest run (a short --events) can be made the full one.
+  if (const char* env = std::getenv("VELKORA_MONKEY_EVENTS")) total = std::atol(env);
   if (total <= 0 || seeds.empty()) {
     std::fprintf(stderr, "monkey: nothing to do\n");
     return 2;
