@@ -4,6 +4,7 @@
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
 #include "platform/cp866.hpp"
+#include "platform/machine.hpp"
 #include "port/hex.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
@@ -20,7 +21,7 @@ void INFO() {
     std::string line;  // appended to, not initialised from a literal: clang 14 crashes on that
     line += "LPT"_cp;
     line += windos::LST(I);
-    if (ADR != 0) {
+    if (ADR != 0 || platform::PORT_PRESENT(I)) {
       line += "      "_cp;
       line += hex::LONGINTTOHEX(ADR);
       line += "h"_cp;

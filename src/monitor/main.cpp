@@ -8,6 +8,7 @@
 #include "monitor/velkora.hpp"
 #include "platform/config.hpp"
 #include "platform/headless.hpp"
+#include "platform/ports.hpp"
 #include "platform/terminal.hpp"
 
 #ifndef VELKORA_VERSION
@@ -15,23 +16,24 @@
 #endif
 
 int main(int argc, char** argv) {
-  const platform::ParseResult parsed =
+  platform::ParseResult parsed =
       platform::parse_command_line(argc, argv, [](const char* name) { return std::getenv(name); });
   if (!parsed.error.empty()) {
     // The message names the program and points to --help.
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return 2;
   }
-  const platform::Config& config = parsed.config;
-  if (config.help) {
-    std::fputs(platform::usage().c_str(), stdout);
-    return 0;
+  platform::Config& config = parsed.config;
+  if (config.help) return platform::print_and_close(platform::usage());
+  if (config.version) return platform::print_and_close("velkora " VELKORA_VERSION "\n");
+  if (const std::string problem = platform::identity_problem(); !problem.empty()) {
+    std::fprintf(stderr, "velkora: %s\n", problem.c_str());
+    return 2;
   }
-  if (config.version) {
-    std::puts("velkora " VELKORA_VERSION);
-    return 0;
-  }
-  if (const std::string problem = monitor::START_CHECK(config); !problem.empty()) {
+  config.detect_ports = true;
+  const platform::Ports ports = platform::resolve_ports(config, platform::SystemProbe("/"));
+  if (config.ports) return platform::print_and_close(platform::ports_report(ports));
+  if (const std::string problem = monitor::START_CHECK(config, ports); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
   }

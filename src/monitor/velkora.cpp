@@ -68,8 +68,8 @@ void ZAST() {
   windos::WRITEABS(20, Y1, "════"_cp);
   windos::SETCURSV(windos::CURT::OFF);
   windos::SETATR(0, 7);
-  windos::CENTERWRITE(2, "VELKORA - монитор порта LPT"_cp);
-  windos::CENTERWRITE(4, std::string("Версия "_cp) + VELKORA_VERSION);
+  windos::CENTERWRITE(2, std::string("VELKORA "_cp) + VELKORA_VERSION + std::string(" - монитор порта LPT"_cp));
+  windos::CENTERWRITE(4, platform::PORT_CAPTION(lpt::PORT_NOMER).substr(0, X2 - X1 - 1));
   button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
   Z.CLOSEW();
   windos::SETCURSV(windos::CURT::OFF);
@@ -89,10 +89,13 @@ void STOPSTART() {
   set_item(2, WORK ? ITEM_STOP : ITEM_START);
 }
 
-// One refresh: the registers read into the panel, and their sample added to the trace.
+// One refresh: the registers read into the panel, and their sample added to the
+// trace. A watched device that failed (it reads FFh from then on) is named on row 25.
 void REFRESH() {
   DRAW_REGS();
   DRAW_SOST();
+  if (platform::PORT_FAILED(lpt::PORT_NOMER))
+    windos::HELPIN25(std::string("LPT"_cp) + windos::LST(lpt::PORT_NOMER) + std::string(": устройство недоступно"_cp));
 }
 
 // Item 4: one pulse on STROBE, as long as one refresh, with a sample before,
@@ -175,12 +178,12 @@ byte PORT_SWITCH(std::string_view first, std::string_view second) {
   return (first == "/2" || second == "/2") ? 2 : 1;
 }
 
-std::string START_CHECK(const platform::Config& config) {
+std::string START_CHECK(const platform::Config& config, const platform::Ports& ports) {
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();
   };
   const byte port = PORT_SWITCH(arg(0), arg(1));
-  if (config.lpt[port - 1u].kind != platform::AdapterSpec::Kind::Absent) return {};
+  if (ports[port - 1u].adapter.kind != platform::AdapterSpec::Kind::Absent) return {};
   const std::string n = std::to_string(port);
   return "LPT" + n + " has no adapter (absent); choose one with --lpt" + n + "=ADAPTER";
 }

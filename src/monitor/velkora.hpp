@@ -11,6 +11,7 @@
 #include "controls/asking.hpp"
 #include "input/akm.hpp"
 #include "platform/config.hpp"
+#include "platform/ports.hpp"
 #include "windos/windows.hpp"
 
 namespace monitor {
@@ -37,9 +38,9 @@ bool MONO_SWITCH(std::string_view first);
 byte PORT_SWITCH(std::string_view first, std::string_view second);
 
 // Checked before the screen is touched: empty when the program can start on the
-// port its arguments select; otherwise a one-line message naming the port and
-// the host option that sets its adapter.
-std::string START_CHECK(const platform::Config& config);
+// port its arguments select, as the ports were resolved; otherwise a one-line
+// message naming the port and the host option that sets its adapter.
+std::string START_CHECK(const platform::Config& config, const platform::Ports& ports);
 
 // The main body: runs until the program ends (it ends through HALT).
 void VELKORA();

@@ -99,26 +99,20 @@ void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
   }
 }
 
-std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
-  switch (wanted.kind) {
-    case AdapterSpec::Kind::SimPrinter:
-      if (!wanted.path.empty()) {
-        std::ofstream probe(wanted.path, std::ios::binary | std::ios::app);
-        if (!probe) throw ConfigError("cannot open the spool file " + wanted.path);
-      }
-      return std::make_unique<SimPrinter>(wanted.path);
-    case AdapterSpec::Kind::SimLoopback:
-      return std::make_unique<SimLoopback>();
-    case AdapterSpec::Kind::SimUnplugged:
-      return std::make_unique<SimUnplugged>();
-    case AdapterSpec::Kind::Absent:
-      return nullptr;
-    case AdapterSpec::Kind::Ppdev:
-      throw ConfigError(wanted.text + ": parallel port devices are not available in this build");
-    case AdapterSpec::Kind::Io:
-      throw ConfigError(wanted.text + ": direct port I/O is not available in this build");
+std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted) {
+  if (!wanted.path.empty()) {
+    std::ofstream probe(wanted.path, std::ios::binary | std::ios::app);
+    if (!probe) throw ConfigError("cannot open the spool file " + printable(wanted.path));
   }
-  return nullptr;
+  return std::make_unique<SimPrinter>(wanted.path);
+}
+
+std::unique_ptr<Adapter> make_sim_loopback(const AdapterSpec&) {
+  return std::make_unique<SimLoopback>();
+}
+
+std::unique_ptr<Adapter> make_sim_unplugged(const AdapterSpec&) {
+  return std::make_unique<SimUnplugged>();
 }
 
 }  // namespace platform

@@ -20,6 +20,11 @@ class Adapter {
   virtual std::uint8_t read(int reg, std::uint64_t now) = 0;
   virtual void write(int reg, std::uint8_t value, std::uint64_t now) = 0;
   virtual std::string name() const = 0;
+  // True once the device failed while the program ran (a USB adapter pulled
+  // out): from then on reads give FFh and writes are ignored.
+  virtual bool failed() const { return false; }
+  // A real port: waits on it are made in real time rather than in bus cycles.
+  virtual bool real() const { return false; }
 };
 
 // Data and control read back the last byte written (00h and 0Ch at start);
@@ -104,7 +109,14 @@ class SimPrinter : public SimAdapter {
   std::uint64_t init_until_ = 0;
 };
 
-// Makes the adapter that was asked for; throws ConfigError when it cannot be used.
+// The simulated adapters as the adapter table makes them; make_sim_printer
+// throws ConfigError when the spool file cannot be opened for appending.
+std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted);
+std::unique_ptr<Adapter> make_sim_loopback(const AdapterSpec& wanted);
+std::unique_ptr<Adapter> make_sim_unplugged(const AdapterSpec& wanted);
+
+// Makes the adapter that was asked for (nullptr for "absent"); throws
+// ConfigError when it cannot be used.
 std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted);
 
 }  // namespace platform

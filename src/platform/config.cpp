@@ -2,6 +2,11 @@
 #include "platform/config.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ports.hpp"
 
 namespace platform {
 
@@ -13,19 +18,25 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-std::optional<std::uint16_t> parse_io_address(const std::string& digits) {
-  if (digits.empty() || digits.size() > 4) return std::nullopt;
-  unsigned value = 0;
-  for (char c : digits) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 +
-            static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                      ? c - '0'
-                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+// Length of the UTF-8 sequence at s[i] if it is a valid one, else 0.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t n = 0;
+  unsigned min = 0;
+  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  unsigned cp = c & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
   }
-  // 0 would mean "no port"; the three registers must fit in the I/O space.
-  if (value == 0 || value > 0xFFFD) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  if (cp >= 0x80 && cp <= 0x9F) return 0;  // C1 controls: a terminal may act on them
+  return n;
 }
 
 }  // namespace
@@ -54,33 +65,46 @@ std::uint16_t sim_base(unsigned n) {
   }
 }
 
-std::optional<AdapterSpec> parse_adapter(const std::string& text) {
-  AdapterSpec adapter;
-  adapter.text = text;
-  using K = AdapterSpec::Kind;
-  if (text == "sim-printer") {
-    adapter.kind = K::SimPrinter;
-  } else if (starts_with(text, "sim-printer:") && text.size() > 12) {
-    adapter.kind = K::SimPrinter;
-    adapter.path = text.substr(12);
-  } else if (text == "sim-loopback") {
-    adapter.kind = K::SimLoopback;
-  } else if (text == "sim-unplugged") {
-    adapter.kind = K::SimUnplugged;
-  } else if (text == "absent") {
-    adapter.kind = K::Absent;
-  } else if (starts_with(text, "ppdev:") && text.size() > 6) {
-    adapter.kind = K::Ppdev;
-    adapter.path = text.substr(6);
-  } else if (starts_with(text, "io:0x") || starts_with(text, "io:0X")) {
-    const auto address = parse_io_address(text.substr(5));
-    if (!address) return std::nullopt;
-    adapter.kind = K::Io;
-    adapter.address = *address;
-  } else {
-    return std::nullopt;
+std::string printable(std::string_view value, std::size_t max_chars) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < value.size(); ++chars) {
+    if (chars == max_chars) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const std::size_t n = c >= 0x80 ? utf8_length(value, i) : 0; n != 0) {
+      out.append(value.substr(i, n));
+      i += n;
+    } else {
+      out += "\\x";
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+      ++i;
+    }
   }
-  return adapter;
+  return out;
+}
+
+int print_and_close(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int saved = errno;
+  const bool closed = std::fclose(stdout) == 0;
+  if (written && flushed && closed) return 0;
+  const int error = saved != 0 ? saved : errno;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM,
+               error != 0 ? std::strerror(error) : "write error");
+  return 1;
 }
 
 ParseResult parse_command_line(int argc, const char* const* argv,
@@ -103,6 +127,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     }
     if (arg == "--help") {
       c.help = true;
+    } else if (arg == "--ports") {
+      c.ports = true;
     } else if (arg == "--version") {
       c.version = true;
     } else if (arg == "--capture" || starts_with(arg, "--capture=")) {
@@ -114,8 +140,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       const std::string name = arg.substr(7);
       const auto adapter = parse_adapter(name);
       if (!adapter)
-        return fail("unknown adapter '" + name + "' for " + arg.substr(0, 6) + " (see --help)");
+        return fail("unknown adapter '" + printable(name) + "' for " + arg.substr(0, 6) +
+                    " (see --help)");
       c.lpt[n] = *adapter;
+      c.lpt[n].origin = PortOrigin::Option;
       lpt_given[n] = true;
     } else if (starts_with(arg, "--prn=")) {
       if (arg.size() == 6)
@@ -123,7 +151,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.prn = arg.substr(6);
       prn_given = true;
     } else {
-      return fail("unknown option '" + arg + "' (see --help)");
+      return fail("unknown option '" + printable(arg) + "' (see --help)");
     }
   }
 
@@ -134,8 +162,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     if (!value || !*value) continue;
     const auto adapter = parse_adapter(value);
     if (!adapter)
-      return fail("unknown adapter '" + std::string(value) + "' in " + var + " (see --help)");
+      return fail("unknown adapter '" + printable(value) + "' in " + var + " (see --help)");
     c.lpt[n] = *adapter;
+    c.lpt[n].origin = PortOrigin::Environment;
   }
   if (!prn_given) {
     const char* value = getenv("VELKORA_PRN");
@@ -147,46 +176,55 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 }
 
 std::string usage() {
-  return "Usage: velkora [/M|/m] [/2] [--lpt1=ADAPTER ... --lpt4=ADAPTER] [--prn=TARGET]\n"
-         "               [--capture[=DIR]] [--help] [--version]\n"
-         "\n"
-         "Watch and drive the parallel ports in a full-screen text display.\n"
-         "\n"
-         "Program switches:\n"
-         "  /M, /m           monochrome colours (first argument)\n"
-         "  /2               work with port 2 instead of port 1 (first or second argument)\n"
-         "\n"
-         "Host options:\n"
-         "  --lptN=ADAPTER   what stands behind port table entry N (1 to 4)\n"
-         "  --prn=TARGET     where the printer device writes: lpt1 ... lpt4 (through the\n"
-         "                   printer service of that port) or a file to append to\n"
-         "  --capture[=DIR]  take one strobe-response capture on the selected port, as\n"
-         "                   the oscilloscope does, without the screen: writes demo-u.osc,\n"
-         "                   demo-s.osc and demo.osc.txt (the sample period) into DIR\n"
-         "                   (default: the current directory), prints one line and exits\n"
-         "                   0; 2 with a message if there is no port or DIR cannot be\n"
-         "                   written. osc2vcd turns the files into a waveform dump.\n"
-         "  --help           show this text and exit\n"
-         "  --version        show the version and exit\n"
-         "\n"
-         "Adapters:\n"
-         "  sim-printer[:SPOOLFILE]  simulated printer; accepted bytes are appended to SPOOLFILE\n"
-         "  sim-loopback             simulated loopback plug (data lines wired to status lines)\n"
-         "  sim-unplugged            simulated port with nothing plugged in\n"
-         "  absent                   no port (table entry 0)\n"
-         "  ppdev:/dev/parportN      a real port through the parport device (not in this build)\n"
-         "  io:0xADDR                a real port by direct I/O at ADDR (not in this build)\n"
-         "Simulated ports sit at 378h, 278h, 3BCh and 2BCh for entries 1 to 4.\n"
-         "\n"
-         "Defaults:\n"
-         "  --lpt1=sim-printer --lpt2=sim-loopback --lpt3=absent --lpt4=absent --prn=lpt1\n"
-         "\n"
-         "Environment:\n"
-         "  VELKORA_LPT1 ... VELKORA_LPT4   adapters for options not given\n"
-         "  VELKORA_PRN                     printer target if --prn is not given\n"
-         "  NO_COLOR                        if set and not empty, draw without any colour:\n"
-         "                                  reverse video, underline and bold tell the\n"
-         "                                  current item, focus and selection apart\n";
+  std::string u =
+      "Usage: velkora [/M|/m] [/2] [--lpt1=ADAPTER ... --lpt4=ADAPTER] [--prn=TARGET]\n"
+      "               [--capture[=DIR]] [--ports] [--help] [--version]\n"
+      "\n"
+      "Watch and drive the parallel ports in a full-screen text display.\n"
+      "\n"
+      "Program switches:\n"
+      "  /M, /m           monochrome colours (first argument)\n"
+      "  /2               work with port 2 instead of port 1 (first or second argument)\n"
+      "\n"
+      "Host options:\n"
+      "  --lptN=ADAPTER   what stands behind port table entry N (1 to 4)\n"
+      "  --prn=TARGET     where the printer device writes: lpt1 ... lpt4 (through the\n"
+      "                   printer service of that port), or a file or a character\n"
+      "                   device such as /dev/usb/lp0 that is appended to\n"
+      "  --capture[=DIR]  take one strobe-response capture on the selected port, as\n"
+      "                   the oscilloscope does, without the screen: writes demo-u.osc,\n"
+      "                   demo-s.osc and demo.osc.txt (the sample period) into DIR\n"
+      "                   (default: the current directory), prints one line and exits\n"
+      "                   0; 2 with a message if there is no port or DIR cannot be\n"
+      "                   written. osc2vcd turns the files into a waveform dump.\n"
+      "  --ports          list the adapter of each entry, its address and whether it\n"
+      "                   can be opened (and if not, why), then exit\n"
+      "  --help           show this text and exit\n"
+      "  --version        show the version and exit\n"
+      "\n"
+      "Adapters:\n";
+  u += adapter_usage();
+  u += "Simulated ports sit at 378h, 278h, 3BCh and 2BCh for entries 1 to 4; a ppdev\n"
+       "port at the address in /proc/sys/dev/parport/parportN/base-addr.\n"
+       "\n"
+       "Port detection:\n"
+       "  An entry that no option and no variable sets takes the parport device that\n"
+       "  exists: /dev/parport0 ... /dev/parport3 become LPT1 ... LPT4 in order. Entries\n"
+       "  without a device keep the defaults below. A device that exists but cannot be\n"
+       "  opened is reported (and the default used); run 'velkora --ports' to see why.\n"
+       "  Using /dev/parportN needs membership of its group (often lp):\n"
+       "    sudo usermod -aG lp $USER   (then log in again)\n"
+       "\n"
+       "Defaults (no device found):\n"
+       "  --lpt1=sim-printer --lpt2=sim-loopback --lpt3=absent --lpt4=absent --prn=lpt1\n"
+       "\n"
+       "Environment:\n"
+       "  VELKORA_LPT1 ... VELKORA_LPT4   adapters for options not given\n"
+       "  VELKORA_PRN                     printer target if --prn is not given\n"
+       "  NO_COLOR                        if set and not empty, draw without any colour:\n"
+       "                                  reverse video, underline and bold tell the\n"
+       "                                  current item, focus and selection apart\n";
+  return u;
 }
 
 }  // namespace platform

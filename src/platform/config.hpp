@@ -2,7 +2,7 @@
 // where the printer device writes, and the program's own arguments.
 //
 //   velkora [/M|/m] [/2] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
-//           [--capture[=DIR]] [--help] [--version]
+//           [--capture[=DIR]] [--ports] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
@@ -16,9 +16,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
+
+// Where a table entry's adapter came from.
+enum class PortOrigin { Default, Option, Environment, Detected };
 
 struct AdapterSpec {
   enum class Kind { SimPrinter, SimLoopback, SimUnplugged, Absent, Ppdev, Io };
@@ -26,6 +30,7 @@ struct AdapterSpec {
   std::string path;            // spool file of sim-printer, device of ppdev
   std::uint16_t address = 0;   // io:0xADDR
   std::string text;            // as the user wrote it
+  PortOrigin origin = PortOrigin::Default;
 };
 
 struct Config {
@@ -39,6 +44,12 @@ struct Config {
   // --capture[=DIR]: one strobe-response capture into DIR ("" = the current
   // directory) instead of the full-screen program.
   std::optional<std::string> capture;
+  bool ports = false;  // --ports: list what each entry would use, then exit
+  // Entries that no option or variable sets take the parport devices that
+  // exist (the program turns this on; tests leave it off).
+  bool detect_ports = false;
+  // Where the device and /proc trees are looked up (tests give a fixture tree).
+  std::string device_root = "/";
   bool no_color = false;          // NO_COLOR: the terminal draws without colours
   std::vector<std::string> args;  // the program's own arguments, in order
 };
@@ -63,6 +74,15 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 
 // The text of --help.
 std::string usage();
+
+// A value from the command line or the environment as a message may show it:
+// control characters, backslashes and bytes that are not UTF-8 written as
+// \xHH (a backslash as \\), and at most max_chars characters, then "…".
+std::string printable(std::string_view value, std::size_t max_chars = 60);
+
+// Writes text to standard output and closes it: 0, or 1 after a one-line
+// message on standard error when writing or closing fails.
+int print_and_close(const std::string& text);
 
 // An adapter that was named correctly but cannot be used (no such device, no
 // permission, not built in).

@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "platform/adapters.hpp"
 #include "platform/console.hpp"
+#include "platform/ports.hpp"
+#include "platform/printer_file.hpp"
 
 namespace platform {
 
@@ -24,6 +28,14 @@ constexpr word SPEAKER_PORT = 0x61;
 constexpr int PRINTER_WAIT_READS = 20000;
 constexpr std::uint64_t PRINTER_WAIT_HOST_US = 50000;
 constexpr int INIT_HOLD_READS = 8;
+// On a real port the waits are in real time: data set up before the strobe and
+// the strobe itself last at least a microsecond, INIT is held low 100 µs, and a
+// busy printer is given about a second (status read every 20 µs) before the
+// time-out bit is set.
+constexpr auto REAL_SETUP = std::chrono::microseconds(1);
+constexpr auto REAL_INIT_HOLD = std::chrono::microseconds(100);
+constexpr auto REAL_BUSY_WAIT = std::chrono::seconds(1);
+constexpr auto REAL_BUSY_POLL = std::chrono::microseconds(20);
 constexpr int ACCEPT_WAIT_READS = 32;
 constexpr std::size_t DEFAULT_MAXAVAIL = std::size_t{1} << 30;
 
@@ -32,6 +44,9 @@ struct Machine {
   Config config;
   std::array<std::unique_ptr<Adapter>, 4> adapters;
   std::array<word, 4> table{};
+  Ports ports;
+  std::array<std::string, 4> failed_device;  // a detected device that could not be opened
+  std::vector<std::string> notices;
   VideoBuffer buffer1, buffer2;
   byte equipment = 0x20;
   byte speaker = 0;
@@ -50,14 +65,10 @@ struct Machine {
   int prn_open_error = PRN_NOT_OPEN;  // what PRN_WRITE reports while the device is closed
   int prn_errno = 0;
   int prn_port = -1;  // table index for "lptN", -1 for a file
-  std::FILE* prn_file = nullptr;
+  PrinterFile prn_file;
   std::string prn_log;
   std::uint64_t printer_calls = 0;
   PrinterCall last_printer_call;
-
-  ~Machine() {
-    if (prn_file) std::fclose(prn_file);
-  }
 };
 
 std::unique_ptr<Machine> M;
@@ -89,18 +100,44 @@ byte printer_status(byte raw) {
   return static_cast<byte>((raw & 0xF8) ^ 0x48);
 }
 
+Adapter* adapter_at(word base);
+
+void hold(std::chrono::microseconds span) { std::this_thread::sleep_for(span); }
+
+// Waits on a real port until the printer is not busy: status read every
+// REAL_BUSY_POLL, for REAL_BUSY_WAIT at most. The last status read.
+byte wait_not_busy_real(word base) {
+  const auto give_up = std::chrono::steady_clock::now() + REAL_BUSY_WAIT;
+  byte raw = PORT_IN(static_cast<word>(base + 1));
+  while ((raw & 0x80) == 0 && std::chrono::steady_clock::now() < give_up) {
+    hold(REAL_BUSY_POLL);
+    raw = PORT_IN(static_cast<word>(base + 1));
+  }
+  return raw;
+}
+
 // The firmware's printer routine on the registers at base.
 byte print_char(word base, byte ch) {
+  const Adapter* a = adapter_at(base);
+  const bool real = a && a->real();
   PORT_OUT(base, ch);
-  const std::uint64_t started = M->host->micros();
-  byte raw = PORT_IN(static_cast<word>(base + 1));
-  for (int reads = 1; (raw & 0x80) == 0; ++reads) {
-    if (reads >= PRINTER_WAIT_READS || M->host->micros() - started > PRINTER_WAIT_HOST_US)
-      return static_cast<byte>(printer_status(raw) | 0x01);
+  byte raw = 0;
+  if (real) {
+    hold(REAL_SETUP);
+    raw = wait_not_busy_real(base);
+    if ((raw & 0x80) == 0) return static_cast<byte>(printer_status(raw) | 0x01);
+  } else {
+    const std::uint64_t started = M->host->micros();
     raw = PORT_IN(static_cast<word>(base + 1));
+    for (int reads = 1; (raw & 0x80) == 0; ++reads) {
+      if (reads >= PRINTER_WAIT_READS || M->host->micros() - started > PRINTER_WAIT_HOST_US)
+        return static_cast<byte>(printer_status(raw) | 0x01);
+      raw = PORT_IN(static_cast<word>(base + 1));
+    }
   }
   const byte control = PORT_IN(static_cast<word>(base + 2));
   PORT_OUT(static_cast<word>(base + 2), static_cast<byte>(control | 0x01));
+  if (real) hold(REAL_SETUP);
   PORT_OUT(static_cast<word>(base + 2), static_cast<byte>(control & ~0x01));
   // A printer raises BUSY (or answers with ACK) a few microseconds after the
   // strobe; until it does, the next byte's busy test would see a ready printer
@@ -112,9 +149,13 @@ byte print_char(word base, byte ch) {
 }
 
 byte init_printer(word base) {
+  const Adapter* a = adapter_at(base);
   const byte control = PORT_IN(static_cast<word>(base + 2));
   PORT_OUT(static_cast<word>(base + 2), static_cast<byte>(control & ~0x04));
-  for (int i = 0; i < INIT_HOLD_READS; ++i) PORT_IN(static_cast<word>(base + 1));
+  if (a && a->real())
+    hold(REAL_INIT_HOLD);
+  else
+    for (int i = 0; i < INIT_HOLD_READS; ++i) PORT_IN(static_cast<word>(base + 1));
   PORT_OUT(static_cast<word>(base + 2), static_cast<byte>(control | 0x04));
   return printer_status(PORT_IN(static_cast<word>(base + 1)));
 }
@@ -131,11 +172,12 @@ std::uint64_t TICK_MICROS(std::uint64_t n) {
 namespace {
 
 // The adapter whose three registers hold the address, and the register number
-// (0 … 2); nullptr when no adapter answers there.
+// (0 … 2); nullptr when no adapter answers there. A real port whose address
+// could not be found sits at 0 in the table and answers at 0 … 2.
 Adapter* route(Machine& mm, word address, int& reg) {
   for (std::size_t i = 0; i < 4; ++i) {
     const word base = mm.table[i];
-    if (base != 0 && address >= base && address - base <= 2 && mm.adapters[i]) {
+    if (address >= base && address - base <= 2 && mm.adapters[i]) {
       reg = address - base;
       return mm.adapters[i].get();
     }
@@ -148,6 +190,11 @@ std::uint64_t bus_cycle(Machine& mm) {
   const std::uint64_t now = mm.bus_counter + mm.host->micros();
   ++mm.bus_counter;
   return now;
+}
+
+Adapter* adapter_at(word base) {
+  int reg = 0;
+  return route(*M, base, reg);
 }
 
 }  // namespace
@@ -367,6 +414,7 @@ void idle_until(std::uint32_t tick) {
 bool start_or_report(const Config& config, Host& host) {
   try {
     start(config, host);
+    for (const std::string& notice : PORT_NOTICES()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
     return true;
   } catch (const ConfigError& e) {
     if (running()) stop();
@@ -380,9 +428,16 @@ void start(const Config& config, Host& host) {
   auto machine = std::make_unique<Machine>();
   machine->host = &host;
   machine->config = config;
+  const Ports wanted = resolve_ports(config, SystemProbe(config.device_root));
   for (std::size_t i = 0; i < 4; ++i) {
-    machine->adapters[i] = make_adapter(config.lpt[i]);
-    machine->table[i] = machine->adapters[i] ? sim_base(static_cast<unsigned>(i + 1)) : 0;
+    OpenedPort opened = open_port(static_cast<unsigned>(i + 1), wanted[i]);
+    if (!opened.notice.empty()) {
+      machine->notices.push_back(opened.notice);
+      machine->failed_device[i] = wanted[i].adapter.path;
+    }
+    machine->adapters[i] = std::move(opened.adapter);
+    machine->ports[i] = opened.port;
+    machine->table[i] = machine->adapters[i] ? opened.port.base : 0;
   }
   machine->buffer1.clear();
   machine->buffer2.clear();
@@ -456,6 +511,25 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
   return replacement;
 }
 
+bool PORT_PRESENT(unsigned n) {
+  return adapter(n) != nullptr;
+}
+
+bool PORT_FAILED(unsigned n) {
+  const Adapter* a = adapter(n);
+  return a && a->failed();
+}
+
+std::string PORT_CAPTION(unsigned n) {
+  if (n < 1 || n > 4) return {};
+  Machine& mm = m();
+  return port_caption(n, mm.ports[n - 1], mm.failed_device[n - 1]);
+}
+
+const std::vector<std::string>& PORT_NOTICES() {
+  return m().notices;
+}
+
 bool pointer_shown() {
   Machine& mm = m();
   return mm.mouse_present && mm.show_count >= 0;
@@ -488,8 +562,7 @@ int PRN_OPEN() {
   } else {
     mm.prn_port = -1;
     errno = 0;
-    mm.prn_file = std::fopen(target.c_str(), "ab");
-    if (!mm.prn_file) {
+    if (!mm.prn_file.open(target)) {
       mm.prn_open_error = file_fault(mm);
       return mm.prn_open_error;
     }
@@ -502,10 +575,9 @@ int PRN_WRITE(std::string_view bytes) {
   Machine& mm = m();
   if (!mm.prn_open) return mm.prn_open_error;
   if (mm.prn_port < 0) {
+    bool not_ready = false;
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), mm.prn_file) != bytes.size() ||
-        std::fflush(mm.prn_file) != 0)
-      return file_fault(mm);
+    if (!mm.prn_file.write(bytes, &not_ready)) return not_ready ? PRN_NOT_READY : file_fault(mm);
     mm.prn_log += bytes;
     return PRN_OK;
   }
@@ -527,11 +599,8 @@ int PRN_WRITE(std::string_view bytes) {
 int PRN_CLOSE() {
   Machine& mm = m();
   int result = 0;
-  if (mm.prn_file) {
-    errno = 0;
-    if (std::fclose(mm.prn_file) != 0) result = file_fault(mm);
-    mm.prn_file = nullptr;
-  }
+  errno = 0;
+  if (!mm.prn_file.close()) result = file_fault(mm);
   mm.prn_open = false;
   mm.prn_open_error = PRN_NOT_OPEN;
   return result;

@@ -183,7 +183,8 @@ class Host {
 // Throws ConfigError when an adapter cannot be opened.
 void start(const Config& config, Host& host);
 // start() for a program's entry: when an adapter cannot be opened, the reason
-// goes to standard error as one line and the result is false.
+// goes to standard error as one line and the result is false; a detected
+// device that was replaced by the default is named there too (PORT_NOTICES).
 bool start_or_report(const Config& config, Host& host);
 // Ends the machine; nothing above may be called afterwards.
 void stop();
@@ -216,6 +217,16 @@ Adapter* adapter(unsigned n);
 // way). Nothing changes for an empty entry or a null adapter: the argument
 // comes back.
 std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
+
+// An adapter stands behind entry n (its table word may still be 0: a real port
+// whose address was not found).
+bool PORT_PRESENT(unsigned n);
+// Entry n's device failed while the program ran (it reads FFh from then on).
+bool PORT_FAILED(unsigned n);
+// One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
+std::string PORT_CAPTION(unsigned n);
+// Detected devices that could not be opened (one line each: why, what to do).
+const std::vector<std::string>& PORT_NOTICES();
 
 // Where the bytes sent to the printer device go; see config.hpp.
 // Each call returns 0 or the error code of its cause. A write after a failed

@@ -557,18 +557,16 @@ class TerminalHost final : public Host {
 }  // namespace
 
 int run_in_terminal(const Config& config, const std::function<void()>& program) {
-  if (!::isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "velkora: standard input is not a terminal\n");
-    return 2;
-  }
-  if (!::isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "velkora: standard output is not a terminal\n");
-    return 2;
-  }
   TerminalHost host;
-  // The adapters are opened before the screen is touched, so that a bad one is
-  // reported on the user's own screen.
+  // The adapters are opened first, before the screen is touched, so that a bad
+  // one is reported on the user's own screen whatever the terminal is.
   if (!start_or_report(config, host)) return 2;
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO})
+    if (!::isatty(fd)) {
+      stop();
+      std::fprintf(stderr, "velkora: standard %s is not a terminal\n", fd == STDIN_FILENO ? "input" : "output");
+      return 2;
+    }
   Terminal terminal;
   if (!terminal.open(config.no_color)) {
     stop();

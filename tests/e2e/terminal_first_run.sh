@@ -101,7 +101,7 @@ T resize-window -x 30 -y 6
 expect_screen '^\(сейчас 30×6\)$' "30×6: the notice wraps at blanks and names the new size"
 expect_screen '^Ctrl\+C для выхода$' "30×6: the way out is still shown"
 T resize-window -x 80 -y 25
-expect_screen 'VELKORA - монитор порта LPT' "grown to 80×25: the splash"
+expect_screen 'VELKORA .*- монитор порта LPT' "grown to 80×25: the splash"
 T send-keys -t 0 Enter
 expect_screen 'Выход  ESC' "the main window after the splash"
 T send-keys -t 0 Escape
@@ -111,7 +111,7 @@ expect_screen '^EXIT=0$' "Esc in the main window ends it with status 0"
 type_line "clear"
 T pipe-pane -t 0 -o "cat >>'$WORK/bytes'"
 type_line "NO_COLOR=1 '$VELKORA'; echo EXIT=\$?"
-expect_screen 'VELKORA - монитор порта LPT' "NO_COLOR: the splash"
+expect_screen 'VELKORA .*- монитор порта LPT' "NO_COLOR: the splash"
 T send-keys -t 0 Enter
 expect_screen 'Выход  ESC' "NO_COLOR: the main window"
 sleep 0.3
@@ -151,7 +151,7 @@ expect_screen '^MARK-DUMB$' "TERM=dumb: the screen is left alone"
 
 # ---- the mouse wheel in the help viewer -------------------------------------------
 type_line "clear; '$VELKORA'; echo EXIT=\$?"
-expect_screen 'VELKORA - монитор порта LPT' "wheel: the splash"
+expect_screen 'VELKORA .*- монитор порта LPT' "wheel: the splash"
 T send-keys -t 0 Enter
 expect_screen 'Выход  ESC' "wheel: the main window"
 T send-keys -t 0 F1

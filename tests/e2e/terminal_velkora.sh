@@ -16,7 +16,7 @@ for row, line in enumerate(sys.stdin.read().split("\n"), 1):
 
 start_shell
 type_line "clear; echo MARK; '$VELKORA'; echo EXIT=\$?"
-expect_screen 'VELKORA - монитор порта LPT' "the splash is drawn"
+expect_screen 'VELKORA .* - монитор порта LPT' "the splash is drawn"
 [ "$(pane_modes | cut -d' ' -f1-3)" = "1 1 1" ] && pass "alternate screen and mouse reporting on" \
   || fail "pane modes while running: $(pane_modes)"
 

@@ -82,7 +82,8 @@ TEST(StartCheck, RefusesASelectedPortWithoutAdapter) {
     SCOPED_TRACE(testing::PrintToString(c.args) + " absent " + std::to_string(c.absent));
     platform::Config cfg = config_with(c.args);
     if (c.absent != 0) cfg.lpt[static_cast<std::size_t>(c.absent - 1)] = platform::AdapterSpec{};
-    EXPECT_EQ(monitor::START_CHECK(cfg), c.message);
+    EXPECT_EQ(monitor::START_CHECK(cfg, platform::resolve_ports(cfg, platform::SystemProbe())),
+              c.message);
   }
 }
 
@@ -100,7 +101,9 @@ TEST(Splash, ShowsTitleWithoutCloseMarkAndWaitsForOk) {
      EXPECT_FALSE(r.cursor().visible());
      // Two information lines on window rows 2 and 4, black on light grey.
      EXPECT_NE(r.text(20, 8, 41).find("VELKORA"), std::string::npos);
-     EXPECT_NE(r.text(20, 10, 41).find("Версия"), std::string::npos);
+     EXPECT_NE(r.text(20, 8, 41).find("монитор порта LPT"), std::string::npos);
+     // The second line names the watched port's adapter.
+     EXPECT_NE(r.text(20, 10, 41).find("LPT1: имитация принтера"), std::string::npos);
      const std::size_t name_at = r.text(20, 8, 41).find("VELKORA");  // blanks before it
      if (name_at != std::string::npos) {
        EXPECT_EQ(r.attr(20 + static_cast<int>(name_at), 8), 0x70);

@@ -85,7 +85,7 @@ void say_where() {
   (void)ignored;
 }
 
-extern "C" void on_crash(int sig) {
+extern "C" void monkey_on_crash(int sig) {
   say_where();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, on_crash);
+  for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) std::signal(sig, monkey_on_crash);
   std::set_terminate([] {
     say_where();
     std::abort();

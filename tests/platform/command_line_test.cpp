@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,13 +25,17 @@ std::filesystem::path binary() {
   return std::filesystem::path(VELKORA_BINARY_DIR) / "velkora";
 }
 
-// Runs the binary with the arguments (already shell-quoted) and no terminal.
-Outcome run_velkora(const std::string& args, const std::string& env = "") {
+// Runs the binary with the arguments (already shell-quoted) and no terminal;
+// out names where standard output goes.
+Outcome run_velkora(const std::string& args, const std::string& env = "",
+                    const std::string& out = ">out") {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("velkora-cli-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
-  const std::string cmd = "cd '" + dir.string() + "' && " + env + " '" + binary().string() + "' " +
-                          args + " </dev/null >out 2>err; echo $? >status";
+  // The platform tests preload the parport stand-in, and the program inherits it.
+  const std::string cmd = "cd '" + dir.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + env +
+                          " '" + binary().string() + "' " +
+                          args + " </dev/null " + out + " 2>err; echo $? >status";
   Outcome o;
   if (std::system(cmd.c_str()) == 0) {
     o.status = std::stoi(slurp(dir / "status"));
@@ -68,6 +73,103 @@ TEST(CommandLine, BadHostOptionsEndWithStatusTwo) {
     EXPECT_NE(o.err.find(c.mentions), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;  // exactly one line
   }
+}
+
+// The parport stand-in in the program's own process, answering for the device.
+std::string with_fake(const std::string& device, const std::string& more = "") {
+  return std::string("LD_PRELOAD='") + VELKORA_PARPORT_FAKE +
+         "' FAKE_PARPORT_DEVICE=" + device + " " + more;
+}
+
+// Every start-up error: one line on standard error, status 2, naming the
+// device and the remedy, before anything else happens.
+TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
+  const struct {
+    const char* what;
+    std::string args, env;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"no such device", "--lpt1=ppdev:/nonexistent/parport5", "",
+       {"/nonexistent/parport5: no such device", "velkora --ports", "sudo modprobe ppdev"}},
+      {"permission denied", "--lpt1=ppdev:/dev/parport0",
+       with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13 FAKE_PARPORT_GID=7"),
+       {"/dev/parport0: permission denied (group lp, mode crw-rw----)", "sudo usermod -aG lp $USER"}},
+      {"busy", "/2 --lpt2=ppdev:/dev/parport0", with_fake("/dev/parport0", "FAKE_PARPORT_CLAIM_ERRNO=16"),
+       {"/dev/parport0: busy", "lp driver", "fuser -v /dev/parport0"}},
+      {"not a parport", "--lpt1=ppdev:/dev/usb/lp0", with_fake("/dev/usb/lp0", "FAKE_PARPORT_NOTTY=1"),
+       {"/dev/usb/lp0: not a parallel-port device", "--prn=/dev/usb/lp0"}},
+      {"ioperm refused", "--lpt1=io:0x378", with_fake("/dev/parport0"),
+       {"io:0x378: direct port I/O refused (ioperm: Operation not permitted)", "CAP_SYS_RAWIO"}},
+      {"set-user-ID", "", with_fake("/dev/parport0", "FAKE_PARPORT_EUID=54321"),
+       {"refusing to run set-user-ID or set-group-ID", "chmod u-s,g-s"}},
+      {"variable names a device", "", "VELKORA_LPT1=ppdev:/nonexistent/parport6",
+       {"/nonexistent/parport6: no such device"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = run_velkora(c.args, c.env);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("velkora: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << m << "\n" << o.err;
+  }
+}
+
+TEST(CommandLine, ADetectedDeviceThatCannotBeOpenedIsNamedAndReplaced) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
+  // Without a terminal the program then stops, but only after it said so.
+  const Outcome o = run_velkora("", with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13"));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("velkora: LPT1: /dev/parport0: permission denied"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("(using sim-printer instead)\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("velkora: standard input is not a terminal\n"), std::string::npos) << o.err;
+}
+
+TEST(CommandLine, PortsListsEveryEntryAndExitsZero) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
+  Outcome o = run_velkora("--ports --lpt4=sim-unplugged", with_fake("/dev/parport0"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out.find("LPT1: ppdev:/dev/parport0 at 378h (detected): can be opened\n"), std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("LPT4: sim-unplugged at 2BCh (--lpt4): simulated\n"), std::string::npos) << o.out;
+  o = run_velkora("--ports", with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("LPT1: ppdev:/dev/parport0 at 378h (detected): cannot be opened: /dev/parport0: "
+                       "permission denied (group "),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("; the program uses sim-printer instead\n"), std::string::npos) << o.out;
+}
+
+// Output that cannot be written is an error, as for any command-line tool.
+TEST(CommandLine, HelpVersionAndPortsReportAFailedWrite) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  for (const char* args : {"--help", "--version", "--ports"})
+    for (const char* out : {">/dev/full", ">&-"}) {
+      SCOPED_TRACE(std::string(args) + " " + out);
+      const Outcome o = run_velkora(args, "", out);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err.rfind("velkora: cannot write to standard output: ", 0), 0u) << o.err;
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+}
+
+// A hostile value comes back escaped and cut, never as terminal controls.
+TEST(CommandLine, MessagesShowValuesEscapedAndCut) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  const Outcome o = run_velkora(R"x("$(printf -- '--\033]2;TITLE\007\033[2J')")x");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "velkora: unknown option '--\\x1b]2;TITLE\\x07\\x1b[2J' (see --help)\n");
+  const Outcome big = run_velkora("--lpt1=$(printf 'x%.0s' $(seq 100000))");
+  EXPECT_EQ(big.status, 2);
+  EXPECT_LT(big.err.size(), 200u);
+  EXPECT_NE(big.err.find("x…'"), std::string::npos) << big.err;
 }
 
 }  // namespace

@@ -169,4 +169,26 @@ TEST(Config, UsageNamesEveryOptionAdapterAndVariable) {
     EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 
+TEST(Config, PrintableEscapesControlsAndBadBytesAndCuts) {
+  const struct {
+    std::string in;
+    std::size_t max;
+    std::string out;
+  } cases[] = {
+      {"plain /dev/parport0", 60, "plain /dev/parport0"},
+      {"\x1b]2;T\x07", 60, "\\x1b]2;T\\x07"},
+      {"a\\b", 60, "a\\\\b"},
+      {"tab\there\n", 60, "tab\\x09here\\x0a"},
+      {"del\x7f", 60, "del\\x7f"},
+      {"порт", 60, "порт"},                     // valid UTF-8 stays
+      {"\xc3\x28 \xff \xe2\x82", 60, "\\xc3( \\xff \\xe2\\x82"},  // invalid and cut-off sequences
+      {"\xc2\x9b" "2J", 60, "\\xc2\\x9b2J"},       // a C1 control (CSI) in UTF-8
+      {"\xc0\xaf", 60, "\\xc0\\xaf"},              // an overlong form
+      {"abcdef", 3, "abc…"},
+      {"abc", 3, "abc"},
+      {"ппппп", 2, "пп…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::printable(c.in, c.max), c.out) << c.in;
+}
+
 }  // namespace

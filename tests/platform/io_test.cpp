@@ -214,7 +214,7 @@ TEST(SimAdapters, SpoolFileCollectsLatchedBytes) {
 
 TEST(SimAdapters, UnusableAdaptersAreRefused) {
   for (const char* name :
-       {"ppdev:/dev/parport0", "io:0x378", "sim-printer:/nonexistent-dir/spool"}) {
+       {"ppdev:/nonexistent-dir/parport0", "sim-printer:/nonexistent-dir/spool"}) {
     const auto adapter = platform::parse_adapter(name);
     ASSERT_TRUE(adapter) << name;
     EXPECT_THROW(platform::make_adapter(*adapter), platform::ConfigError) << name;

@@ -1,0 +1,21 @@
+// Direct port I/O: permission for a range of I/O addresses, and single byte
+// reads and writes. Only on x86 processors.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::direct_io {
+
+constexpr bool AVAILABLE =
+#if defined(__x86_64__) || defined(__i386__)
+    true;
+#else
+    false;
+#endif
+
+// ioperm(from, count, on): 0 or the errno.
+int permit(std::uint16_t from, unsigned count, bool on);
+std::uint8_t in(std::uint16_t address);
+void out(std::uint16_t address, std::uint8_t value);
+
+}  // namespace platform::direct_io

@@ -1,0 +1,273 @@
+// The adapter table, port detection and the resolution of the port table.
+#include "platform/ports.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include "platform/adapters.hpp"
+#include "platform/cp866.hpp"
+#include "platform/io_adapter.hpp"
+#include "platform/ppdev_adapter.hpp"
+
+namespace platform {
+
+namespace {
+
+bool no_rest(std::string_view rest, AdapterSpec&) { return rest.empty(); }
+
+bool parse_sim_printer(std::string_view rest, AdapterSpec& spec) {
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != ':') return false;
+  spec.path = std::string(rest.substr(1));
+  return true;
+}
+
+bool parse_device(std::string_view rest, AdapterSpec& spec) {
+  if (rest.empty()) return false;
+  spec.path = std::string(rest);
+  return true;
+}
+
+bool parse_io(std::string_view rest, AdapterSpec& spec) {
+  if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
+  const std::string_view digits = rest.substr(2);
+  if (digits.size() > 4) return false;
+  unsigned value = 0;
+  for (char c : digits) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u)) return false;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(u) ? c - '0' : std::tolower(u) - 'a' + 10);
+  }
+  // 0 would mean "no port"; the three registers must fit in the I/O space.
+  if (value == 0 || value > 0xFFFD) return false;
+  spec.address = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+std::unique_ptr<Adapter> make_absent(const AdapterSpec&) { return nullptr; }
+
+using K = AdapterSpec::Kind;
+
+const std::array<AdapterKind, 6> KINDS{{
+    {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
+     "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp,
+     parse_sim_printer, make_sim_printer},
+    {K::SimLoopback, "sim-loopback", "sim-loopback",
+     "simulated loopback plug (data lines wired to status lines)", "имитация заглушки"_cp, no_rest,
+     make_sim_loopback},
+    {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
+     "имитация пустого порта"_cp, no_rest, make_sim_unplugged},
+    {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, no_rest, make_absent},
+    {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
+     "a real port through the kernel's parport device (needs its group, often lp)", {},
+     parse_device, make_ppdev},
+    {K::Io, "io:", "io:0xADDR",
+     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, parse_io, make_io},
+}};
+
+std::string hex_address(std::uint16_t value) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), HEX[value % 16]);
+    value = static_cast<std::uint16_t>(value / 16);
+  } while (value != 0);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits + "h";
+}
+
+const char* origin_name(PortOrigin origin, unsigned n) {
+  switch (origin) {
+    case PortOrigin::Option: return n == 1 ? "--lpt1" : n == 2 ? "--lpt2" : n == 3 ? "--lpt3" : "--lpt4";
+    case PortOrigin::Environment:
+      return n == 1 ? "VELKORA_LPT1" : n == 2 ? "VELKORA_LPT2" : n == 3 ? "VELKORA_LPT3" : "VELKORA_LPT4";
+    case PortOrigin::Detected: return "detected";
+    case PortOrigin::Default: break;
+  }
+  return "default";
+}
+
+}  // namespace
+
+std::span<const AdapterKind> ADAPTER_KINDS() { return KINDS; }
+
+const AdapterKind& adapter_kind(AdapterSpec::Kind kind) {
+  for (const AdapterKind& k : KINDS)
+    if (k.kind == kind) return k;
+  return KINDS[3];  // absent
+}
+
+std::optional<AdapterSpec> parse_adapter(const std::string& text) {
+  for (const AdapterKind& k : KINDS) {
+    if (text.rfind(k.prefix, 0) != 0) continue;
+    AdapterSpec spec;
+    spec.kind = k.kind;
+    spec.text = text;
+    if (k.parse(std::string_view(text).substr(k.prefix.size()), spec)) return spec;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
+  return adapter_kind(wanted.kind).make(wanted);
+}
+
+std::string adapter_usage() {
+  std::string u;
+  for (const AdapterKind& k : KINDS) {
+    std::string line = "  " + std::string(k.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, 27), ' ');
+    u += line + std::string(k.help) + "\n";
+  }
+  return u;
+}
+
+// ---- detection ---------------------------------------------------------------
+
+SystemProbe::SystemProbe(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string SystemProbe::under_root(const std::string& path) const {
+  return root_ == "/" || root_.empty() ? path : root_ + path;
+}
+
+std::string SystemProbe::device(unsigned n) const {
+  return under_root("/dev/parport" + std::to_string(n));
+}
+
+bool SystemProbe::device_exists(unsigned n) const {
+  struct stat st {};
+  return ::stat(device(n).c_str(), &st) == 0;
+}
+
+std::optional<std::uint16_t> SystemProbe::base_address(unsigned n) const {
+  const std::string path = under_root("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[64];
+  const auto got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  std::size_t i = 0;
+  const auto size = static_cast<std::size_t>(got);
+  while (i < size && (buf[i] == ' ' || buf[i] == '\t')) ++i;
+  unsigned long value = 0;
+  const std::size_t first = i;
+  for (; i < size && std::isdigit(static_cast<unsigned char>(buf[i])) && value <= 0xFFFF; ++i)
+    value = value * 10 + static_cast<unsigned long>(buf[i] - '0');
+  if (i == first || value == 0 || value > 0xFFFD) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<unsigned> parport_number(std::string_view path) {
+  static constexpr std::string_view NAME = "parport";
+  const std::size_t at = path.rfind(NAME);
+  if (at == std::string_view::npos || at + NAME.size() + 1 != path.size()) return std::nullopt;
+  const char digit = path.back();
+  if (digit < '0' || digit > '9') return std::nullopt;
+  return static_cast<unsigned>(digit - '0');
+}
+
+// ---- resolution ------------------------------------------------------------------
+
+Port default_port(unsigned n) {
+  Port p;
+  p.adapter = *parse_adapter(n == 1 ? "sim-printer" : n == 2 ? "sim-loopback" : "absent");
+  p.base = p.adapter.kind == K::Absent ? 0 : sim_base(n);
+  return p;
+}
+
+Ports resolve_ports(const Config& config, const PortProbe& probe) {
+  Ports ports;
+  for (unsigned n = 1; n <= 4; ++n) {
+    Port& p = ports[n - 1];
+    const AdapterSpec& given = config.lpt[n - 1];
+    if (given.origin != PortOrigin::Default) {
+      p.adapter = given;
+    } else if (config.detect_ports && probe.device_exists(n - 1)) {
+      p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
+      p.adapter.origin = PortOrigin::Detected;
+    } else {
+      p.adapter = given;
+    }
+    switch (p.adapter.kind) {
+      case K::Absent: p.base = 0; break;
+      case K::Io: p.base = p.adapter.address; break;
+      case K::Ppdev:
+        if (const auto number = parport_number(p.adapter.path))
+          p.base = probe.base_address(*number).value_or(0);
+        break;
+      default: p.base = sim_base(n); break;
+    }
+  }
+  return ports;
+}
+
+OpenedPort open_port(unsigned n, const Port& port) {
+  OpenedPort opened;
+  opened.port = port;
+  try {
+    opened.adapter = make_adapter(port.adapter);
+  } catch (const ConfigError& e) {
+    if (port.adapter.origin != PortOrigin::Detected) throw;
+    opened.port = default_port(n);
+    opened.adapter = make_adapter(opened.port.adapter);
+    opened.notice = "LPT" + std::to_string(n) + ": " + e.what() + " (using " +
+                    opened.port.adapter.text + " instead)";
+  }
+  return opened;
+}
+
+std::string ports_report(const Ports& ports) {
+  std::string out;
+  for (unsigned n = 1; n <= 4; ++n) {
+    const Port& p = ports[n - 1];
+    out += "LPT" + std::to_string(n) + ": " + printable(p.adapter.text);
+    if (p.adapter.kind != K::Absent)
+      out += p.base != 0 ? " at " + hex_address(p.base) : std::string(" at an unknown address");
+    out += std::string(" (") + origin_name(p.adapter.origin, n) + "): ";
+    if (p.adapter.kind == K::Absent) {
+      out += "no port\n";
+      continue;
+    }
+    try {
+      const auto adapter = make_adapter(p.adapter);
+      out += adapter_kind(p.adapter.kind).screen.empty() ? "can be opened\n" : "simulated\n";
+    } catch (const ConfigError& e) {
+      out += std::string("cannot be opened: ") + e.what();
+      if (p.adapter.origin == PortOrigin::Detected)
+        out += "; the program uses " + default_port(n).adapter.text + " instead";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+std::string port_caption(unsigned n, const Port& port, const std::string& failed_device) {
+  std::string text = std::string("LPT"_cp) + std::to_string(n) + ": ";
+  const AdapterKind& kind = adapter_kind(port.adapter.kind);
+  if (!failed_device.empty()) {
+    text += std::string("имитация, "_cp) + cp866::from_utf8(printable(failed_device, 24)) +
+            std::string(" недоступен"_cp);
+  } else if (!kind.screen.empty()) {
+    text += kind.screen;
+  } else {
+    text += port.adapter.kind == K::Io ? std::string("прямой доступ"_cp)
+                                       : cp866::from_utf8(printable(port.adapter.path, 24));
+    text += port.base != 0 ? " (" + hex_address(port.base) + ")" : std::string(" (адрес не найден)"_cp);
+  }
+  return text;
+}
+
+std::string identity_problem() {
+  if (::getuid() == ::geteuid() && ::getgid() == ::getegid()) return {};
+  return "refusing to run set-user-ID or set-group-ID (real and effective ids differ); "
+         "remove the bit with 'chmod u-s,g-s' on the program and give the user the port's "
+         "group instead";
+}
+
+}  // namespace platform

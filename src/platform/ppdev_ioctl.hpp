@@ -1,0 +1,33 @@
+// The kernel's user-space parallel-port driver, one call per request. Each
+// call returns 0 or the errno of the failed request; nothing else happens here.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::ppdev {
+
+// open(path, O_RDWR): the descriptor, or -errno.
+int open_device(const char* path);
+void close_device(int fd);
+
+int exclusive(int fd);   // PPEXCL: no other driver may share the port
+int claim(int fd);       // PPCLAIM
+int release(int fd);     // PPRELEASE
+
+int read_data(int fd, std::uint8_t& value);      // PPRDATA
+int write_data(int fd, std::uint8_t value);      // PPWDATA
+int read_status(int fd, std::uint8_t& value);    // PPRSTATUS
+int read_control(int fd, std::uint8_t& value);   // PPRCONTROL (bits 0–3)
+int write_control(int fd, std::uint8_t value);   // PPWCONTROL (bits 0–3)
+int data_direction(int fd, bool reverse);        // PPDATADIR: true = data lines are inputs
+
+// The device's group, its mode as ls shows it ("crw-rw----") and whether it is
+// a character device; false if it cannot be looked at.
+struct DeviceInfo {
+  bool character_device = false;
+  std::uint32_t gid = 0;
+  char mode[11] = {};
+};
+bool device_info(const char* path, DeviceInfo& info);
+
+}  // namespace platform::ppdev
