@@ -98,3 +98,14 @@ expect_exit_zero() {
   done
   screen | grep -qx "EXIT=0" || fail "exit status is not 0"
 }
+
+# editor_write_data PORT VALUE: the register editor (F3) on port PORT, a new
+# data value typed over the old one, Enter; returns once the editor is closed.
+editor_write_data() {
+  tm send-keys -t main F3
+  expect_at 8 29 " Редактируем порт LPT$1 "
+  tm send-keys -t main "$2"
+  expect_at 10 32 "$(printf '%-12s' "$2")"
+  tm send-keys -t main Enter
+  wait_gone "Редактируем"
+}

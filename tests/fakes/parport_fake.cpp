@@ -16,8 +16,6 @@
 //   FAKE_PARPORT_GID         the device's group (default 7)
 //   FAKE_PARPORT_EUID        geteuid() answers this (real and effective ids differ)
 //   FAKE_PARPORT_LOG         every request is also appended to this file
-//   FAKE_PARPORT_DRIVE       a file holding two hex digits: the data lines are
-//                            driven to that value when it changes (another writer)
 // ioperm always fails with EPERM: no test may reach real I/O ports.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,7 +44,7 @@ struct State {
   bool notty = false;
   long fail_after = -1;  // register requests left before ENODEV; -1: never
   long euid = -1;
-  std::string log_path, drive_path, drive_seen;
+  std::string log_path;
   int fd = -1;           // the open device, -1 if none
   bool claimed = false;
   unsigned char data = 0, control = 0x0C;
@@ -68,7 +66,6 @@ State& state() {
     if (env("FAKE_PARPORT_GID")) s.gid = std::atoi(env("FAKE_PARPORT_GID"));
     if (env("FAKE_PARPORT_EUID")) s.euid = std::atol(env("FAKE_PARPORT_EUID"));
     if (env("FAKE_PARPORT_LOG")) s.log_path = env("FAKE_PARPORT_LOG");
-    if (env("FAKE_PARPORT_DRIVE")) s.drive_path = env("FAKE_PARPORT_DRIVE");
   }
   return s;
 }
@@ -134,23 +131,6 @@ int fake_open(const char* path) {
   return fd;
 }
 
-void drive() {
-  State& s = state();
-  if (s.drive_path.empty()) return;
-  static auto real_open = next<int (*)(const char*, int, ...)>("open");
-  const int fd = real_open(s.drive_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char buf[8] = {};
-  const auto n = ::read(fd, buf, 2);
-  ::close(fd);
-  if (n != 2) return;
-  const std::string seen(buf, 2);
-  if (seen == s.drive_seen) return;
-  s.drive_seen = seen;
-  s.data = static_cast<unsigned char>(std::strtoul(seen.c_str(), nullptr, 16));
-  record("drive", s.data);
-}
-
 int fail(int error) {
   errno = error;
   return -1;
@@ -185,10 +165,9 @@ int fake_ioctl(unsigned long request, void* arg) {
       record("PPCLAIM");
       return 0;
     case PPRELEASE: s.claimed = false; record("PPRELEASE"); return 0;
-    case PPRDATA: drive(); *byte = s.data; record("PPRDATA", *byte); return 0;
+    case PPRDATA: *byte = s.data; record("PPRDATA", *byte); return 0;
     case PPWDATA: s.data = *byte; record("PPWDATA", *byte); return 0;
     case PPRSTATUS:
-      drive();
       *byte = static_cast<unsigned char>((((s.data & 0x1F) << 3) ^ 0x80) | 0x07);
       record("PPRSTATUS", *byte);
       return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -182,6 +183,43 @@ TEST(PrinterDevice, UnwritableFileTargetNamesTheCause) {
     EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_NOT_OPEN) << k.target;
     EXPECT_EQ(r.prn_output(), "");
   }
+}
+
+// A path target is appended to and never truncated, whether it is a file that
+// was there before or a character device; nothing is ever created under /dev.
+TEST(PrinterDevice, PathTargetsAreAppendedAndDevicesNeverCreated) {
+  {
+    platform::Config c = platform::default_config();
+    c.prn = "old.prn";
+    rig::Rig r(c);
+    std::ofstream(r.dir() + "/old.prn", std::ios::binary) << "kept ";
+    ASSERT_EQ(platform::PRN_OPEN(), 0);
+    EXPECT_EQ(platform::PRN_WRITE("added"), 0);
+    EXPECT_EQ(platform::PRN_CLOSE(), 0);
+    std::ifstream in(r.dir() + "/old.prn", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "kept added");
+  }
+  const struct {
+    const char* target;
+    int open, write, error;
+  } cases[] = {
+      {"/dev/null", platform::PRN_OK, platform::PRN_OK, 0},
+      {"/dev/full", platform::PRN_OK, platform::PRN_FILE_FAULT, ENOSPC},
+      {"/dev/velkora-no-such-printer", platform::PRN_FILE_FAULT, platform::PRN_FILE_FAULT, ENOENT},
+  };
+  for (const auto& k : cases) {
+    platform::Config c = platform::default_config();
+    c.prn = k.target;
+    rig::Rig r(c);
+    EXPECT_EQ(platform::PRN_OPEN(), k.open) << k.target;
+    EXPECT_EQ(platform::PRN_WRITE("ab"), k.write) << k.target;
+    if (k.error != 0) {
+      EXPECT_EQ(platform::PRN_FILE_ERRNO(), k.error) << k.target;
+    }
+    platform::PRN_CLOSE();
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/velkora-no-such-printer"));
 }
 
 }  // namespace

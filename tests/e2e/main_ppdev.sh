@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A real port in a real terminal, through the parport stand-in (a loopback plug
+# on /dev/parport0): detection takes the device as LPT1 at the address from
+# /proc, the splash names it, the register panel shows the plug's status
+# following a data write made in the register editor, and SIGTERM ends the
+# program with the port released.
+#
+#   bash main_ppdev.sh <path-to-velkora> <build-dir>
+set -u
+
+SESSION_NAME=ppdev
+# shellcheck source=main_common.bash
+source "$(dirname "$0")/main_common.bash"
+
+FAKE="$BUILD/tests/libparport_fake.so"
+if [ ! -e "$FAKE" ]; then
+  echo "skipped: the parport stand-in is not built"
+  exit 77
+fi
+WORK=$(mktemp -d /tmp/velkora-e2e-ppdev-XXXXXX)
+trap 'cleanup; rm -rf "$WORK"' EXIT
+LOG="$WORK/requests"
+
+tm send-keys -t main "cd '$WORK' && LD_PRELOAD='$FAKE' ASAN_OPTIONS=verify_asan_link_order=0 \
+FAKE_PARPORT_DEVICE=/dev/parport0 FAKE_PARPORT_LOG='$LOG' '$VELKORA'; echo EXIT=\$?" Enter
+
+expect_at 12 39 "OK"
+wait_for "LPT1: /dev/parport0 (378h)"
+tm send-keys -t main Enter
+expect_at 1 36 " Порт LPT1 "
+expect_at 21 3 "Состояние линий порта  = 00000000 (0=00h)"
+expect_at 22 3 "Регистр состояния      = 10000111 (135=87h)"
+expect_at 23 3 "Регистр управления     = 11001100 (204=CCh)"
+grep -q '^PPCLAIM ' "$LOG" || fail "the port was not claimed"
+
+# A data write in the editor; the plug wires data bits 0-4 back to the status lines.
+editor_write_data 1 10
+expect_at 21 3 "Состояние линий порта  = 00001010 (10=0Ah)"
+expect_at 22 3 "Регистр состояния      = 11010111 (215=D7h)"
+grep -q '^PPWDATA 0A ' "$LOG" || fail "the data write did not reach the device"
+echo "ok: the status lines follow the data write"
+
+# SIGTERM: the handler lets go of the port before the process ends.
+shell=$(tm display-message -p -t main '#{pane_pid}')
+pid=$(pgrep -P "$shell" | head -n 1)
+[ -n "$pid" ] || fail "the program is not running"
+kill -TERM "$pid"
+wait_for "EXIT=143"
+tail -n 2 "$LOG" | grep -q '^PPRELEASE ' || fail "the port was not released: $(tail -n 3 "$LOG")"
+tail -n 1 "$LOG" | grep -q '^close ' || fail "the device was not closed: $(tail -n 3 "$LOG")"
+echo "ok: SIGTERM released the port"
