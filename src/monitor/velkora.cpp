@@ -68,7 +68,11 @@ void ZAST() {
   windos::WRITEABS(20, Y1, "════"_cp);
   windos::SETCURSV(windos::CURT::OFF);
   windos::SETATR(0, 7);
-  windos::CENTERWRITE(2, std::string("VELKORA "_cp) + VELKORA_VERSION + std::string(" - монитор порта LPT"_cp));
+  std::string title;  // appended to, not built from a literal: clang 14 crashes on that
+  title += "VELKORA "_cp;
+  title += VELKORA_VERSION;
+  title += " - монитор порта LPT"_cp;
+  windos::CENTERWRITE(2, title);
   windos::CENTERWRITE(4, platform::PORT_CAPTION(lpt::PORT_NOMER).substr(0, X2 - X1 - 1));
   button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
   Z.CLOSEW();
@@ -94,8 +98,13 @@ void STOPSTART() {
 void REFRESH() {
   DRAW_REGS();
   DRAW_SOST();
-  if (platform::PORT_FAILED(lpt::PORT_NOMER))
-    windos::HELPIN25(std::string("LPT"_cp) + windos::LST(lpt::PORT_NOMER) + std::string(": устройство недоступно"_cp));
+  if (platform::PORT_FAILED(lpt::PORT_NOMER)) {
+    std::string line;  // appended to, not built from a literal: clang 14 crashes on that
+    line += "LPT"_cp;
+    line += windos::LST(lpt::PORT_NOMER);
+    line += ": устройство недоступно"_cp;
+    windos::HELPIN25(line);
+  }
 }
 
 // Item 4: one pulse on STROBE, as long as one refresh, with a sample before,

@@ -247,18 +247,27 @@ std::string ports_report(const Ports& ports) {
   return out;
 }
 
+// The texts are appended, never built from a literal: clang 14 crashes on that.
 std::string port_caption(unsigned n, const Port& port, const std::string& failed_device) {
-  std::string text = std::string("LPT"_cp) + std::to_string(n) + ": ";
+  std::string text;
+  text += "LPT"_cp;
+  text += std::to_string(n) + ": ";
   const AdapterKind& kind = adapter_kind(port.adapter.kind);
   if (!failed_device.empty()) {
-    text += std::string("имитация, "_cp) + cp866::from_utf8(printable(failed_device, 24)) +
-            std::string(" недоступен"_cp);
+    text += "имитация, "_cp;
+    text += cp866::from_utf8(printable(failed_device, 24));
+    text += " недоступен"_cp;
   } else if (!kind.screen.empty()) {
     text += kind.screen;
   } else {
-    text += port.adapter.kind == K::Io ? std::string("прямой доступ"_cp)
-                                       : cp866::from_utf8(printable(port.adapter.path, 24));
-    text += port.base != 0 ? " (" + hex_address(port.base) + ")" : std::string(" (адрес не найден)"_cp);
+    if (port.adapter.kind == K::Io)
+      text += "прямой доступ"_cp;
+    else
+      text += cp866::from_utf8(printable(port.adapter.path, 24));
+    if (port.base != 0)
+      text += " (" + hex_address(port.base) + ")";
+    else
+      text += " (адрес не найден)"_cp;
   }
   return text;
 }
