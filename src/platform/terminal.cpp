@@ -103,17 +103,17 @@ std::string terminfo(const char* cap) {
 // The terminal type names a screen whose cursor can be put anywhere; prints
 // the reason on standard error if not. Nothing is sent to the terminal.
 bool can_address_cursor() {
-  const char* term = std::getenv("TERM");
+  const std::string term = printable(std::getenv("TERM") ? std::getenv("TERM") : "");
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-    std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term ? term : "");
+    std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term.c_str());
     return false;
   }
   const bool ok = !terminfo("cup").empty() && tigetflag("hc") <= 0;
   del_curterm(set_curterm(nullptr));
   if (!ok)
     std::fprintf(stderr, "velkora: the terminal type \"%s\" cannot move the cursor; a full-screen terminal is needed\n",
-                 term ? term : "");
+                 term.c_str());
   return ok;
 }
 
@@ -146,7 +146,7 @@ class Terminal {
     if (screen_ == nullptr) {
       signals::uninstall();
       const char* term = std::getenv("TERM");
-      std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term ? term : "");
+      std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", printable(term ? term : "").c_str());
       return false;
     }
     open_ = true;

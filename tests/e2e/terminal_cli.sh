@@ -37,4 +37,10 @@ type_line "clear; echo MARK; '$VELKORA' --lpt1=ppdev:/dev/parport-none; echo EXI
 expect_screen '^EXIT=2$' "an adapter that cannot be opened: status 2"
 expect_screen '^velkora: ' "an adapter that cannot be opened: the message"
 expect_screen '^MARK$' "an adapter that cannot be opened: the screen is left alone"
+# A terminal type that is really an escape string comes back escaped, not obeyed.
+type_line "clear; TERM=\$'\\e]2;PWNED\\a\\e[31m' '$VELKORA'; echo EXIT=\$?"
+expect_screen '^velkora: cannot use the terminal type "\\x1b\]2;PWNED\\x07\\x1b\[31m"$' "a hostile TERM: shown escaped"
+expect_screen '^EXIT=2$' "a hostile TERM: status 2"
+[ "$(T display-message -p -t 0 '#{pane_title}')" != PWNED ] && pass "a hostile TERM: the title is untouched" ||
+  fail "a hostile TERM retitled the terminal"
 finish
