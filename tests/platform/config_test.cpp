@@ -165,8 +165,11 @@ TEST(Config, UsageNamesEveryOptionAdapterAndVariable) {
   for (const char* word :
        {"/M", "/2", "--lpt1=", "--prn=", "--help", "--version", "sim-printer[:SPOOLFILE]",
         "sim-loopback", "sim-unplugged", "absent", "ppdev:/dev/parportN", "io:0xADDR",
-        "VELKORA_LPT1", "VELKORA_PRN", "NO_COLOR", "378h", "278h"})
+        "VELKORA_LPT1", "VELKORA_PRN", "NO_COLOR", "378h", "278h", "--ports",
+        "/dev/parport0 ... /dev/parport3 become LPT1 ... LPT4", "base-addr", "sudo usermod -aG lp",
+        "CAP_SYS_RAWIO", "/dev/usb/lp0"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
+  EXPECT_EQ(u.find("not in this build"), std::string::npos);
 }
 
 TEST(Config, PrintableEscapesControlsAndBadBytesAndCuts) {
