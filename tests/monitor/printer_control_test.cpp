@@ -151,7 +151,10 @@ TEST(PrinterControl, TheStringStaysAndCanBeSentAgain) {
   testing_support::Session s;
   send_string(s, "\"hi\"");
   choose(s, 10);
-  s.check([](rig::Rig& r) { EXPECT_EQ(r.text(29, 20, 4), "\"hi\""); }).key(Key::Esc);
+  s.check([](rig::Rig& r) {
+     EXPECT_EQ(r.text(29, 20, 4), "\"hi\"");
+     EXPECT_EQ(r.attr(29, 20), 0x1F);  // touched text: white on blue
+   }).key(Key::Esc);
   EXPECT_TRUE(run_control(s));
   EXPECT_EQ(s.printer().received(), "hi\r\nhi\r\n");
 }
