@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program on a terminal that takes no output (a stalled link): signals and
-the normal way out must still end it at once.
+the normal way out must still end it at once, and output stopped while it was
+stopped is started again when it continues.
 
     stalled_terminal.py VELKORA KEYECHO
 
@@ -142,6 +143,39 @@ def exit_on_stopped_output(argv, workdir):
         p.close()
 
 
+def state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def output_restarted_on_continue(argv, workdir):
+    """Output stopped while the program was stopped (Ctrl+S under the shell's
+    modes): when it is continued it starts the output again and redraws."""
+    p = Program(argv, workdir)
+    try:
+        p.read_until_quiet()
+        os.kill(p.pid, signal.SIGSTOP)
+        for _ in range(200):
+            if state(p.pid) == "T":
+                break
+            time.sleep(0.005)
+        termios.tcflow(p.slave, termios.TCOOFF)
+        os.kill(p.pid, signal.SIGCONT)
+        got = b""
+        end = time.monotonic() + 2.0
+        while b"keyecho" not in got and time.monotonic() < end:
+            r, _, _ = select.select([p.master], [], [], 0.1)
+            if r:
+                got += os.read(p.master, 65536)
+        check(b"keyecho" in got, "continued: output started again and the screen redrawn")
+        os.write(p.master, b"q")
+        took = p.wait_exit(2.0)
+        check(took is not None and p.shell_status() == 0, "continued: q still ends it with status 0")
+    finally:
+        termios.tcflow(p.slave, termios.TCOON)
+        p.close()
+
+
 def main():
     velkora, keyecho = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as workdir:
@@ -149,6 +183,7 @@ def main():
             signal_on_backlog([velkora], workdir, name, wanted)
         signal_on_backlog([keyecho], workdir, "TERM", 143)
         exit_on_stopped_output([keyecho], workdir)
+        output_restarted_on_continue([keyecho], workdir)
     return 1 if failures else 0
 
 

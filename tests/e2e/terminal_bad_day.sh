@@ -2,14 +2,19 @@
 # bytes typed at it; afterwards the terminal is exactly as it was.
 . "$(dirname "$0")/terminal_common.bash"
 
-# The screen without the live trace (columns 13 … 62 of rows 2 … 19 keep moving).
+# The screen without what keeps moving: the live trace (columns 13 … 62 of
+# rows 2 … 19) and the register values (rows 21 … 23 from column 27).
 still_part() {
   screen_text | python3 -c '
 import sys
 rows = sys.stdin.read().split("\n")[:25]
 for y, row in enumerate(rows, 1):
     row = row.ljust(80)
-    print(row[:12] + " " * 50 + row[62:] if 2 <= y <= 19 else row)'
+    if 2 <= y <= 19:
+        row = row[:12] + " " * 50 + row[62:]
+    elif 21 <= y <= 23:
+        row = row[:26]
+    print(row)'
 }
 
 # Every mode the program may set, as tmux tracks it: alternate screen, cursor
@@ -43,8 +48,8 @@ expect_screen '^EXIT=0$' "Esc still ends it normally"
 
 # ---- 1 MB of random bytes as keyboard input ----
 # The program runs under a script that records the terminal's settings before
-# and after it; what is left of the input afterwards is swallowed unechoed, and
-# the control keys in it do not end the script.
+# and after it, then sleeps without reading: what is left of the input is not
+# echoed, and its control keys (Ctrl+C, Ctrl+D …) do not end the pane.
 seed=${VELKORA_SEED:-$RANDOM}
 python3 -c 'import random, sys; sys.stdout.buffer.write(random.Random(int(sys.argv[1])).randbytes(1 << 20))' \
   "$seed" > "$WORK/junk"
@@ -55,7 +60,7 @@ stty -a > before.txt
 '$VELKORA'
 echo \$? > status.txt
 stty -a > after.txt
-exec cat > /dev/null
+exec sleep 600
 RUN
 run_in_pane "bash '$WORK/run.sh'"
 wait_for 'VELKORA' 5 || fail "the splash did not come"
@@ -69,7 +74,7 @@ wait_file() {  # wait_file PATH TENTHS
   return 1
 }
 wait_file "$WORK/status.txt" 200
-pid=$(pgrep -f -x "$VELKORA" | head -n 1)
+pid=$(program_pid)  # the program under the script, if it still runs
 [ -n "$pid" ] && kill -TERM "$pid"
 wait_file "$WORK/status.txt" 50
 if [ -e "$WORK/status.txt" ]; then
