@@ -79,11 +79,10 @@ std::string hex_address(std::uint16_t value) {
   return digits + "h";
 }
 
-const char* origin_name(PortOrigin origin, unsigned n) {
+std::string origin_name(PortOrigin origin, unsigned n) {
   switch (origin) {
-    case PortOrigin::Option: return n == 1 ? "--lpt1" : n == 2 ? "--lpt2" : n == 3 ? "--lpt3" : "--lpt4";
-    case PortOrigin::Environment:
-      return n == 1 ? "VELKORA_LPT1" : n == 2 ? "VELKORA_LPT2" : n == 3 ? "VELKORA_LPT3" : "VELKORA_LPT4";
+    case PortOrigin::Option: return "--lpt" + std::to_string(n);
+    case PortOrigin::Environment: return "VELKORA_LPT" + std::to_string(n);
     case PortOrigin::Detected: return "detected";
     case PortOrigin::Default: break;
   }
@@ -229,7 +228,7 @@ std::string ports_report(const Ports& ports) {
     out += "LPT" + std::to_string(n) + ": " + printable(p.adapter.text);
     if (p.adapter.kind != K::Absent)
       out += p.base != 0 ? " at " + hex_address(p.base) : std::string(" at an unknown address");
-    out += std::string(" (") + origin_name(p.adapter.origin, n) + "): ";
+    out += " (" + origin_name(p.adapter.origin, n) + "): ";
     if (p.adapter.kind == K::Absent) {
       out += "no port\n";
       continue;

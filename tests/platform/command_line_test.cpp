@@ -1,6 +1,7 @@
 // The program binary's handling of host options, before the screen is touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,21 @@ TEST(CommandLine, MessagesShowValuesEscapedAndCut) {
   EXPECT_EQ(big.status, 2);
   EXPECT_LT(big.err.size(), 200u);
   EXPECT_NE(big.err.find("x…'"), std::string::npos) << big.err;
+}
+
+// Direct I/O asks for exactly the three registers at the port's own address.
+TEST(CommandLine, DirectIoAsksForTheThreeRegistersOnly) {
+  if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
+  if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
+  const auto log = std::filesystem::temp_directory_path() /
+                   ("velkora-ioperm-" + std::to_string(std::random_device{}()));
+  const Outcome o = run_velkora("--lpt3=io:0x3bc /2", with_fake("/dev/parport-none", "FAKE_PARPORT_LOG=" + log.string()));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("io:0x3bc: direct port I/O refused"), std::string::npos) << o.err;
+  const std::string requests = slurp(log);
+  std::filesystem::remove(log);
+  EXPECT_EQ(requests.rfind("ioperm 3BC 3 1 @", 0), 0u) << requests;
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 1) << requests;
 }
 
 }  // namespace
