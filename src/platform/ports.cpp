@@ -184,14 +184,10 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
   Ports ports;
   for (unsigned n = 1; n <= 4; ++n) {
     Port& p = ports[n - 1];
-    const AdapterSpec& given = config.lpt[n - 1];
-    if (given.origin != PortOrigin::Default) {
-      p.adapter = given;
-    } else if (config.detect_ports && probe.device_exists(n - 1)) {
+    p.adapter = config.lpt[n - 1];
+    if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1)) {
       p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
       p.adapter.origin = PortOrigin::Detected;
-    } else {
-      p.adapter = given;
     }
     switch (p.adapter.kind) {
       case K::Absent: p.base = 0; break;
