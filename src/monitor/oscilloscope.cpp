@@ -56,14 +56,14 @@ CAPTURE_INFO capture_info(const CAPTURE& c) {
 void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
   BB = lpt::GET_LPT_UPR(adr);
   lpt::SETBIT(BB, 0, true);
-  const std::uint64_t started = platform::bus_micros();
+  const std::uint64_t started = platform::host_nanos();
   take(adr, c, 1, OSC_RISE);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 1; sample OSC_RISE is taken again
   lpt::SETBIT(BB, 0, false);
   take(adr, c, OSC_RISE, OSC_FALL);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 0; sample OSC_FALL is taken again
   take(adr, c, OSC_FALL, OSC_SAMPLES);
-  c.NS = (platform::bus_micros() - started) * 1000;
+  c.NS = platform::host_nanos() - started;
   c.ADR = adr;
   c.WHEN = platform::UTC_MILLIS();
 }

@@ -23,7 +23,7 @@ inline constexpr std::size_t OSC_FALL = 200;  // the first sample taken after th
 struct CAPTURE {
   std::array<std::uint8_t, OSC_SAMPLES> S{};  // status register
   std::array<std::uint8_t, OSC_SAMPLES> U{};  // control register
-  // Where and when, for the period file: the port's base address, the bus time
+  // Where and when, for the period file: the port's base address, the host time
   // from before sample 1 to after sample 700 (ns), and the UTC time (ms since 1970).
   std::uint16_t ADR = 0;
   std::uint64_t NS = 0;

@@ -498,6 +498,15 @@ std::uint64_t bus_micros() {
   return mm.bus_counter + mm.host->micros();
 }
 
+std::uint64_t Host::nanos() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+std::uint64_t host_nanos() {
+  return m().host->nanos();
+}
+
 Adapter* adapter(unsigned n) {
   if (n < 1 || n > 4) return nullptr;
   return m().adapters[n - 1].get();

@@ -171,6 +171,9 @@ class Host {
   virtual ~Host() = default;
   // Monotonic microseconds since the host started; never goes backwards.
   virtual std::uint64_t micros() = 0;
+  // The host's steady clock in nanoseconds, for measuring how long something
+  // took; only differences mean anything. The default reads the system's.
+  virtual std::uint64_t nanos();
   // Takes input that is already pending, without blocking.
   virtual void pump() {}
   // Shows the screen and blocks until input arrives or micros() reaches deadline.
@@ -207,7 +210,11 @@ struct CursorState {
 CursorState cursor();
 
 // Microseconds of bus time: one per register access plus the host's clock.
+// The simulated adapters run on it; it is no measure of how long anything took.
 std::uint64_t bus_micros();
+// Host time in nanoseconds (Host::nanos): what a stretch of work really took,
+// with no simulated bus time in it.
+std::uint64_t host_nanos();
 
 class Adapter;
 // The adapter behind table entry n (1 … 4), or nullptr.

@@ -101,6 +101,8 @@ class Rig : public platform::Host {
 
   // ---- Host ----
   std::uint64_t micros() override { return now_us_; }
+  // Host time is the virtual clock too, so it stands still during a capture.
+  std::uint64_t nanos() override { return now_us_ * 1000; }
   void wait(std::uint64_t deadline_us) override;
   void bell() override { ++bells_; }
   void pump() override;

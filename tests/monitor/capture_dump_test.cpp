@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <span>
 #include <sstream>
@@ -288,24 +289,69 @@ std::string text_of(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(missing)");
 }
 
-TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsMeasuredTime) {
-  for (const unsigned port : {1u, 2u}) {
-    testing_support::Session s;
+// A session whose host clock moves only while a register is accessed, by
+// `cost` ns per access, the way a real port takes time; the bus time moves by
+// 1 µs per access as always.
+class SlowPort : public testing_support::Session {
+ public:
+  // Every access to the port of table entry n advances the host clock.
+  SlowPort(unsigned n, std::uint64_t cost) {
+    auto timed = std::make_unique<Timed>(*this, cost);
+    Timed* t = timed.get();
+    t->inner = platform::swap_adapter(n, std::move(timed));
+  }
+  std::uint64_t nanos() override { return host_ns_; }
+
+ private:
+  class Timed : public platform::Adapter {
+   public:
+    Timed(SlowPort& host, std::uint64_t cost) : host_(host), cost_(cost) {}
+    std::uint8_t read(int reg, std::uint64_t now) override {
+      host_.host_ns_ += cost_;
+      return inner->read(reg, now);
+    }
+    void write(int reg, std::uint8_t value, std::uint64_t now) override {
+      host_.host_ns_ += cost_;
+      inner->write(reg, value, now);
+    }
+    std::string name() const override { return inner->name(); }
+    std::unique_ptr<platform::Adapter> inner;
+
+   private:
+    SlowPort& host_;
+    std::uint64_t cost_;
+  };
+  std::uint64_t host_ns_ = 5'000'000'000;
+};
+
+TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsHostTime) {
+  struct Case {
+    unsigned port;
+    std::uint64_t cost;  // host ns per register access
+    std::uint64_t ns;
+    const char* per_sample;
+  };
+  // The capture spans 1 406 accesses: 702 samples of two reads (samples 100
+  // and 200 are taken twice) and the two writes of STROBE; the read of the
+  // control register before sample 1 is outside it. None of the bus time.
+  for (const Case& t : {Case{1, 3000, 4218000, "6025.714"}, Case{2, 1, 1406, "2.009"}}) {
+    SCOPED_TRACE(testing::Message() << "LPT" << t.port << ", " << t.cost << " ns per access");
+    SlowPort s(t.port, t.cost);
     monitor::CAPTURE c;
     s.run([&] {
-      monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(static_cast<std::uint8_t>(port)), c);
+      monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(static_cast<std::uint8_t>(t.port)), c);
       EXPECT_TRUE(monitor::WRITE_OSC_FILES("", c).empty());
     });
-    // The rig's clock stands still; the bus takes 1 µs per access: 702
-    // samples of two reads (samples 100 and 200 are taken twice) and the two
-    // writes of STROBE.
-    EXPECT_EQ(c.NS, 1406000u);
+    EXPECT_EQ(c.NS, t.ns);
     const auto info = monitor::parse_capture_info(text_of("demo.osc.txt"));
     ASSERT_TRUE(info) << text_of("demo.osc.txt");
-    EXPECT_EQ(info->info.port, "LPT" + std::to_string(port));
-    EXPECT_EQ(info->info.adapter, port == 1 ? "sim-printer" : "sim-loopback");
-    EXPECT_EQ(info->info.duration_ns, 1406000u);
-    EXPECT_NE(text_of("demo.osc.txt").find("ns_per_sample=2008.571\n"), std::string::npos);
+    EXPECT_NE(text_of("demo.osc.txt").find("\nduration_ns=" + std::to_string(t.ns) + "\nns_per_sample=" +
+                                           t.per_sample + "\n"),
+              std::string::npos)
+        << text_of("demo.osc.txt");
+    EXPECT_EQ(info->info.port, "LPT" + std::to_string(t.port));
+    EXPECT_EQ(info->info.adapter, t.port == 1 ? "sim-printer" : "sim-loopback");
+    EXPECT_EQ(info->info.duration_ns, t.ns);
     std::string shape = info->info.captured;  // every digit as 9
     for (char& ch : shape)
       if (ch >= '0' && ch <= '9') ch = '9';

@@ -61,8 +61,8 @@ TEST_F(ScriptCapture, SimulatedPrinterShowsTheStrobeAndBusyInTheDump) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->info.port, "LPT1");
   EXPECT_EQ(info->info.adapter, "sim-printer");
-  // Each sample is two register accesses of at least 1 µs of bus time.
-  EXPECT_GE(info->info.duration_ns, 1406000u);
+  // The period printed is the one in the file: the capture's host time.
+  EXPECT_EQ(period, monitor::ns_per_sample_text(info->info.duration_ns));
   const monitor::SAMPLE_PERIOD p = info->period;
 
   const vcd_test::Dump d = dump(".");
