@@ -77,6 +77,24 @@ const std::vector<Window>& windows() {
   return list;
 }
 
+// The machine a run starts on: the defaults most of the time, else port 2,
+// monochrome, no mouse, or a heap too small for the help text.
+struct Variant {
+  const char* name;
+  std::vector<std::string> args;
+  bool mouse;
+  std::size_t maxavail;  // 0: as the machine has it
+};
+
+const Variant& variant(std::mt19937_64& rng) {
+  static const std::vector<Variant> list = {
+      {"defaults", {}, true, 0},  {"defaults", {}, true, 0},      {"defaults", {}, true, 0},
+      {"port 2", {"/2"}, true, 0}, {"monochrome", {"/M"}, true, 0}, {"no mouse", {}, false, 0},
+      {"little memory", {}, true, 3000},
+  };
+  return list[rng() % list.size()];
+}
+
 // What a crash report names: kept as plain text for the signal handler.
 char where[256] = "monkey: starting";
 
@@ -103,7 +121,12 @@ struct Totals {
 // One run of one window on a fresh rig; returns the fault, empty if none.
 std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left, Totals& totals,
                        unsigned seed, long seed_events) {
-  rig::Rig r(platform::default_config(), rig::Directory::Current);
+  const Variant& v = variant(rng);
+  platform::Config config = platform::default_config();
+  config.args = v.args;
+  rig::Rig r(config, rig::Directory::Current);
+  r.set_mouse_present(v.mouse);
+  if (v.maxavail != 0) r.set_maxavail(v.maxavail);
   monitor::initialise_units();
   help::SETHELPFILE("velkora.hlp"_cp);
   r.poll_limit(POLLS_PER_EVENT);
@@ -125,8 +148,8 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
     testing_support::add_random_event(s, pick, aim);
     ++events;
     --events_left;
-    std::snprintf(where, sizeof where, "monkey: crashed, seed %u, %s, event %ld of the run; repeat: %s\n",
-                  seed, w.name, events, repeat_command(seed, seed_events).c_str());
+    std::snprintf(where, sizeof where, "monkey: crashed, seed %u, %s (%s), event %ld of the run; repeat: %s\n",
+                  seed, w.name, v.name, events, repeat_command(seed, seed_events).c_str());
   });
 
   bool returned = false;
@@ -140,7 +163,7 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
   ++totals.runs;
   if (result.exited) ++totals.exits;
 
-  const std::string at = std::string(w.name) + ", event " + std::to_string(events);
+  const std::string at = std::string(w.name) + " (" + v.name + "), event " + std::to_string(events);
   if (!fault.empty()) return at + ": " + fault;
   if (!watch.fault().empty()) return at + ": " + watch.fault();
   if (result.hung) return at + ": no wait for input in " + std::to_string(POLLS_PER_EVENT) + " polls (hang)";
