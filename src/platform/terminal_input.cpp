@@ -105,6 +105,11 @@ std::size_t utf8_item(const std::string& s, std::size_t i, char32_t& cp) {
     if ((b & 0xC0) != 0x80) return k;
     c = (c << 6) | (b & 0x3F);
   }
+  // An overlong form (C0 80 for NUL), a surrogate or a value past U+10FFFF is
+  // dropped whole: read as a character it would give control codes, and a NUL
+  // key would be taken for the first byte of an extended key.
+  constexpr char32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < SHORTEST[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return len;
   cp = c;
   return len;
 }

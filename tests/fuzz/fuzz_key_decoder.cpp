@@ -1,6 +1,8 @@
 // The terminal key decoder, differential: the input decoded in one read must
 // give exactly the events of the same bytes split into reads, one byte per read
-// and at points a hash of the input picks. Every pointer event lies on the screen.
+// and at points a hash of the input picks. Every pointer event lies on the
+// screen, and no key has the code 0, which the console reserves for the first
+// byte of an extended key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<InputEvent> whole = decode(bytes, {}, whole_buttons);
   for (std::size_t i = 0; i < whole.size(); ++i) {
     const InputEvent& e = whole[i];
+    // A key with code 0 would be read as the first byte of an extended key.
+    if (e.kind == InputEvent::Kind::Key && e.code == 0) fail("a key with code 0", i);
     if (e.kind == InputEvent::Kind::Mouse &&
         (e.column < 1 || e.column > 80 || e.row < 1 || e.row > 25 || e.buttons > 7))
       fail("pointer event off the screen", i);

@@ -185,6 +185,24 @@ TEST(TerminalInput, EscapeDelayComesFromEscdelayInRange) {
   for (const auto& [value, us] : cases) EXPECT_EQ(escape_delay_us(value), us) << (value ? value : "(unset)");
 }
 
+// Malformed UTF-8 that decodes to a code point all the same: an overlong NUL
+// used to become key 0, which the console reads as the start of an extended
+// key, so that the next key turned into a function key.
+TEST(TerminalInput, OverlongAndSurrogateFormsAreDroppedWhole) {
+  const std::vector<Case> cases = {
+      {"overlong NUL, then ';' (scan code of F1)", "\xc0\x80;", {K(';')}},
+      {"overlong Ctrl+A", "\xc0\x81z", {K('z')}},
+      {"overlong 'A'", "\xc1\x81z", {K('z')}},
+      {"three-byte overlong NUL", "\xe0\x80\x80z", {K('z')}},
+      {"three-byte overlong zhe", "\xe0\x90\xb6z", {K('z')}},
+      {"four-byte overlong", "\xf0\x80\x80\x80z", {K('z')}},
+      {"surrogate", "\xed\xa0\x80z", {K('z')}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80z", {K('z')}},
+      {"shortest forms still read", "\xd0\xb6\xe2\x96\xba", {K(166), K(16)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
+}
+
 TEST(TerminalInput, EscapeWaitsForTheRestOfASequence) {
   InputDecoder d(25000);
   std::vector<InputEvent> out;
