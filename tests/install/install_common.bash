@@ -48,9 +48,11 @@ help_screen() {
   tm kill-server >/dev/null 2>&1
   tm new-session -d -x 80 -y 25 -c "$dir" "'$1'; sleep 30"
   tm set-option -g status off >/dev/null
+  # F1 once the main loop runs (the register panel is drawn); once more if a
+  # loaded machine lost the first one.
   wait_screen 'VELKORA .*монитор порта LPT' && tm send-keys -t 0 Enter &&
-    wait_screen ' Порт LPT1 ' && tm send-keys -t 0 F1 &&
-    wait_screen ' Помощь | Ошибка '
+    wait_screen 'Регистр состояния' && tm send-keys -t 0 F1 &&
+    { wait_screen ' Помощь | Ошибка ' || { tm send-keys -t 0 F1 && wait_screen ' Помощь | Ошибка '; }; }
   tm capture-pane -p -t 0
   tm kill-server >/dev/null 2>&1
 }
