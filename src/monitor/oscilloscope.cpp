@@ -43,7 +43,7 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
 CAPTURE_INFO capture_info(const CAPTURE& c) {
   CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::ISO8601_UTC(c.WHEN), c.NS};
   for (unsigned n = 1; n <= 4; ++n) {
-    if (c.ADR == 0 || platform::LPT_BASE_TABLE(n) != c.ADR) continue;
+    if (!platform::PORT_PRESENT(n) || platform::LPT_BASE_TABLE(n) != c.ADR) continue;
     info.port = "LPT" + std::to_string(n);
     if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
     break;

@@ -24,7 +24,7 @@ SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir) {
   lpt::PORT_NOMER = PORT_SWITCH(platform::PARAMSTR(1), platform::PARAMSTR(2));
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
-  if (lpt::PORT_ADRES == 0) return fail(port + " has no port");
+  if (!platform::PORT_PRESENT(lpt::PORT_NOMER)) return fail(port + " has no port");
 
   CAPTURE c;
   SAVE_OSC(lpt::PORT_ADRES, c);
