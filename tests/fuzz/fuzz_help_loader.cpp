@@ -24,7 +24,8 @@ using help::byte;
 // A decoded text line with its markup taken out, as the viewer draws it.
 void check_line(const std::string& decoded, std::size_t topic, std::size_t i, byte titleattr,
                 byte markattr) {
-  if (decoded.size() < help::TEXTWIDTH || decoded.size() > 255) fail("decoded line length", topic, i);
+  if (decoded.size() < help::TEXTWIDTH || decoded.size() > 255)
+    fail("decoded line length", topic, i);
   std::string line = decoded;
   const auto bars = help::GETSPANS(line, '|', titleattr);
   const auto marks = help::GETSPANS(line, '~', markattr);
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const byte> file(data, size);
   const auto header = help::READHEADER(file);
   if (!header) {
-    if (help::LOADTOPIC(file, 0, 65536).STATUS != help::LOADERROR::DAMAGED) fail("short file loaded", 0, 0);
+    if (help::LOADTOPIC(file, 0, 65536).STATUS != help::LOADERROR::DAMAGED)
+      fail("short file loaded", 0, 0);
     return 0;
   }
   // The index: the record table as far as the file holds it, every title in it.

@@ -39,7 +39,9 @@ bool refusable(const std::vector<help::TSOURCETOPIC>& topics) {
   std::size_t total = help::HEADERSIZE;
   for (const auto& t : topics) {
     total += help::TOPICSIZE + t.LINES.size() * 256;
-    const auto bad = [](const std::string& s) { return s.find('\0') != s.npos || s.find('\1') != s.npos; };
+    const auto bad = [](const std::string& s) {
+      return s.find('\0') != s.npos || s.find('\1') != s.npos;
+    };
     if (t.TITLE.size() > help::TITLEMAX || bad(t.TITLE)) return true;
     for (const auto& l : t.LINES)
       if (bad(l)) return true;
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<help::TSOURCETOPIC> topics(1 + in.byte() % 8);
   for (auto& t : topics) {
     t.TITLE = in.text(in.byte() % 80);
-    for (std::size_t n = in.byte() % 40; n > 0 && in.more(); --n) t.LINES.push_back(in.text(in.byte()));
+    for (std::size_t n = in.byte() % 40; n > 0 && in.more(); --n)
+      t.LINES.push_back(in.text(in.byte()));
   }
   const auto file = help::WRITEHELP(topics, 0x3E, 0x3F);
   if (!file) {

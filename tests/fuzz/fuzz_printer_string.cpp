@@ -59,8 +59,10 @@ void check_item(const std::string& item) {
   const bool h = !item.empty() && (item.back() == 'h' || item.back() == 'H');
   const auto value = fuzz_reference::number(h ? "$" + item.substr(0, item.size() - 1) : item);
   std::string want_error;
-  if (!value) want_error = std::string("Неверный формат числа : "_cp) + item;
-  else if (*value < 0 || *value > 255) want_error = std::string("Число вне диапазона (0..255): "_cp) + item;
+  if (!value)
+    want_error = std::string("Неверный формат числа : "_cp) + item;
+  else if (*value < 0 || *value > 255)
+    want_error = std::string("Число вне диапазона (0..255): "_cp) + item;
   if (out.ERROR != want_error) fail("wrong refusal", item);
   if (want_error.empty() != (out.BYTES.size() == 1)) fail("sent and refused", item);
   if (value && want_error.empty() && static_cast<unsigned char>(out.BYTES[0]) != *value)

@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rig::Result result = r.run([] { monitor::VELKORA(); });
   if (!watch.fault().empty()) fail(watch.fault(), events);
   if (result.hung) fail("no wait for input in 20000 polls (hang)", events);
-  if (result.exited && result.exit_code != 0) fail("ended with status " + std::to_string(result.exit_code), events);
+  if (result.exited && result.exit_code != 0)
+    fail("ended with status " + std::to_string(result.exit_code), events);
   return 0;
 }

@@ -16,8 +16,12 @@ inline bool all_of(std::string_view s, bool (*pred)(char)) {
     if (!pred(c)) return false;
   return true;
 }
-inline bool decimal(char c) { return c >= '0' && c <= '9'; }
-inline bool hexadecimal(char c) { return decimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+inline bool decimal(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool hexadecimal(char c) {
+  return decimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Leading blanks, an optional sign, then "$" and hexadecimal digits that fit in
 // 32 bits or decimal digits up to 2147483647, nothing after; the value is the
@@ -34,9 +38,11 @@ inline std::optional<std::int32_t> number(std::string_view text) {
   std::uint64_t magnitude = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), magnitude, hex ? 16 : 10);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;  // too long for 64 bits
+  if (error != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;  // too long for 64 bits
   if (magnitude > (hex ? 0xFFFFFFFFull : 2147483647ull)) return std::nullopt;
-  const std::int64_t as_32 = static_cast<std::int64_t>(magnitude) - (magnitude > 0x7FFFFFFF ? (1ll << 32) : 0);
+  const std::int64_t as_32 =
+      static_cast<std::int64_t>(magnitude) - (magnitude > 0x7FFFFFFF ? (1ll << 32) : 0);
   std::int64_t value = negative ? -as_32 : as_32;
   if (value > 2147483647) value -= 1ll << 32;  // -(-2^31) wraps to itself
   return static_cast<std::int32_t>(value);

@@ -61,8 +61,8 @@ std::vector<std::string> strays() {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(DIR)) {
     const std::string name = e.path().filename().string();
-    if (name != monitor::OSC_FILE_U && name != monitor::OSC_FILE_S && name != monitor::OSC_FILE_INFO &&
-        name != "filler")
+    if (name != monitor::OSC_FILE_U && name != monitor::OSC_FILE_S &&
+        name != monitor::OSC_FILE_INFO && name != "filler")
       out.push_back(name);
   }
   return out;
@@ -82,7 +82,8 @@ int in_child(const std::function<std::string()>& fn, std::string& what) {
   }
   ::close(fds[1]);
   char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) what.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    what.append(buf, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -111,8 +112,7 @@ struct Fault {
 
 TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
   const std::vector<Fault> faults = {
-      {"read-only directory",
-       [] { return std::string(); },
+      {"read-only directory", [] { return std::string(); },
        [] {
          // Root writes anywhere: the write is made as another user.
          if (::geteuid() == 0) {
@@ -120,19 +120,18 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
                ::setuid(65534) != 0)
              return "skip: cannot become another user (" + std::string(std::strerror(errno)) + ")";
          }
-         return ::chmod(DIR, 0555) == 0 ? std::string() : "chmod: " + std::string(std::strerror(errno));
+         return ::chmod(DIR, 0555) == 0 ? std::string()
+                                        : "chmod: " + std::string(std::strerror(errno));
        },
        EACCES, "доступ запрещен"},
-      {"read-only disk",
-       [] { return own_tmpfs(256); },
+      {"read-only disk", [] { return own_tmpfs(256); },
        [] {
          return ::mount(nullptr, DIR, nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
                     ? std::string()
                     : "skip: cannot remount read-only (" + std::string(std::strerror(errno)) + ")";
        },
        EROFS, "диск только для чтения"},
-      {"full disk",
-       [] { return own_tmpfs(64); },
+      {"full disk", [] { return own_tmpfs(64); },
        [] {
          // Everything left goes to a filler file.
          const int fd = ::open((std::string(DIR) + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -141,7 +140,8 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
          }
          const int error = errno;
          ::close(fd);
-         return error == ENOSPC ? std::string() : "filler stopped with " + std::string(std::strerror(error));
+         return error == ENOSPC ? std::string()
+                                : "filler stopped with " + std::string(std::strerror(error));
        },
        ENOSPC, "нет места на диске"},
   };
@@ -214,7 +214,8 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
     EXPECT_TRUE(st == bytes_of(a.S) || st == bytes_of(b.S));
     const auto info = file(monitor::OSC_FILE_INFO);
     ASSERT_TRUE(info);
-    EXPECT_TRUE(monitor::parse_capture_info({reinterpret_cast<const char*>(info->data()), info->size()}))
+    EXPECT_TRUE(
+        monitor::parse_capture_info({reinterpret_cast<const char*>(info->data()), info->size()}))
         << "demo.osc.txt is not a whole period file";
     const std::vector<std::string> left = strays();
     cut_off += !left.empty();

@@ -7,9 +7,8 @@
 //   monkey [--events N] [--seeds A,B,…]
 //
 // N events in all (default 100000; VELKORA_MONKEY_EVENTS, when set, wins over
-// --events), shared among the seeds (default 1,2,3,4). On a failure the seed, the window and the event are
-// printed with the command that repeats it; the same seed and count repeat the
-// same run.
+// --events), shared among the seeds (default 1,2,3,4). On a failure the seed, the window and the
+// event are printed with the command that repeats it; the same seed and count repeat the same run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,11 +66,13 @@ const std::vector<Window>& windows() {
       {"port information", false, 100, [] { monitor::INFO(); }},
       {"settings", false, 200, [] { monitor::SETUP(); }},
       {"help viewer", false, 400, [] { help::HELPING(0); }},
-      {"help index", false, 300, [] {
+      {"help index", false, 300,
+       [] {
          help::word sel = 1;
          help::HELPINDEX(sel);
        }},
-      {"message box", false, 50, [] { messages::MESSAGEDLG("Проба|вторая строка"_cp, messages::MTERROR); }},
+      {"message box", false, 50,
+       [] { messages::MESSAGEDLG("Проба|вторая строка"_cp, messages::MTERROR); }},
       {"exit prompt", false, 100, [] { windos::ASKTOEXIT(); }},
   };
   return list;
@@ -88,8 +89,9 @@ struct Variant {
 
 const Variant& variant(std::mt19937_64& rng) {
   static const std::vector<Variant> list = {
-      {"defaults", {}, true, 0},  {"defaults", {}, true, 0},      {"defaults", {}, true, 0},
-      {"port 2", {"/2"}, true, 0}, {"monochrome", {"/M"}, true, 0}, {"no mouse", {}, false, 0},
+      {"defaults", {}, true, 0},         {"defaults", {}, true, 0},
+      {"defaults", {}, true, 0},         {"port 2", {"/2"}, true, 0},
+      {"monochrome", {"/M"}, true, 0},   {"no mouse", {}, false, 0},
       {"little memory", {}, true, 3000},
   };
   return list[rng() % list.size()];
@@ -148,8 +150,9 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
     testing_support::add_random_event(s, pick, aim);
     ++events;
     --events_left;
-    std::snprintf(where, sizeof where, "monkey: crashed, seed %u, %s (%s), event %ld of the run; repeat: %s\n",
-                  seed, w.name, v.name, events, repeat_command(seed, seed_events).c_str());
+    std::snprintf(where, sizeof where,
+                  "monkey: crashed, seed %u, %s (%s), event %ld of the run; repeat: %s\n", seed,
+                  w.name, v.name, events, repeat_command(seed, seed_events).c_str());
   });
 
   bool returned = false;
@@ -166,12 +169,15 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
   const std::string at = std::string(w.name) + " (" + v.name + "), event " + std::to_string(events);
   if (!fault.empty()) return at + ": " + fault;
   if (!watch.fault().empty()) return at + ": " + watch.fault();
-  if (result.hung) return at + ": no wait for input in " + std::to_string(POLLS_PER_EVENT) + " polls (hang)";
-  if (result.exited && result.exit_code != 0) return at + ": the program ended with status " + std::to_string(result.exit_code);
+  if (result.hung)
+    return at + ": no wait for input in " + std::to_string(POLLS_PER_EVENT) + " polls (hang)";
+  if (result.exited && result.exit_code != 0)
+    return at + ": the program ended with status " + std::to_string(result.exit_code);
   if (returned && !watch.stack().empty()) return at + ": returned with a window still open";
   if (returned) {
     const auto after = testing_support::visible_cells();
-    if (!std::equal(after.begin(), after.begin() + 24 * 80, before.begin()))  // row 25: the help line
+    if (!std::equal(after.begin(), after.begin() + 24 * 80,
+                    before.begin()))  // row 25: the help line
       return at + ": returned and the screen is not as before";
   }
   return {};
@@ -223,7 +229,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const long per_seed = (total + static_cast<long>(seeds.size()) - 1) / static_cast<long>(seeds.size());
+  const long per_seed =
+      (total + static_cast<long>(seeds.size()) - 1) / static_cast<long>(seeds.size());
   Totals totals;
   std::vector<std::string> failures;
   for (unsigned seed : seeds) {
@@ -233,8 +240,8 @@ int main(int argc, char** argv) {
       const Window& w = windows()[k % windows().size()];
       const std::string fault = run_window(w, rng, left, totals, seed, per_seed);
       if (!fault.empty())
-        failures.push_back("seed " + std::to_string(seed) + ", " + fault + "; repeat: " +
-                           repeat_command(seed, per_seed));
+        failures.push_back("seed " + std::to_string(seed) + ", " + fault +
+                           "; repeat: " + repeat_command(seed, per_seed));
     }
     if (!failures.empty()) break;
   }

@@ -29,7 +29,8 @@ namespace testing_support {
 inline std::vector<platform::word> visible_cells() {
   const platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
   std::vector<platform::word> cells(static_cast<std::size_t>(platform::VideoBuffer::VISIBLE));
-  for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n) cells[static_cast<std::size_t>(n)] = v.cell(n);
+  for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n)
+    cells[static_cast<std::size_t>(n)] = v.cell(n);
   return cells;
 }
 
@@ -94,16 +95,16 @@ class WindowWatch {
     for (long y = w.COORD.Y1; y <= w.COORD.Y2 + 1; ++y)
       for (long x = w.COORD.X1; x <= w.COORD.X2 + 2; ++x) {
         const long n = platform::VideoBuffer::index(x, y);
-        if (n >= 0 && n < static_cast<long>(saved.size())) saved[static_cast<std::size_t>(n)] = true;
+        if (n >= 0 && n < static_cast<long>(saved.size()))
+          saved[static_cast<std::size_t>(n)] = true;
       }
     const std::size_t help_line = 24 * 80;
     for (std::size_t n = 0; n < now.size(); ++n)
       if (now[n] != was[n] && (saved[n] || n < help_line)) {
         note("the screen beneath a closed window differs at column " + std::to_string(n % 80 + 1) +
-             ", row " + std::to_string(n / 80 + 1) + " (window " +
-             std::to_string(w.COORD.X1) + "," + std::to_string(w.COORD.Y1) + " – " +
-             std::to_string(w.COORD.X2) + "," + std::to_string(w.COORD.Y2) + ", depth " +
-             std::to_string(stack_.size()) + ")");
+             ", row " + std::to_string(n / 80 + 1) + " (window " + std::to_string(w.COORD.X1) +
+             "," + std::to_string(w.COORD.Y1) + " – " + std::to_string(w.COORD.X2) + "," +
+             std::to_string(w.COORD.Y2) + ", depth " + std::to_string(stack_.size()) + ")");
         break;
       }
     stack_.pop_back();
@@ -125,9 +126,10 @@ inline std::string letters_in(const windos::TRECT& r) {
   for (int y = std::max<int>(r.Y1, 1); y <= std::min<int>(r.Y2, 25); ++y)
     for (int x = std::max<int>(r.X1, 1); x <= std::min<int>(r.X2, 80); ++x) {
       const auto c = static_cast<unsigned char>(v.cell(platform::VideoBuffer::index(x, y)) & 0xFF);
-      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0x80 && c <= 0xAF) ||
-                          (c >= 0xE0 && c <= 0xF1);
-      if (letter && out.find(static_cast<char>(c)) == std::string::npos) out += static_cast<char>(c);
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF1);
+      if (letter && out.find(static_cast<char>(c)) == std::string::npos)
+        out += static_cast<char>(c);
     }
   return out;
 }
@@ -141,21 +143,33 @@ struct Aim {
 
 // Adds one random event to the script. pick(n) gives 0 … n − 1 (a random
 // generator, or the bytes of a fuzz input).
-inline void add_random_event(rig::Rig& r, const std::function<unsigned(unsigned)>& pick, const Aim& aim) {
+inline void add_random_event(rig::Rig& r, const std::function<unsigned(unsigned)>& pick,
+                             const Aim& aim) {
   using rig::Key;
-  static constexpr Key NAVIGATION[] = {Key::Tab,  Key::ShiftTab, Key::Up,   Key::Down,
-                                       Key::Left, Key::Right,    Key::Home, Key::End,
-                                       Key::PgUp, Key::PgDn,     Key::Enter, Key::Space,
+  static constexpr Key NAVIGATION[] = {Key::Tab,  Key::ShiftTab, Key::Up,       Key::Down,
+                                       Key::Left, Key::Right,    Key::Home,     Key::End,
+                                       Key::PgUp, Key::PgDn,     Key::Enter,    Key::Space,
                                        Key::Ins,  Key::Del,      Key::Backspace};
   static constexpr std::string_view TYPED = "0123456789ABCDEFabcdef$-/#h\", ";
-  const auto in = [&](int lo, int hi) { return lo + static_cast<int>(pick(static_cast<unsigned>(hi - lo + 1))); };
+  const auto in = [&](int lo, int hi) {
+    return lo + static_cast<int>(pick(static_cast<unsigned>(hi - lo + 1)));
+  };
   const windos::TRECT& w = aim.window;
   // A cell of the window on top: its close mark, its bottom rows (buttons), or any of its cells.
   const auto target = [&](int& x, int& y) {
     switch (pick(4)) {
-      case 0: x = w.X1 + in(2, 4); y = w.Y1; break;
-      case 1: x = in(w.X1, w.X2); y = std::max<int>(w.Y1, w.Y2 - in(0, 3)); break;
-      default: x = in(w.X1, w.X2); y = in(w.Y1, w.Y2); break;
+      case 0:
+        x = w.X1 + in(2, 4);
+        y = w.Y1;
+        break;
+      case 1:
+        x = in(w.X1, w.X2);
+        y = std::max<int>(w.Y1, w.Y2 - in(0, 3));
+        break;
+      default:
+        x = in(w.X1, w.X2);
+        y = in(w.Y1, w.Y2);
+        break;
     }
     if (pick(8) == 0) {  // anywhere on the screen
       x = in(1, 80);
@@ -176,7 +190,8 @@ inline void add_random_event(rig::Rig& r, const std::function<unsigned(unsigned)
     if (aim.letters.empty()) {
       r.raw(static_cast<std::uint8_t>(in('a', 'z')));
     } else {
-      const auto c = static_cast<std::uint8_t>(aim.letters[pick(static_cast<unsigned>(aim.letters.size()))]);
+      const auto c =
+          static_cast<std::uint8_t>(aim.letters[pick(static_cast<unsigned>(aim.letters.size()))]);
       r.raw(c);
     }
   } else if ((roll -= 8) < 0) {
