@@ -596,6 +596,9 @@ int PRN_WRITE(std::string_view bytes) {
     r.setAL(static_cast<byte>(ch));
     r.DX = static_cast<word>(mm.prn_port);
     PRINTER_BIOS(r);
+    // A port whose device has failed reads FFh, which the status bits would
+    // report as out of paper.
+    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
     const byte st = r.AH();
     if (st & 0x20) return PRN_PAPER_OUT;
     if (st & 0x01) return PRN_NOT_READY;    // time-out

@@ -243,7 +243,7 @@ enum : int {
   PRN_FILE_FAULT = 101,   // the file target failed; PRN_FILE_ERRNO says why
   PRN_NOT_OPEN = 103,
   PRN_PAPER_OUT = 159,
-  PRN_WRITE_FAULT = 160,  // the printer reported an I/O error
+  PRN_WRITE_FAULT = 160,  // the printer reported an I/O error, or its port failed
   PRN_NOT_READY = 162,    // the printer timed out (off line, or no printer there)
 };
 // The system's error number behind the last PRN_FILE_FAULT.

@@ -182,6 +182,20 @@ TEST(Ppdev, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "ENODEV"), 1);  // latched at the first failure
 }
 
+// The printer device on a port whose device has failed: a write fault, not
+// the "out of paper" that the status bits read as FFh would suggest.
+TEST(Ppdev, PrinterDeviceOnAFailedPortReportsAWriteFault) {
+  NEED_FAKE();
+  rig::Rig r(ppdev_config());
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  fake()->fail_after(0);
+  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_TRUE(platform::PORT_FAILED(1));
+  EXPECT_EQ(platform::PRN_WRITE("B"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(platform::PRN_LOG(), "");
+  platform::PRN_CLOSE();
+}
+
 TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
   NEED_FAKE();
   platform::Config c = platform::default_config();
