@@ -180,12 +180,25 @@ Port default_port(unsigned n) {
   return p;
 }
 
+namespace {
+
+// True if an option or variable gives parport n to some entry: detection then
+// leaves it to that entry (a second claim of the port would fail as busy).
+bool named_elsewhere(const Config& config, unsigned n) {
+  for (const AdapterSpec& a : config.lpt)
+    if (a.kind == K::Ppdev && a.origin != PortOrigin::Default && parport_number(a.path) == n) return true;
+  return false;
+}
+
+}  // namespace
+
 Ports resolve_ports(const Config& config, const PortProbe& probe) {
   Ports ports;
   for (unsigned n = 1; n <= 4; ++n) {
     Port& p = ports[n - 1];
     p.adapter = config.lpt[n - 1];
-    if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1)) {
+    if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1) &&
+        !named_elsewhere(config, n - 1)) {
       p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
       p.adapter.origin = PortOrigin::Detected;
     }

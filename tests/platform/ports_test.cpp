@@ -93,6 +93,23 @@ TEST(Ports, OptionsAndVariablesWinAndDetectionCanBeOff) {
   EXPECT_EQ(p[2].adapter.kind, Kind::Absent);
 }
 
+// A device that an option or variable gives to one entry is not detected for
+// another as well: the second claim of the same port would fail as busy.
+TEST(Ports, DetectionLeavesADeviceThatAnotherEntryNames) {
+  Tree t;
+  t.device(0).device(1).base_addr(0, "888");
+  platform::Config c = detecting(t);
+  set(c, 2, ("ppdev:" + t.dev(0)).c_str(), platform::PortOrigin::Option);
+  set(c, 3, ("ppdev:" + t.dev(1)).c_str(), platform::PortOrigin::Environment);
+  const platform::Ports p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[0].adapter.kind, Kind::SimPrinter);
+  EXPECT_EQ(p[0].adapter.origin, platform::PortOrigin::Default);
+  EXPECT_EQ(p[1].adapter.path, t.dev(0));
+  EXPECT_EQ(p[1].base, 0x378);
+  EXPECT_EQ(p[1].adapter.kind, Kind::Ppdev);
+  EXPECT_EQ(p[2].adapter.path, t.dev(1));
+}
+
 TEST(Ports, BaseAddressIsTheFirstNumberOfBaseAddr) {
   const struct {
     const char* text;
