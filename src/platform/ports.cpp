@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/adapters.hpp"
@@ -252,6 +253,13 @@ std::string ports_report(const Ports& ports) {
       out += "\n";
     }
   }
+  // Entries left to detection but no device anywhere: the card is not known to the kernel.
+  const auto is = [&](auto test) { return std::any_of(ports.begin(), ports.end(), test); };
+  if (is([](const Port& p) { return p.adapter.origin == PortOrigin::Default; }) &&
+      !is([](const Port& p) { return p.adapter.kind == K::Ppdev; }))
+    out += "no parport device found (/dev/parport0 ... /dev/parport3); load the drivers of a "
+           "port card with 'sudo modprobe parport_pc ppdev'; a USB printer cable is no port: it "
+           "shows up as /dev/usb/lp0, use it with --prn=/dev/usb/lp0\n";
   return out;
 }
 

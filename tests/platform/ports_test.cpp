@@ -178,6 +178,29 @@ TEST(Ports, ReportSaysForEachEntryWhatItUsesAndWhetherItOpens) {
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 4);
 }
 
+// With no parport device at all, the report says what to do about it; with
+// a device, or every entry set, it does not.
+TEST(Ports, ReportWithoutAnyDeviceSaysHowToGetOne) {
+  const std::string hint = "no parport device found";
+  Tree none;
+  const std::string report =
+      platform::ports_report(platform::resolve_ports(detecting(none), platform::SystemProbe(none.root())));
+  EXPECT_NE(report.find(hint), std::string::npos) << report;
+  EXPECT_NE(report.find("sudo modprobe parport_pc ppdev"), std::string::npos) << report;
+  EXPECT_NE(report.find("--prn=/dev/usb/lp0"), std::string::npos) << report;
+  EXPECT_EQ(report.back(), '\n');
+
+  Tree one;
+  one.device(1);
+  EXPECT_EQ(platform::ports_report(platform::resolve_ports(detecting(one), platform::SystemProbe(one.root())))
+                .find(hint),
+            std::string::npos);
+  platform::Config all = detecting(none);
+  for (unsigned n = 1; n <= 4; ++n) set(all, n, "sim-loopback", platform::PortOrigin::Option);
+  EXPECT_EQ(platform::ports_report(platform::resolve_ports(all, platform::SystemProbe(none.root()))).find(hint),
+            std::string::npos);
+}
+
 TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {
   const std::string usage = platform::adapter_usage();
   for (const platform::AdapterKind& k : platform::ADAPTER_KINDS()) {
