@@ -72,8 +72,13 @@ std::string ppdev_problem(const std::string& path, int error, bool claimed) {
         return dev + ": permission denied; ask for access to the device";
       const group* g = ::getgrgid(info.gid);
       const std::string name = g ? g->gr_name : std::to_string(info.gid);
-      return dev + ": permission denied (group " + name + ", mode " + info.mode +
-             "); join the group with 'sudo usermod -aG " + name + " $USER' and log in again";
+      const std::string found = dev + ": permission denied (group " + name + ", mode " + info.mode + ")";
+      // Joining root's group, or a group that may not read and write, is no remedy.
+      if (info.gid == 0 || info.mode[4] != 'r' || info.mode[5] != 'w')
+        return found + "; give the device to a group with a udev rule, e.g. KERNEL==\"parport[0-9]*\", "
+                       "GROUP=\"lp\", MODE=\"0660\" in /etc/udev/rules.d/60-parport.rules, "
+                       "run 'sudo udevadm trigger', then 'sudo usermod -aG lp $USER' and log in again";
+      return found + "; join the group with 'sudo usermod -aG " + name + " $USER' and log in again";
     }
     case ENOTTY:
     case EINVAL:

@@ -97,6 +97,9 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
       {"permission denied", "--lpt1=ppdev:/dev/parport0",
        with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13 FAKE_PARPORT_GID=7"),
        {"/dev/parport0: permission denied (group lp, mode crw-rw----)", "sudo usermod -aG lp $USER"}},
+      {"permission denied, the device's group is root", "--lpt1=ppdev:/dev/parport0",
+       with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13 FAKE_PARPORT_GID=0"),
+       {"/dev/parport0: permission denied (group root, mode crw-rw----)", "udev rule", "GROUP=\"lp\""}},
       {"busy", "/2 --lpt2=ppdev:/dev/parport0", with_fake("/dev/parport0", "FAKE_PARPORT_CLAIM_ERRNO=16"),
        {"/dev/parport0: busy", "lp driver", "fuser -v /dev/parport0"}},
       {"not a parport", "--lpt1=ppdev:/dev/usb/lp0", with_fake("/dev/usb/lp0", "FAKE_PARPORT_NOTTY=1"),
@@ -116,6 +119,7 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
     EXPECT_EQ(o.err.rfind("velkora: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << m << "\n" << o.err;
+    EXPECT_EQ(o.err.find("usermod -aG root"), std::string::npos) << o.err;
   }
 }
 
