@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "controls/messages.hpp"
 #include "help/help.hpp"
 #include "monitor/velkora.hpp"
+#include "platform/adapters.hpp"
 #include "platform/cp866.hpp"
 #include "platform/rig.hpp"
 #include "support/random_events.hpp"
@@ -85,14 +87,34 @@ struct Variant {
   std::vector<std::string> args;
   bool mouse;
   std::size_t maxavail;  // 0: as the machine has it
+  bool port_fails;       // LPT1 stops answering at a random event, as a pulled-out adapter does
+};
+
+// LPT1's adapter, until fail() is called; from then on it reads FFh, ignores
+// writes and reports itself failed.
+class FailingAdapter : public platform::Adapter {
+ public:
+  std::unique_ptr<platform::Adapter> inner;
+  void fail() { failed_ = true; }
+  std::uint8_t read(int reg, std::uint64_t now) override {
+    return failed_ ? 0xFF : inner->read(reg, now);
+  }
+  void write(int reg, std::uint8_t value, std::uint64_t now) override {
+    if (!failed_) inner->write(reg, value, now);
+  }
+  std::string name() const override { return inner->name(); }
+  bool failed() const override { return failed_; }
+
+ private:
+  bool failed_ = false;
 };
 
 const Variant& variant(std::mt19937_64& rng) {
   static const std::vector<Variant> list = {
-      {"defaults", {}, true, 0},         {"defaults", {}, true, 0},
-      {"defaults", {}, true, 0},         {"port 2", {"/2"}, true, 0},
-      {"monochrome", {"/M"}, true, 0},   {"no mouse", {}, false, 0},
-      {"little memory", {}, true, 3000},
+      {"defaults", {}, true, 0, false},         {"defaults", {}, true, 0, false},
+      {"defaults", {}, true, 0, false},         {"port 2", {"/2"}, true, 0, false},
+      {"monochrome", {"/M"}, true, 0, false},   {"no mouse", {}, false, 0, false},
+      {"little memory", {}, true, 3000, false}, {"port fails", {}, true, 0, true},
   };
   return list[rng() % list.size()];
 }
@@ -129,6 +151,14 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
   rig::Rig r(config, rig::Directory::Current);
   r.set_mouse_present(v.mouse);
   if (v.maxavail != 0) r.set_maxavail(v.maxavail);
+  FailingAdapter* failing = nullptr;
+  long fail_at = -1;
+  if (v.port_fails) {
+    auto wrapper = std::make_unique<FailingAdapter>();
+    failing = wrapper.get();
+    failing->inner = platform::swap_adapter(1, std::move(wrapper));
+    fail_at = static_cast<long>(rng() % static_cast<unsigned>(w.budget));
+  }
   monitor::initialise_units();
   help::SETHELPFILE("velkora.hlp"_cp);
   r.poll_limit(POLLS_PER_EVENT);
@@ -143,6 +173,7 @@ std::string run_window(const Window& w, std::mt19937_64& rng, long& events_left,
     if (fault.empty() && !watch.fault().empty()) fault = watch.fault();
     if (fault.empty() && watch.stack().size() > MAX_DEPTH) fault = "more than 12 windows open";
     if (!fault.empty() || events >= w.budget || events_left <= 0) return;  // the run ends here
+    if (failing && events == fail_at) failing->fail();
     testing_support::Aim aim;
     aim.window = watch.top();
     aim.letters = testing_support::letters_in(aim.window);
