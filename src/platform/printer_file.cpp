@@ -7,14 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
 constexpr int DEVICE_READY_MS = 1000;
+// A device that says it is ready and then takes nothing cannot be waited on
+// (the lp driver has no poll): it is tried again after this pause.
+constexpr int DEVICE_RETRY_MS = 10;
 
 }  // namespace
 
@@ -43,10 +48,13 @@ bool PrinterFile::write(std::string_view bytes, bool* not_ready) {
   if (not_ready) *not_ready = false;
   if (fd_ < 0) return false;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEVICE_READY_MS);
+  bool answered = false;     // the last poll answered: the device can take bytes (or has an error)
+  bool cannot_wait = false;  // it answered, and yet the write took nothing
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
     if (done > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(done));
+      answered = false;
       continue;
     }
     if (done < 0 && errno == EINTR) continue;
@@ -57,8 +65,13 @@ bool PrinterFile::write(std::string_view bytes, bool* not_ready) {
         if (not_ready) *not_ready = true;
         return false;
       }
+      cannot_wait = cannot_wait || answered;
+      if (cannot_wait) {
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(DEVICE_RETRY_MS)));
+        continue;
+      }
       struct pollfd p {fd_, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left.count()));
+      answered = ::poll(&p, 1, static_cast<int>(left.count())) > 0;
       continue;
     }
     return false;

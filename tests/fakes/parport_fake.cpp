@@ -17,8 +17,13 @@
 //   FAKE_PARPORT_EUID        geteuid() answers this (real and effective ids differ)
 //   FAKE_PARPORT_LOG         every request is also appended to this file
 // ioperm always fails with EPERM: no test may reach real I/O ports.
+//
+// It also stands in for a printer device of the kernel's lp driver that is not
+// ready (fake_printer_reset): every write fails with EAGAIN, and poll, which
+// that driver does not support, answers "ready" at once.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <linux/ppdev.h>
 #include <sys/mman.h>
@@ -113,10 +118,25 @@ int base_file() {
   return fd;
 }
 
+// The printer device that is never ready: its path, its descriptor and the writes tried.
+struct Printer {
+  std::string path;
+  int fd = -1;
+  long writes = 0;
+};
+Printer& printer() {
+  static Printer p;
+  return p;
+}
+
 // The fake's answer to an open of path, or -2 when the path is not the fake's.
 int fake_open(const char* path) {
   State& s = state();
   if (is_base_file(path)) return base_file();
+  if (path && !printer().path.empty() && printer().path == path) {
+    printer().fd = ::memfd_create("fake-printer", MFD_CLOEXEC);
+    return printer().fd;
+  }
   if (!path || s.device.empty() || s.device != path) return -2;
   if (s.open_errno != 0) {
     record("open-refused", s.open_errno);
@@ -210,6 +230,8 @@ void fake_parport_fail_after(long requests) { state().fail_after = requests; }
 void fake_parport_base(const char* base) { state().base = base; }
 void fake_parport_open_errno(int error) { state().open_errno = error; }
 void fake_parport_claim_errno(int error) { state().claim_errno = error; }
+void fake_printer_reset(const char* path) { printer() = Printer{path ? path : "", -1, 0}; }
+long fake_printer_writes() { return printer().writes; }
 const char* fake_parport_log() { return state().log.c_str(); }
 int fake_parport_claimed() { return state().claimed ? 1 : 0; }
 int fake_parport_open() { return state().fd >= 0 ? 1 : 0; }
@@ -268,6 +290,7 @@ int ioctl(int fd, unsigned long request, ...) {
 
 int close(int fd) {
   State& s = state();
+  if (fd >= 0 && fd == printer().fd) printer().fd = -1;
   if (fd >= 0 && fd == s.fd) {
     record(s.claimed ? "close-claimed" : "close");
     s.fd = -1;
@@ -276,6 +299,34 @@ int close(int fd) {
   static auto real = next<int (*)(int)>("close");
   return real(fd);
 }
+
+ssize_t write(int fd, const void* data, size_t size) {
+  if (fd >= 0 && fd == printer().fd) {
+    ++printer().writes;
+    errno = EAGAIN;
+    return -1;
+  }
+  static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  return real(fd, data, size);
+}
+
+// The C library declares poll's array write-only, so g++ takes reading it for
+// a read of uninitialised memory.
+#ifndef __clang__
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
+  if (count == 1 && fds[0].fd >= 0 && fds[0].fd == printer().fd) {
+    fds[0].revents = static_cast<short>(fds[0].events & POLLOUT);
+    return 1;
+  }
+  static auto real = next<int (*)(struct pollfd*, nfds_t, int)>("poll");
+  return real(fds, count, timeout);
+}
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
 
 uid_t geteuid() {
   if (state().euid >= 0) return static_cast<uid_t>(state().euid);

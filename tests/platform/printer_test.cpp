@@ -1,4 +1,5 @@
 // The firmware's printer service and the printer device on top of it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "platform/adapters.hpp"
 #include "platform/machine.hpp"
+#include "platform/printer_file.hpp"
 #include "platform/rig.hpp"
 
 namespace {
@@ -220,6 +222,25 @@ TEST(PrinterDevice, PathTargetsAreAppendedAndDevicesNeverCreated) {
     platform::PRN_CLOSE();
   }
   EXPECT_FALSE(std::filesystem::exists("/dev/velkora-no-such-printer"));
+}
+
+// A printer device that cannot be waited on (the lp driver has no poll: it
+// answers "ready" at once, and the write fails again): the second of waiting
+// is spent asleep between tries, not in a loop of failing writes.
+TEST(PrinterDevice, ADeviceThatCannotBeWaitedOnIsNotSpunOn) {
+  const auto reset = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_printer_reset"));
+  const auto writes = reinterpret_cast<long (*)()>(::dlsym(RTLD_DEFAULT, "fake_printer_writes"));
+  if (!reset || !writes) GTEST_SKIP() << "the device stand-in is not preloaded (LD_PRELOAD)";
+  reset("/dev/lp7");
+  platform::PrinterFile device;
+  ASSERT_TRUE(device.open("/dev/lp7"));
+  bool not_ready = false;
+  EXPECT_FALSE(device.write("A", &not_ready));
+  EXPECT_TRUE(not_ready);
+  EXPECT_GE(writes(), 2);
+  EXPECT_LE(writes(), 150);
+  device.close();
+  reset(nullptr);
 }
 
 }  // namespace
