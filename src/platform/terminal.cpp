@@ -196,7 +196,11 @@ class Terminal {
     curs_set(1);
     attrset(A_NORMAL);
     refresh();
+    // Without a screen of its own to leave (no rmcup, as on a vt100) the last
+    // picture would stay under the shell's prompt: blank it, cursor top left.
+    const bool wipe = terminfo("rmcup").empty();
     endwin();
+    if (wipe && !terminfo("clear").empty()) putp(terminfo("clear").c_str());
     delscreen(screen_);
     screen_ = nullptr;
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 # The first run in an ordinary terminal: a way out of a terminal that is one
 # row short, NO_COLOR drawn without any colour yet with the focus visible, a
-# terminal type that cannot move the cursor refused, and the mouse wheel.
+# terminal type that cannot move the cursor refused, a vt100 left blank at the
+# end, and the mouse wheel.
 . "$(dirname "$0")/terminal_common.bash"
 
 # attr_at ROW COLUMN: the renditions tmux holds for one cell (1-based), as letters
@@ -149,11 +150,32 @@ grep -q 'terminal type "dumb" cannot move the cursor' "$WORK/err" && pass "TERM=
   || fail "TERM=dumb: message '$(cat "$WORK/err")'"
 expect_screen '^MARK-DUMB$' "TERM=dumb: the screen is left alone"
 
+# to_main_window WHAT COMMAND: runs COMMAND from a cleared shell, then past the
+# splash into the main window; the shell echoes EXIT=status when it ends.
+to_main_window() {
+  type_line "clear; $2; echo EXIT=\$?"
+  expect_screen 'VELKORA .*- монитор порта LPT' "$1: the splash"
+  T send-keys -t 0 Enter
+  expect_screen 'Выход  ESC' "$1: the main window"
+}
+
+# ---- a terminal without an alternate screen ------------------------------------
+# A vt100 has no screen of the program's own: the end leaves a blank one with
+# the cursor at the top, not the last picture under the prompt.
+if infocmp vt100 >/dev/null 2>&1; then
+  to_main_window vt100 "TERM=vt100 '$VELKORA'"
+  T send-keys -t 0 Escape
+  expect_screen '^EXIT=0$' "vt100: Esc ends the program with status 0"
+  [ "$(screen_text | head -n 1)" = "EXIT=0" ] && pass "vt100: the shell goes on at the top of the screen" \
+    || fail "vt100: first row '$(screen_text | head -n 1)'"
+  screen_text | grep -Eq 'Порт LPT|Выход  ESC|░' && fail "vt100: the program's picture stayed on the screen" \
+    || pass "vt100: the screen is blank after the end"
+else
+  echo "skipped: vt100 section (no vt100 terminfo entry)"
+fi
+
 # ---- the mouse wheel in the help viewer -------------------------------------------
-type_line "clear; '$VELKORA'; echo EXIT=\$?"
-expect_screen 'VELKORA .*- монитор порта LPT' "wheel: the splash"
-T send-keys -t 0 Enter
-expect_screen 'Выход  ESC' "wheel: the main window"
+to_main_window wheel "'$VELKORA'"
 T send-keys -t 0 F1
 expect_screen 'VELKORA - монитор параллельного порта' "wheel: the help viewer"
 sleep 0.3
