@@ -96,6 +96,8 @@ void STOPSTART() {
 // One refresh: the registers read into the panel, and their sample added to the
 // trace. A watched device that failed (it reads FFh from then on) is named on row 25.
 void REFRESH() {
+  // Asked first as well: a port found gone then reads FFh in this refresh already.
+  platform::PORT_FAILED(lpt::PORT_NOMER);
   DRAW_REGS();
   DRAW_SOST();
   if (platform::PORT_FAILED(lpt::PORT_NOMER)) {

@@ -111,6 +111,11 @@ PpdevAdapter::~PpdevAdapter() {
   }
 }
 
+bool PpdevAdapter::failed() const {
+  if (!failed_ && fd_ >= 0 && ppdev::port_present(fd_) != 0) failed_ = true;
+  return failed_;
+}
+
 void PpdevAdapter::check(int error) {
   if (error != 0) failed_ = true;
 }

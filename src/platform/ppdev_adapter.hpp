@@ -13,7 +13,9 @@
 //
 // A request that fails while the program runs (the device is gone: EIO,
 // ENODEV) latches the fault: from then on reads give FFh and writes are
-// ignored.
+// ignored. A port that the kernel removed (a USB adapter pulled out) fails no
+// register request, it reads 00h; failed() asks the kernel whether the port is
+// still there, and latches the fault if not.
 #pragma once
 
 #include <memory>
@@ -35,7 +37,7 @@ class PpdevAdapter final : public Adapter {
   std::uint8_t read(int reg, std::uint64_t now) override;
   void write(int reg, std::uint8_t value, std::uint64_t now) override;
   std::string name() const override { return "ppdev:" + path_; }
-  bool failed() const override { return failed_; }
+  bool failed() const override;
   bool real() const override { return true; }
 
   // Releases and closes every claimed port; async-signal-safe. A destructor
@@ -46,7 +48,7 @@ class PpdevAdapter final : public Adapter {
   void check(int error);
   std::string path_;
   int fd_ = -1;
-  bool failed_ = false;
+  mutable bool failed_ = false;
   std::uint8_t control_ = 0x0C;  // last control byte written (bits 4 and 5 are read back from it)
 };
 

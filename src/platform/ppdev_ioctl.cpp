@@ -30,8 +30,10 @@ int write_byte(int fd, unsigned long request, std::uint8_t value) {
 
 }  // namespace
 
+// O_NONBLOCK: a wrong device such as a serial line would otherwise wait in
+// open for its carrier; the parport driver's requests do not look at it.
 int open_device(const char* path) {
-  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   return fd < 0 ? -errno : fd;
 }
 
@@ -50,6 +52,11 @@ int write_control(int fd, std::uint8_t value) { return write_byte(fd, PPWCONTROL
 int data_direction(int fd, bool reverse) {
   int mode = reverse ? 1 : 0;
   return result(::ioctl(fd, PPDATADIR, &mode));
+}
+
+int port_present(int fd) {
+  unsigned int modes = 0;
+  return result(::ioctl(fd, PPGETMODES, &modes));
 }
 
 bool device_info(const char* path, DeviceInfo& info) {

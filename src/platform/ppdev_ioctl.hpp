@@ -6,7 +6,7 @@
 
 namespace platform::ppdev {
 
-// open(path, O_RDWR): the descriptor, or -errno.
+// open(path, O_RDWR | O_NONBLOCK): the descriptor, or -errno.
 int open_device(const char* path);
 void close_device(int fd);
 
@@ -20,6 +20,9 @@ int read_status(int fd, std::uint8_t& value);    // PPRSTATUS
 int read_control(int fd, std::uint8_t& value);   // PPRCONTROL (bits 0–3)
 int write_control(int fd, std::uint8_t value);   // PPWCONTROL (bits 0–3)
 int data_direction(int fd, bool reverse);        // PPDATADIR: true = data lines are inputs
+// PPGETMODES: fails with ENODEV once the port is gone. The register requests
+// cannot tell: the kernel then answers them with 00h, and success.
+int port_present(int fd);
 
 // The device's group, its mode as ls shows it ("crw-rw----") and whether it is
 // a character device; false if it cannot be looked at.

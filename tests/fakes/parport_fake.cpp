@@ -12,7 +12,11 @@
 //   FAKE_PARPORT_OPEN_ERRNO  open fails with this errno
 //   FAKE_PARPORT_CLAIM_ERRNO PPCLAIM fails with this errno
 //   FAKE_PARPORT_NOTTY       every request fails with ENOTTY (not a parport)
+//   FAKE_PARPORT_OPEN_WAITS  an open without O_NONBLOCK waits (a minute), as a
+//                            serial line does for its carrier
 //   FAKE_PARPORT_FAIL_AFTER  after this many register requests, every request fails with ENODEV
+// fake_parport_remove: the port goes away as the kernel has it (a USB adapter
+// pulled out): register requests still succeed and read 00h; PPGETMODES fails.
 //   FAKE_PARPORT_GID         the device's group (default 7)
 //   FAKE_PARPORT_EUID        geteuid() answers this (real and effective ids differ)
 //   FAKE_PARPORT_LOG         every request is also appended to this file
@@ -25,6 +29,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -46,7 +51,7 @@ struct State {
   std::string device;
   std::string base = "888";
   int open_errno = 0, claim_errno = 0, gid = 7;
-  bool notty = false;
+  bool notty = false, open_waits = false;
   long fail_after = -1;  // register requests left before ENODEV; -1: never
   long euid = -1;
   std::string log_path;
@@ -54,6 +59,7 @@ struct State {
   bool claimed = false;
   unsigned char data = 0, control = 0x0C;
   bool reverse = false;
+  bool removed = false;  // the port went away: requests succeed, read 00h, and only PPGETMODES fails
   std::string log;
 };
 
@@ -67,6 +73,7 @@ State& state() {
     if (env("FAKE_PARPORT_OPEN_ERRNO")) s.open_errno = std::atoi(env("FAKE_PARPORT_OPEN_ERRNO"));
     if (env("FAKE_PARPORT_CLAIM_ERRNO")) s.claim_errno = std::atoi(env("FAKE_PARPORT_CLAIM_ERRNO"));
     if (env("FAKE_PARPORT_NOTTY")) s.notty = true;
+    if (env("FAKE_PARPORT_OPEN_WAITS")) s.open_waits = true;
     if (env("FAKE_PARPORT_FAIL_AFTER")) s.fail_after = std::atol(env("FAKE_PARPORT_FAIL_AFTER"));
     if (env("FAKE_PARPORT_GID")) s.gid = std::atoi(env("FAKE_PARPORT_GID"));
     if (env("FAKE_PARPORT_EUID")) s.euid = std::atol(env("FAKE_PARPORT_EUID"));
@@ -130,7 +137,7 @@ Printer& printer() {
 }
 
 // The fake's answer to an open of path, or -2 when the path is not the fake's.
-int fake_open(const char* path) {
+int fake_open(const char* path, int flags) {
   State& s = state();
   if (is_base_file(path)) return base_file();
   if (path && !printer().path.empty() && printer().path == path) {
@@ -138,6 +145,7 @@ int fake_open(const char* path) {
     return printer().fd;
   }
   if (!path || s.device.empty() || s.device != path) return -2;
+  if (s.open_waits && (flags & O_NONBLOCK) == 0) ::sleep(60);
   if (s.open_errno != 0) {
     record("open-refused", s.open_errno);
     errno = s.open_errno;
@@ -174,6 +182,16 @@ int fake_ioctl(unsigned long request, void* arg) {
     record("unclaimed");
     return fail(EINVAL);
   }
+  // The kernel's stand-in operations for a port that is gone.
+  if (s.removed && request == PPGETMODES) {
+    record("ENODEV");
+    return fail(ENODEV);
+  }
+  if (s.removed && reg) {
+    if (request == PPRDATA || request == PPRSTATUS || request == PPRCONTROL) *byte = 0;
+    record("dead");
+    return 0;
+  }
   switch (request) {
     case PPEXCL: record("PPEXCL"); return 0;
     case PPCLAIM:
@@ -193,6 +211,10 @@ int fake_ioctl(unsigned long request, void* arg) {
       return 0;
     case PPRCONTROL: *byte = static_cast<unsigned char>(s.control & 0x0F); record("PPRCONTROL", *byte); return 0;
     case PPWCONTROL: s.control = static_cast<unsigned char>(*byte & 0x0F); record("PPWCONTROL", *byte); return 0;
+    case PPGETMODES:
+      *static_cast<unsigned*>(arg) = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
+      record("PPGETMODES");
+      return 0;
     case PPDATADIR:
       s.reverse = *static_cast<int*>(arg) != 0;
       record("PPDATADIR", s.reverse ? 1 : 0);
@@ -224,9 +246,11 @@ void fake_parport_reset(const char* device) {
   s.data = 0;
   s.control = 0x0C;
   s.reverse = false;
+  s.removed = false;
   s.log.clear();
 }
 void fake_parport_fail_after(long requests) { state().fail_after = requests; }
+void fake_parport_remove() { state().removed = true; }
 void fake_parport_base(const char* base) { state().base = base; }
 void fake_parport_open_errno(int error) { state().open_errno = error; }
 void fake_parport_claim_errno(int error) { state().claim_errno = error; }
@@ -241,7 +265,7 @@ int fake_parport_open() { return state().fd >= 0 ? 1 : 0; }
 // open and open64 alike: the fake's answer, or the C library's.
 #define FAKE_OPEN(NAME)                                                   \
   int NAME(const char* path, int flags, ...) {                            \
-    const int fd = fake_open(path);                                       \
+    const int fd = fake_open(path, flags);                                       \
     if (fd != -2) return fd;                                              \
     va_list ap;                                                           \
     va_start(ap, flags);                                                  \
@@ -254,7 +278,7 @@ FAKE_OPEN(open)
 FAKE_OPEN(open64)
 
 int __open_2(const char* path, int flags) {
-  const int fd = fake_open(path);
+  const int fd = fake_open(path, flags);
   if (fd != -2) return fd;
   static auto real = next<int (*)(const char*, int)>("__open_2");
   return real(path, flags);

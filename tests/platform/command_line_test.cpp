@@ -34,8 +34,9 @@ Outcome run_velkora(const std::string& args, const std::string& env = "",
                    ("velkora-cli-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
   // The platform tests preload the parport stand-in, and the program inherits it.
+  // A program that hangs is stopped after a while (status 124).
   const std::string cmd = "cd '" + dir.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + env +
-                          " '" + binary().string() + "' " +
+                          " timeout 20 '" + binary().string() + "' " +
                           args + " </dev/null " + out + " 2>err; echo $? >status";
   Outcome o;
   if (std::system(cmd.c_str()) == 0) {
@@ -104,6 +105,9 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
        {"/dev/parport0: busy", "lp driver", "fuser -v /dev/parport0"}},
       {"not a parport", "--lpt1=ppdev:/dev/usb/lp0", with_fake("/dev/usb/lp0", "FAKE_PARPORT_NOTTY=1"),
        {"/dev/usb/lp0: not a parallel-port device", "--prn=/dev/usb/lp0"}},
+      {"a serial line, whose open waits for the carrier", "--lpt1=ppdev:/dev/ttyS0",
+       with_fake("/dev/ttyS0", "FAKE_PARPORT_OPEN_WAITS=1 FAKE_PARPORT_NOTTY=1"),
+       {"/dev/ttyS0: not a parallel-port device"}},
       {"ioperm refused", "--lpt1=io:0x378", with_fake("/dev/parport0"),
        {"io:0x378: direct port I/O refused (ioperm: Operation not permitted)", "CAP_SYS_RAWIO"}},
       {"set-user-ID", "", with_fake("/dev/parport0", "FAKE_PARPORT_EUID=54321"),

@@ -34,6 +34,7 @@ using platform::PORT_OUT;
 struct Fake {
   void (*reset)(const char*) = nullptr;
   void (*fail_after)(long) = nullptr;
+  void (*remove)() = nullptr;
   void (*open_errno)(int) = nullptr;
   void (*base)(const char*) = nullptr;
   const char* (*log)() = nullptr;
@@ -46,6 +47,7 @@ const Fake* fake() {
     Fake x;
     x.reset = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_reset"));
     x.fail_after = reinterpret_cast<void (*)(long)>(::dlsym(RTLD_DEFAULT, "fake_parport_fail_after"));
+    x.remove = reinterpret_cast<void (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_remove"));
     x.open_errno = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "fake_parport_open_errno"));
     x.base = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_base"));
     x.log = reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_log"));
@@ -53,7 +55,7 @@ const Fake* fake() {
     x.open = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_open"));
     return x;
   }();
-  return f.reset && f.fail_after && f.open_errno && f.base && f.log && f.claimed && f.open ? &f
+  return f.reset && f.fail_after && f.remove && f.open_errno && f.base && f.log && f.claimed && f.open ? &f
                                                                                           : nullptr;
 }
 
@@ -151,16 +153,27 @@ TEST(Ppdev, ReleasedOnEveryWayOut) {
   EXPECT_EQ(log.back(), "close");
 }
 
-TEST(Ppdev, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
+// Two ways a port fails: its requests fail (EIO, ENODEV), or, as the kernel
+// has it for a USB adapter pulled out, they go on succeeding with 00h and
+// only the question for the port's modes fails.
+class PpdevFailure : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Ppdev, PpdevFailure, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PortRemoved" : "RequestsFail"; });
+
+TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
   NEED_FAKE();
+  const bool removed = GetParam();
   testing_support::Session s(ppdev_config());
   s.key(rig::Key::Enter)
       .ticks(4)
-      .check([](rig::Rig& r) {
+      .check([removed](rig::Rig& r) {
         EXPECT_FALSE(platform::PORT_FAILED(1));
         EXPECT_EQ(r.text(3, 21, 45), "Состояние линий порта  = 00000000 (0=00h)    ");
         EXPECT_NE(r.text(1, 25, 28), "LPT1: устройство недоступно ");
-        fake()->fail_after(0);  // the adapter is pulled out
+        if (removed)
+          fake()->remove();
+        else
+          fake()->fail_after(0);
       })
       .ticks(4)
       .check([](rig::Rig& r) {
