@@ -96,12 +96,20 @@ def peak_rss(build):
 
 
 def capture_cost(build):
-    """Capture against the raw reads, per port, from one benchmark run."""
+    """Capture against the raw reads, per port, from one benchmark run: the
+    fastest repetition of the capture over the fastest of the raw reads."""
     binary = os.path.join(build, "bench_capture")
     if not os.path.exists(binary):
         raise Failed("bench_capture not built (needs libbenchmark-dev)")
-    out = run([binary, "--benchmark_format=json", "--benchmark_min_time=0.3"])
-    times = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"}
+    # Ten short repetitions of each, interleaved so that both see the same load
+    # on the machine; the fastest of each counts, since other work only adds time.
+    out = run([binary, "--benchmark_format=json", "--benchmark_min_time=0.05", "--benchmark_repetitions=10",
+               "--benchmark_enable_random_interleaving=true"])
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            name = b.get("run_name", b["name"])
+            times[name] = min(times.get(name, b["real_time"]), b["real_time"])
     result = {}
     for port, what in (("1", "LPT1 printer"), ("2", "LPT2 loopback")):
         capture, raw = times.get(f"BM_Capture/lpt:{port}"), times.get(f"BM_RawReads/lpt:{port}")
