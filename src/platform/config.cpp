@@ -204,8 +204,9 @@ std::string usage() {
       "\n"
       "Adapters:\n";
   u += adapter_usage();
-  u += "Simulated ports sit at 378h, 278h, 3BCh and 2BCh for entries 1 to 4; a ppdev\n"
-       "port at the address in /proc/sys/dev/parport/parportN/base-addr.\n"
+  u += "Simulated ports sit at 378h, 278h, 3BCh and 2BCh for entries 1 to 4 (one whose\n"
+       "address a real port holds takes a free one of these); a ppdev port at the\n"
+       "address in /proc/sys/dev/parport/parportN/base-addr.\n"
        "\n"
        "Port detection:\n"
        "  An entry that no option and no variable sets takes the parport device that\n"

@@ -213,6 +213,24 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
       default: p.base = sim_base(n); break;
     }
   }
+  // One address, one adapter: a simulated port whose address a real port
+  // holds takes the first simulated address that no entry uses (there is
+  // always one, as there are four of them).
+  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  for (Port& p : ports) {
+    if (p.adapter.kind == K::Absent || real(p)) continue;
+    const auto held = [&](std::uint16_t base, bool by_real) {
+      return std::any_of(ports.begin(), ports.end(), [&](const Port& q) {
+        return &q != &p && q.adapter.kind != K::Absent && q.base == base && (!by_real || real(q));
+      });
+    };
+    if (!held(p.base, true)) continue;
+    for (unsigned k = 1; k <= 4; ++k)
+      if (!held(sim_base(k), false)) {
+        p.base = sim_base(k);
+        break;
+      }
+  }
   return ports;
 }
 

@@ -77,7 +77,8 @@ Port default_port(unsigned n);
 // Every entry: an option or variable first; else, with config.detect_ports,
 // the parport device that exists (/dev/parport0 … 3 for entries 1 … 4) and that
 // no option or variable gives to another entry; else
-// the default. Nothing is opened.
+// the default. A simulated port whose address a real port holds moves to a
+// free simulated address. Nothing is opened.
 Ports resolve_ports(const Config& config, const PortProbe& probe);
 
 struct OpenedPort {

@@ -110,6 +110,29 @@ TEST(Ports, DetectionLeavesADeviceThatAnotherEntryNames) {
   EXPECT_EQ(p[2].adapter.path, t.dev(1));
 }
 
+// A simulated port whose address a real port holds takes the first simulated
+// address that no entry uses: one address, one adapter.
+TEST(Ports, ASimulatedPortGivesWayToARealOneAtItsAddress) {
+  Tree t;
+  t.device(0).base_addr(0, "888");
+  platform::Config c = detecting(t);
+  set(c, 2, ("ppdev:" + t.dev(0)).c_str(), platform::PortOrigin::Option);
+  platform::Ports p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[1].base, 0x378);
+  EXPECT_EQ(p[0].adapter.kind, Kind::SimPrinter);
+  EXPECT_EQ(p[0].base, 0x278);
+
+  c = detecting(t);
+  set(c, 1, "sim-unplugged", platform::PortOrigin::Option);
+  set(c, 3, "io:0x278", platform::PortOrigin::Option);
+  p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[0].base, 0x378);
+  EXPECT_EQ(p[1].adapter.kind, Kind::SimLoopback);
+  EXPECT_EQ(p[1].base, 0x3BC);
+  EXPECT_EQ(p[2].base, 0x278);
+  EXPECT_EQ(p[3].base, 0);
+}
+
 TEST(Ports, BaseAddressIsTheFirstNumberOfBaseAddr) {
   const struct {
     const char* text;
