@@ -52,6 +52,7 @@ constexpr double FLUSHES_PER_SECOND = 60.0;
 constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a periodic flush
 constexpr std::uint64_t FRESH_POLL_US = 1000;  // a poll this recent need not be repeated
 constexpr unsigned EXIT_BOUND_MS = 500;  // the longest the way out waits for the terminal
+constexpr std::uint64_t RELEASE_WAIT_US = 300000;  // for the release of a click that ended the program
 
 // ---- what a cell looks like -----------------------------------------------------
 
@@ -470,6 +471,29 @@ class TerminalHost final : public Host {
     if (terminal_) terminal_->bell();
   }
 
+  // A click that ended the program (Да in the exit prompt) still has its
+  // release on the way; read here, within a bound, it does not reach the shell
+  // as typed text once the mouse reports are off. Anything else read meanwhile
+  // is dropped with it.
+  void take_last_release() {
+    if (terminal_ == nullptr || !terminal_->mouse() || buttons_down_ == 0) return;
+    for (const auto& e : pointer_queue_)
+      if (e.buttons == 0) return;
+    const std::uint64_t until = micros() + RELEASE_WAIT_US;
+    for (std::uint64_t now = micros(); now < until; now = micros()) {
+      struct pollfd p {STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>((until - now + 999) / 1000)) <= 0) return;
+      char buf[256];
+      const auto n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return;
+      events_.clear();
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), micros(), events_);
+      for (const auto& e : events_)
+        if (e.kind == terminal::InputEvent::Kind::Mouse && e.buttons == 0) return;
+    }
+  }
+
  private:
   bool read_input() {
     char buf[4096];
@@ -525,6 +549,7 @@ class TerminalHost final : public Host {
     const auto e = pointer_queue_.front();
     pointer_queue_.pop_front();
     set_mouse(e.column, e.row, e.buttons);
+    buttons_down_ = e.buttons;
     pointer_sent_ = true;
     return true;
   }
@@ -550,6 +575,7 @@ class TerminalHost final : public Host {
   std::vector<terminal::InputEvent> events_;
   std::deque<terminal::InputEvent> pointer_queue_;
   bool pointer_sent_ = false;  // a pointer state went to the machine since the last wait
+  unsigned buttons_down_ = 0;   // the buttons of the pointer state the machine has last
   double tokens_ = FLUSH_BURST;
   std::uint64_t token_us_ = 0;
   bool flush_due_ = false;
@@ -583,6 +609,7 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
     program();
   } catch (const ProgramExit& e) {
     code = e.code;
+    host.take_last_release();
   } catch (...) {
     stop();
     terminal.close(1);

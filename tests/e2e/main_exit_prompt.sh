@@ -2,7 +2,8 @@
 # The exit prompt in a real terminal: a mouse click on the main window's close
 # mark opens it; Esc declines and the program goes on with its menu; the menu's
 # last item opens it again by its hot key (either case); Right and Enter on
-# " Нет " declines; Enter on " Да " ends the program with exit status 0.
+# " Нет " declines; Enter on " Да " ends the program with exit status 0, and so
+# does a second click on it, whose release does not reach the shell.
 #
 #   bash main_exit_prompt.sh <path-to-velkora> <build-dir>
 set -u
@@ -65,4 +66,26 @@ expect_prompt
 tm send-keys -t main Enter
 # The typed command line shows "EXIT=$?" at once; the status line comes after the exit.
 wait_for "EXIT=0"
+
+# Again, and " Да " chosen by the mouse: a click makes it current, the press of
+# a second one ends the program. Its release, coming after the end, is the
+# program's: none of it reaches the shell as typed text.
+tm send-keys -t main "clear; '$VELKORA'; echo EXIT=\$?" Enter
+expect_at 12 39 "OK"
+tm send-keys -t main Enter
+expect_at 14 65 " Выход  ESC  "
+tm send-keys -t main -l "В"
+expect_prompt
+click 37 13
+sleep 0.3
+click 23 13
+sleep 0.3
+send_raw $'\e'"[<0;23;13M"
+sleep 0.15
+send_raw $'\e'"[<0;23;13m"
+expect_exit_zero
+sleep 0.5
+tm send-keys -t main "echo TYPED-\$((6 * 7))" Enter
+wait_for "TYPED-42"
+screen | grep -q ';13m\|13mecho\|command not found' && fail "the click's release reached the shell"
 echo "ok"
