@@ -193,6 +193,7 @@ std::string START_CHECK(const platform::Config& config, const platform::Ports& p
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();
   };
+  if (std::string conflict = platform::port_conflict(ports); !conflict.empty()) return conflict;
   const byte port = PORT_SWITCH(arg(0), arg(1));
   if (ports[port - 1u].adapter.kind != platform::AdapterSpec::Kind::Absent) return {};
   const std::string n = std::to_string(port);

@@ -183,11 +183,15 @@ Port default_port(unsigned n) {
 
 namespace {
 
-// True if an option or variable gives parport n to some entry: detection then
-// leaves it to that entry (a second claim of the port would fail as busy).
-bool named_elsewhere(const Config& config, unsigned n) {
-  for (const AdapterSpec& a : config.lpt)
-    if (a.kind == K::Ppdev && a.origin != PortOrigin::Default && parport_number(a.path) == n) return true;
+// True if an option or variable gives parport n to some entry, or direct I/O
+// at its address: detection then leaves it to that entry (a second claim of
+// the port would fail as busy, and two adapters would drive one port).
+bool named_elsewhere(const Config& config, const PortProbe& probe, unsigned n) {
+  for (const AdapterSpec& a : config.lpt) {
+    if (a.origin == PortOrigin::Default) continue;
+    if (a.kind == K::Ppdev && parport_number(a.path) == n) return true;
+    if (a.kind == K::Io && probe.base_address(n) == a.address) return true;
+  }
   return false;
 }
 
@@ -199,7 +203,7 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
     Port& p = ports[n - 1];
     p.adapter = config.lpt[n - 1];
     if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1) &&
-        !named_elsewhere(config, n - 1)) {
+        !named_elsewhere(config, probe, n - 1)) {
       p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
       p.adapter.origin = PortOrigin::Detected;
     }
@@ -249,6 +253,28 @@ OpenedPort open_port(unsigned n, const Port& port) {
   return opened;
 }
 
+std::string port_conflict(const Ports& ports) {
+  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  const auto device = [](const Port& p) { return printable(p.adapter.kind == K::Io ? p.adapter.text : p.adapter.path); };
+  for (unsigned i = 0; i < 4; ++i)
+    for (unsigned j = i + 1; j < 4; ++j) {
+      const Port& a = ports[i];
+      const Port& b = ports[j];
+      if (!real(a) || !real(b)) continue;
+      const bool same_device = a.adapter.kind == K::Ppdev && b.adapter.kind == K::Ppdev &&
+                               (a.adapter.path == b.adapter.path ||
+                                (parport_number(a.adapter.path) &&
+                                 parport_number(a.adapter.path) == parport_number(b.adapter.path)));
+      if (!same_device && a.base != b.base) continue;
+      const std::string at = a.base != 0 ? " at " + hex_address(a.base) : std::string(" at an unknown address");
+      const std::string what = same_device ? device(a) : device(a) + " and " + device(b);
+      const std::string later = std::to_string(j + 1);
+      return "LPT" + std::to_string(i + 1) + " and LPT" + later + " are the same port (" + what + at +
+             "); give LPT" + later + " another one with --lpt" + later + "=ADAPTER";
+    }
+  return {};
+}
+
 std::string ports_report(const Ports& ports) {
   std::string out;
   for (unsigned n = 1; n <= 4; ++n) {
@@ -271,6 +297,7 @@ std::string ports_report(const Ports& ports) {
       out += "\n";
     }
   }
+  if (const std::string conflict = port_conflict(ports); !conflict.empty()) out += conflict + "\n";
   // Entries left to detection but no device anywhere: the card is not known to the kernel.
   const auto is = [&](auto test) { return std::any_of(ports.begin(), ports.end(), test); };
   if (is([](const Port& p) { return p.adapter.origin == PortOrigin::Default; }) &&

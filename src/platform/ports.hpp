@@ -90,6 +90,10 @@ struct OpenedPort {
 // ConfigError when it fails; a detected one falls back to the default.
 OpenedPort open_port(unsigned n, const Port& port);
 
+// Empty, or why two entries are one port: the same device, or two real
+// ports at one address (what to do included).
+std::string port_conflict(const Ports& ports);
+
 // velkora --ports: for each entry the adapter, its device and base address,
 // and whether it can be opened (if not, why and what to do).
 std::string ports_report(const Ports& ports);

@@ -108,6 +108,8 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
       {"a serial line, whose open waits for the carrier", "--lpt1=ppdev:/dev/ttyS0",
        with_fake("/dev/ttyS0", "FAKE_PARPORT_OPEN_WAITS=1 FAKE_PARPORT_NOTTY=1"),
        {"/dev/ttyS0: not a parallel-port device"}},
+      {"one device for two entries", "--lpt1=ppdev:/dev/parport0 --lpt2=ppdev:/dev/parport0",
+       with_fake("/dev/parport0"), {"LPT1 and LPT2 are the same port (/dev/parport0 at 378h)", "--lpt2="}},
       {"ioperm refused", "--lpt1=io:0x378", with_fake("/dev/parport0"),
        {"io:0x378: direct port I/O refused (ioperm: Operation not permitted)", "CAP_SYS_RAWIO"}},
       {"set-user-ID", "", with_fake("/dev/parport0", "FAKE_PARPORT_EUID=54321"),

@@ -133,6 +133,24 @@ TEST(Ports, ASimulatedPortGivesWayToARealOneAtItsAddress) {
   EXPECT_EQ(p[3].base, 0);
 }
 
+// Two entries on one port: the same device, or real ports at one address.
+TEST(Ports, TwoEntriesOnOnePortAreAConflict) {
+  Tree t;
+  t.device(0).base_addr(0, "888");
+  platform::Config c = detecting(t);
+  set(c, 3, "io:0x378", platform::PortOrigin::Option);
+  // Detection leaves the device at an address that direct I/O is given.
+  platform::Ports p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[0].adapter.kind, Kind::SimPrinter);
+  EXPECT_EQ(platform::port_conflict(p), "");
+  set(c, 1, ("ppdev:" + t.dev(0)).c_str(), platform::PortOrigin::Environment);
+  p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  const std::string conflict = "LPT1 and LPT3 are the same port (" + t.dev(0) +
+                               " and io:0x378 at 378h); give LPT3 another one with --lpt3=ADAPTER";
+  EXPECT_EQ(platform::port_conflict(p), conflict);
+  EXPECT_NE(platform::ports_report(p).find(conflict + "\n"), std::string::npos);  // --ports says so too
+}
+
 TEST(Ports, BaseAddressIsTheFirstNumberOfBaseAddr) {
   const struct {
     const char* text;
