@@ -266,11 +266,16 @@ std::string port_conflict(const Ports& ports) {
                                 (parport_number(a.adapter.path) &&
                                  parport_number(a.adapter.path) == parport_number(b.adapter.path)));
       if (!same_device && a.base != b.base) continue;
-      const std::string at = a.base != 0 ? " at " + hex_address(a.base) : std::string(" at an unknown address");
-      const std::string what = same_device ? device(a) : device(a) + " and " + device(b);
       const std::string later = std::to_string(j + 1);
-      return "LPT" + std::to_string(i + 1) + " and LPT" + later + " are the same port (" + what + at +
-             "); give LPT" + later + " another one with --lpt" + later + "=ADAPTER";
+      std::string text = "LPT" + std::to_string(i + 1);
+      text += " and LPT" + later;
+      text += " are the same port (" + device(a);
+      if (!same_device) text += " and " + device(b);
+      text += a.base != 0 ? " at " + hex_address(a.base) : std::string(" at an unknown address");
+      text += "); give LPT" + later;
+      text += " another one with --lpt" + later;
+      text += "=ADAPTER";
+      return text;
     }
   return {};
 }
