@@ -591,6 +591,8 @@ int PRN_WRITE(std::string_view bytes) {
     return PRN_OK;
   }
   for (char ch : bytes) {
+    // Asked first as well: a port the kernel removed reads BUSY, and would be waited on.
+    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
     Regs r;
     r.setAH(0);
     r.setAL(static_cast<byte>(ch));

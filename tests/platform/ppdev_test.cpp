@@ -209,6 +209,19 @@ TEST(Ppdev, PrinterDeviceOnAFailedPortReportsAWriteFault) {
   platform::PRN_CLOSE();
 }
 
+// A port that the kernel removed answers 00h (BUSY): the printer service
+// would wait its second for each character. It is asked first instead.
+TEST(Ppdev, PrinterDeviceOnARemovedPortIsNotWaitedOn) {
+  NEED_FAKE();
+  rig::Rig r(ppdev_config());
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  fake()->reset("/dev/parport0");
+  fake()->remove();
+  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(names(), std::vector<std::string>{"ENODEV"});  // no register request went to the port
+  platform::PRN_CLOSE();
+}
+
 TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
   NEED_FAKE();
   platform::Config c = platform::default_config();
