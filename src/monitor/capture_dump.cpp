@@ -58,7 +58,7 @@ std::string joined(bool active_low) {
   return out;
 }
 
-std::string legend() {
+std::string legend(bool registers) {
   std::string out =
       "   700 samples of the status and control registers around one strobe pulse.\n"
       "   Each 1-bit wire is the level of its line on the connector:";
@@ -72,26 +72,30 @@ std::string legend() {
     if (line.inverted) inverted += (inverted.empty() ? "" : ", ") + std::string(line.name);
   out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
          ".\n   The adapter inverts " + inverted +
-         ": their register bits are the opposite of the levels shown.\n"
-         "   status and control are the raw register bytes.\n";
+         ": their register bits are the opposite of the levels shown.\n";
+  if (registers) out += "   status and control are the raw register bytes.\n";
   return out;
 }
 
 }  // namespace
 
-std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period) {
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
+                     DUMP_VARS vars) {
   check(period);
+  const bool registers = vars == DUMP_VARS::LINES_AND_REGISTERS;
   std::string out;
   out.reserve(std::size_t{32} * 1024);
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
   out += "$version\n   " + header_safe(header.version) + "\n$end\n";
-  out += "$comment\n" + legend() + "$end\n";
+  out += "$comment\n" + legend(registers) + "$end\n";
   out += "$timescale 1 ns $end\n";
   out += "$scope module " + scope_name(header.scope) + " $end\n";
   for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
     out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(PORT_LINES[i].name) + " $end\n";
-  out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
-  out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
+  if (registers) {
+    out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
+    out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
+  }
   out += "$upscope $end\n$enddefinitions $end\n";
 
   auto changes = [&](std::size_t k, bool all) {
@@ -102,6 +106,7 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
       if (all || level != line_level(PORT_LINES[i], capture.S[k - 1], capture.U[k - 1]))
         part += std::string(1, static_cast<char>('0' + level)) + line_code(i) + "\n";
     }
+    if (!registers) return part;
     if (all || s != capture.S[k - 1]) part += bits(s) + " " + STATUS_CODE + "\n";
     if (all || c != capture.U[k - 1]) part += bits(c) + " " + CONTROL_CODE + "\n";
     return part;

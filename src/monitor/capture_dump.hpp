@@ -66,13 +66,18 @@ struct DUMP_HEADER {
   std::string scope;    // name of the port, e.g. "LPT1"
 };
 
+// What a dump declares: the nine lines and the two registers, or the lines
+// alone, for viewers whose import takes 1-bit wires only.
+enum class DUMP_VARS { LINES_AND_REGISTERS, LINES_ONLY };
+
 // The capture as a value change dump: time unit 1 ns, the nine lines as 1-bit
-// wires with their connector levels, status and control as 8-bit vectors, one
-// sample per period step, values written only when they change, and a last
-// time stamp where the final sample ends. The period must be at least 1 ns (the
-// time unit), so that every sample has a time stamp of its own; a shorter one
-// throws std::invalid_argument.
-std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period);
+// wires with their connector levels, status and control as 8-bit vectors
+// (unless LINES_ONLY), one sample per period step, values written only when
+// they change, and a last time stamp where the final sample ends. The period
+// must be at least 1 ns (the time unit), so that every sample has a time stamp
+// of its own; a shorter one throws std::invalid_argument.
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
+                     DUMP_VARS vars = DUMP_VARS::LINES_AND_REGISTERS);
 
 // The capture as comma-separated values: a header row, then one row per
 // sample: number (1 … 700), time in ns, status and control in hex, and the

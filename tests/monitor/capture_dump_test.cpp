@@ -73,19 +73,26 @@ std::string hex2(std::uint8_t v) {
   return {d[v >> 4], d[v & 15]};
 }
 
-// Every sample of the dump read back: both registers and all nine lines.
-void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const monitor::SAMPLE_PERIOD& p) {
-  ASSERT_EQ(d.vars.size(), 11u);
+// Every sample of the dump read back: all nine lines, and both registers
+// unless the dump is of the wires only (then it declares nothing else).
+void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const monitor::SAMPLE_PERIOD& p,
+                       monitor::DUMP_VARS vars = monitor::DUMP_VARS::LINES_AND_REGISTERS) {
+  const bool registers = vars == monitor::DUMP_VARS::LINES_AND_REGISTERS;
+  ASSERT_EQ(d.vars.size(), registers ? 11u : 9u);
   for (const Expected& l : LINES) {
     EXPECT_EQ(d.var(l.name).width, 1) << l.name;
     EXPECT_EQ(d.var(l.name).type, "wire") << l.name;
   }
-  EXPECT_EQ(d.var("status").width, 8);
-  EXPECT_EQ(d.var("control").width, 8);
+  if (registers) {
+    EXPECT_EQ(d.var("status").width, 8);
+    EXPECT_EQ(d.var("control").width, 8);
+  }
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const std::uint64_t t = p.time_of(k);
-    ASSERT_EQ(d.value_at("status", t), c.S[k]) << "sample " << k + 1;
-    ASSERT_EQ(d.value_at("control", t), c.U[k]) << "sample " << k + 1;
+    if (registers) {
+      ASSERT_EQ(d.value_at("status", t), c.S[k]) << "sample " << k + 1;
+      ASSERT_EQ(d.value_at("control", t), c.U[k]) << "sample " << k + 1;
+    }
     for (const Expected& l : LINES)
       ASSERT_EQ(d.value_at(l.name, t), static_cast<std::uint64_t>(level(l, c.S[k], c.U[k])))
           << l.name << " at sample " << k + 1;
@@ -110,18 +117,28 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       {3, {1, 1}},          // the shortest period the time unit can show
       {4, {1500, 1000}},    // 1.5 ns: the time stamps alternate steps of 1 and 2
   };
+  using monitor::DUMP_VARS;
   for (const auto& c : cases) {
-    const monitor::CAPTURE cap = random_capture(c.seed);
-    const std::string text =
-        monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period);
-    const vcd_test::Dump d = vcd_test::read(text);
-    expect_dump_holds(d, cap, c.period);
-    EXPECT_EQ(d.sections.at("timescale"), "1 ns");
-    EXPECT_EQ(d.sections.at("date"), "2026-12-24T05:00:00Z");
-    EXPECT_EQ(d.sections.at("version"), "osc2vcd 1.0");
-    ASSERT_EQ(d.scopes.size(), 1u);
-    EXPECT_EQ(d.scopes[0], "module LPT1");
-    EXPECT_EQ(d.var("status").range, "[7:0]");
+    for (const DUMP_VARS vars : {DUMP_VARS::LINES_AND_REGISTERS, DUMP_VARS::LINES_ONLY}) {
+      SCOPED_TRACE(testing::Message() << "seed " << c.seed << (vars == DUMP_VARS::LINES_ONLY ? ", wires only" : ""));
+      const monitor::CAPTURE cap = random_capture(c.seed);
+      const std::string text =
+          monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period, vars);
+      const vcd_test::Dump d = vcd_test::read(text);
+      expect_dump_holds(d, cap, c.period, vars);
+      EXPECT_EQ(d.sections.at("timescale"), "1 ns");
+      EXPECT_EQ(d.sections.at("date"), "2026-12-24T05:00:00Z");
+      EXPECT_EQ(d.sections.at("version"), "osc2vcd 1.0");
+      ASSERT_EQ(d.scopes.size(), 1u);
+      EXPECT_EQ(d.scopes[0], "module LPT1");
+      if (vars == DUMP_VARS::LINES_AND_REGISTERS) {
+        EXPECT_EQ(d.var("status").range, "[7:0]");
+      } else {
+        // No vector anywhere, and the legend does not promise the registers.
+        EXPECT_EQ(text.find("\nb"), std::string::npos);
+        EXPECT_EQ(d.sections.at("comment").find("raw register bytes"), std::string::npos);
+      }
+    }
   }
 }
 
@@ -415,6 +432,11 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
   EXPECT_EQ(given.out, "");
   expect_dump_holds(vcd_test::read(testing_support::slurp(dir / "out.vcd")), cap, {250, 1});
   EXPECT_EQ(run("--period-ns 250 -o - .").out, testing_support::slurp(dir / "out.vcd"));
+
+  // --wires-only: the same lines and time base, without the register vectors.
+  const auto wires = run("--wires-only");
+  ASSERT_EQ(wires.status, 0) << wires.err;
+  expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, monitor::DUMP_VARS::LINES_ONLY);
 }
 
 TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {
@@ -456,6 +478,7 @@ TEST_F(Osc2Vcd, EachErrorIsOneLineWithItsStatusAndLeavesTheOutputAlone) {
       {"--period-ns 0", 2, "osc2vcd: --period-ns: '0' is not a number of nanoseconds from 1 up"},
       {"--period-ns", 2, "osc2vcd: --period-ns needs a value (see --help)"},
       {"--frob", 2, "osc2vcd: unknown option '--frob' (see --help)"},
+      {"--csv --wires-only", 2, "osc2vcd: --wires-only is for the value change dump, not --csv"},
       {"a b c", 2, "osc2vcd: give a directory or the control and the status file (see --help)"},
       {"demo-u.osc", 2, "osc2vcd: demo-u.osc is not a directory; give a directory or two files"},
       {"-o keep.vcd demo-u.osc short-s.osc", 1, "osc2vcd: short-s.osc is 699 bytes; a capture file has 700"},

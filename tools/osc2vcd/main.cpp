@@ -1,7 +1,7 @@
 // osc2vcd: turns the oscilloscope's two capture files into a value change dump
 // for a waveform viewer, or into comma-separated values.
 //
-//   osc2vcd [--period-ns N] [--csv] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]
+//   osc2vcd [--period-ns N] [--csv | --wires-only] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]
 //
 // Without files it reads demo-u.osc and demo-s.osc in DIR (default: the current
 // directory). The sample period is N, else the one measured at the capture and
@@ -29,7 +29,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: osc2vcd [--period-ns N] [--csv] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]\n"
+    "Usage: osc2vcd [--period-ns N] [--csv | --wires-only] [-o OUT]\n"
+    "               [DIR | CONTROL-FILE STATUS-FILE]\n"
     "\n"
     "Converts a capture of the velkora oscilloscope (demo-u.osc, the control\n"
     "register, and demo-s.osc, the status register; 700 samples each) into a\n"
@@ -41,6 +42,9 @@ constexpr const char* USAGE =
     "                  control file), else 1000\n"
     "  --csv           one row per sample: number, time, status and control in\n"
     "                  hex, and the nine lines' levels on the connector\n"
+    "  --wires-only    the nine lines alone, without the two 8-bit register\n"
+    "                  vectors, for viewers that import 1-bit wires only\n"
+    "                  (sigrok-cli, PulseView)\n"
     "  -o OUT          write to OUT (replaced in one step); - or none: standard output\n"
     "  --help, --version\n";
 
@@ -54,6 +58,7 @@ struct Failure {
 struct Options {
   std::optional<monitor::SAMPLE_PERIOD> period;
   bool csv = false;
+  bool wires_only = false;
   std::string out;
   std::vector<std::string> files;
 };
@@ -76,6 +81,8 @@ Options parse(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--csv") {
       o.csv = true;
+    } else if (arg == "--wires-only") {
+      o.wires_only = true;
     } else if (arg == "-o") {
       o.out = value("-o");
       if (o.out.empty()) fail(2, "-o needs a file name");
@@ -89,6 +96,7 @@ Options parse(int argc, char** argv) {
       o.files.push_back(arg);
     }
   }
+  if (o.csv && o.wires_only) fail(2, "--wires-only is for the value change dump, not --csv");
   if (o.files.size() > 2) fail(2, "give a directory or the control and the status file (see --help)");
   return o;
 }
@@ -174,7 +182,8 @@ int run(int argc, char** argv) {
   }
   if (o.period) period = *o.period;
 
-  write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period));
+  const auto vars = o.wires_only ? monitor::DUMP_VARS::LINES_ONLY : monitor::DUMP_VARS::LINES_AND_REGISTERS;
+  write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period, vars));
   return 0;
 }
 
