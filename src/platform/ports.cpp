@@ -115,12 +115,26 @@ std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
   return adapter_kind(wanted.kind).make(wanted);
 }
 
+// Each kind's line, its help wrapped at word ends to fit 80 columns.
 std::string adapter_usage() {
+  constexpr std::size_t COLUMN = 27, WIDTH = 80;
   std::string u;
   for (const AdapterKind& k : KINDS) {
     std::string line = "  " + std::string(k.synopsis);
-    line.resize(std::max<std::size_t>(line.size() + 1, 27), ' ');
-    u += line + std::string(k.help) + "\n";
+    line.resize(std::max<std::size_t>(line.size() + 1, COLUMN), ' ');
+    std::string_view rest = k.help;
+    while (line.size() + rest.size() > WIDTH) {
+      const std::size_t cut = rest.rfind(' ', WIDTH - line.size());
+      if (cut == std::string_view::npos || cut == 0) break;
+      u += line;
+      u += rest.substr(0, cut);
+      u += '\n';
+      line.assign(COLUMN, ' ');
+      rest.remove_prefix(cut + 1);
+    }
+    u += line;
+    u += rest;
+    u += '\n';
   }
   return u;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,9 @@ TEST(Config, UsageNamesEveryOptionAdapterAndVariable) {
         "CAP_SYS_RAWIO", "/dev/usb/lp0"})
     EXPECT_NE(u.find(word), std::string::npos) << word;
   EXPECT_EQ(u.find("not in this build"), std::string::npos);
+  // It fits an 80-column terminal.
+  std::istringstream lines(u);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST(Config, PrintableEscapesControlsAndBadBytesAndCuts) {

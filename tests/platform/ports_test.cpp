@@ -242,8 +242,19 @@ TEST(Ports, ReportWithoutAnyDeviceSaysHowToGetOne) {
             std::string::npos);
 }
 
+// The text with every run of spaces and line ends as one space (help lines are wrapped).
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (char ch : text)
+    if (ch != ' ' && ch != '\n')
+      out += ch;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  return out;
+}
+
 TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {
-  const std::string usage = platform::adapter_usage();
+  const std::string usage = one_line(platform::adapter_usage());
   for (const platform::AdapterKind& k : platform::ADAPTER_KINDS()) {
     EXPECT_NE(usage.find(std::string(k.synopsis)), std::string::npos) << k.synopsis;
     EXPECT_NE(usage.find(std::string(k.help)), std::string::npos) << k.help;
