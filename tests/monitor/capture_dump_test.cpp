@@ -456,6 +456,15 @@ TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {
   EXPECT_EQ(read_csv(timed.out).at(700).at(1), "6990");
 }
 
+TEST_F(Osc2Vcd, HelpNamesEveryOptionAndFitsAnEightyColumnTerminal) {
+  const auto o = run("--help");
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* word : {"--period-ns", "--csv", "--wires-only", "-o OUT", "--version", "DIR"})
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+  std::istringstream lines(o.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
 TEST_F(Osc2Vcd, EachErrorIsOneLineWithItsStatusAndLeavesTheOutputAlone) {
   write_bytes(dir / "short-s.osc", Series(699, 0));
   write_bytes(dir / "long-u.osc", Series(4096, 0));

@@ -45,7 +45,8 @@ constexpr const char* USAGE =
     "  --wires-only    the nine lines alone, without the two 8-bit register\n"
     "                  vectors, for viewers that import 1-bit wires only\n"
     "                  (sigrok-cli, PulseView)\n"
-    "  -o OUT          write to OUT (replaced in one step); - or none: standard output\n"
+    "  -o OUT          write to OUT (replaced in one step); - or none: the\n"
+    "                  standard output\n"
     "  --help, --version\n";
 
 struct Failure {
