@@ -318,9 +318,10 @@ std::string ports_report(const Ports& ports) {
   }
   if (const std::string conflict = port_conflict(ports); !conflict.empty()) out += conflict + "\n";
   // Entries left to detection but no device anywhere: the card is not known to the kernel.
+  // A direct-I/O port may hold the address of a device that detection then left alone.
   const auto is = [&](auto test) { return std::any_of(ports.begin(), ports.end(), test); };
   if (is([](const Port& p) { return p.adapter.origin == PortOrigin::Default; }) &&
-      !is([](const Port& p) { return p.adapter.kind == K::Ppdev; }))
+      !is([](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; }))
     out += "no parport device found (/dev/parport0 ... /dev/parport3); load the drivers of a "
            "port card with 'sudo modprobe parport_pc ppdev'; a USB printer cable is no port: it "
            "shows up as /dev/usb/lp0, use it with --prn=/dev/usb/lp0\n";

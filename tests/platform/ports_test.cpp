@@ -143,6 +143,8 @@ TEST(Ports, TwoEntriesOnOnePortAreAConflict) {
   platform::Ports p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
   EXPECT_EQ(p[0].adapter.kind, Kind::SimPrinter);
   EXPECT_EQ(platform::port_conflict(p), "");
+  // --ports does not claim that there is no device.
+  EXPECT_EQ(platform::ports_report(p).find("no parport device found"), std::string::npos);
   set(c, 1, ("ppdev:" + t.dev(0)).c_str(), platform::PortOrigin::Environment);
   p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
   const std::string conflict = "LPT1 and LPT3 are the same port (" + t.dev(0) +
