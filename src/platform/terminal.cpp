@@ -46,6 +46,7 @@ namespace {
 
 constexpr int COLUMNS = 80, ROWS = 25;
 constexpr int EXIT_ON_INTERRUPT = 128 + SIGINT;  // Ctrl+C on the size notice
+constexpr int CTRL_L = 12;
 constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr double FLUSHES_PER_SECOND = 60.0;
@@ -217,6 +218,11 @@ class Terminal {
   std::uint64_t escape_delay_us() const { return escape_delay_us_; }
   void bell() {
     if (open_) beep();
+  }
+
+  // Ctrl+L: the whole screen drawn anew, over whatever else wrote to the terminal.
+  void repaint() {
+    if (open_) redraw_all();
   }
 
   // Looks at the flags the signal handlers set.
@@ -525,7 +531,10 @@ class TerminalHost final : public Host {
     }
     for (const auto& e : events_) {
       switch (e.kind) {
-        case terminal::InputEvent::Kind::Key: push_key(e.code); break;
+        case terminal::InputEvent::Kind::Key:
+          if (e.code == CTRL_L) terminal_->repaint();  // the key still reaches the program
+          push_key(e.code);
+          break;
         case terminal::InputEvent::Kind::Extended: push_extended_key(e.code); break;
         case terminal::InputEvent::Kind::Mouse:
           if (!mouse_present()) break;

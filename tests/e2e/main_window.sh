@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program in a real terminal: splash, Enter, the main window with its title,
 # menu and register panel in place, a hot key and a mouse click on a menu item,
-# and Esc back to the shell with exit status 0.
+# Ctrl+L drawing the screen anew, and Esc back to the shell with exit status 0.
 #
 #   bash main_window.sh <path-to-velkora> <build-dir>
 set -u
@@ -45,6 +45,14 @@ expect_at 5 65 " Стоп        "
 # A click on item 4 pulses STROBE: its trace shows the pulse.
 click 66 7
 wait_for "┌"
+
+# Something else writes over the screen; Ctrl+L draws it all again.
+printf '\033[20;20HWRITTEN-BY-ANOTHER' >"$(tm display-message -p -t main '#{pane_tty}')"
+wait_for "WRITTEN-BY-ANOTHER"
+tm send-keys -t main C-l
+wait_gone "WRITTEN-BY-ANOTHER"
+expect_at 20 1 "║                                                                              ║"
+expect_at 12 3 "STROBE"
 
 # Esc ends the program at once, back at the shell.
 tm send-keys -t main Escape
