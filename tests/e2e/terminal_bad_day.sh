@@ -87,7 +87,12 @@ else
   fail "random input (seed $seed): the program did not end, not even on SIGTERM"
   [ -n "$pid" ] && kill -KILL "$pid"
 fi
-sleep 0.3
+# tmux may still be working through the program's last output under load: give
+# the pane's modes a few seconds to settle before they are judged.
+for ((i = 0; i < 50; i++)); do
+  [ "$(all_modes)" = "0 1 0 0 0 0 0 0 0 0" ] && break
+  sleep 0.1
+done
 diff "$WORK/before.txt" "$WORK/after.txt" >/dev/null && pass "random input: stty -a as before" \
   || fail "random input (seed $seed): stty -a changed: $(diff "$WORK/before.txt" "$WORK/after.txt")"
 [ "$(all_modes)" = "0 1 0 0 0 0 0 0 0 0" ] \
