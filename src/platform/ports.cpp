@@ -19,20 +19,20 @@ namespace {
 
 bool no_rest(std::string_view rest, AdapterSpec&) { return rest.empty(); }
 
-bool parse_sim_printer(std::string_view rest, AdapterSpec& spec) {
+bool parse_sim_printer(std::string_view rest, AdapterSpec& wanted) {
   if (rest.empty()) return true;
   if (rest.size() < 2 || rest[0] != ':') return false;
-  spec.path = std::string(rest.substr(1));
+  wanted.path = std::string(rest.substr(1));
   return true;
 }
 
-bool parse_device(std::string_view rest, AdapterSpec& spec) {
+bool parse_device(std::string_view rest, AdapterSpec& wanted) {
   if (rest.empty()) return false;
-  spec.path = std::string(rest);
+  wanted.path = std::string(rest);
   return true;
 }
 
-bool parse_io(std::string_view rest, AdapterSpec& spec) {
+bool parse_io(std::string_view rest, AdapterSpec& wanted) {
   if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
   const std::string_view digits = rest.substr(2);
   if (digits.size() > 4) return false;
@@ -44,7 +44,7 @@ bool parse_io(std::string_view rest, AdapterSpec& spec) {
   }
   // 0 would mean "no port"; the three registers must fit in the I/O space.
   if (value == 0 || value > 0xFFFD) return false;
-  spec.address = static_cast<std::uint16_t>(value);
+  wanted.address = static_cast<std::uint16_t>(value);
   return true;
 }
 
@@ -103,10 +103,10 @@ const AdapterKind& adapter_kind(AdapterSpec::Kind kind) {
 std::optional<AdapterSpec> parse_adapter(const std::string& text) {
   for (const AdapterKind& k : KINDS) {
     if (text.rfind(k.prefix, 0) != 0) continue;
-    AdapterSpec spec;
-    spec.kind = k.kind;
-    spec.text = text;
-    if (k.parse(std::string_view(text).substr(k.prefix.size()), spec)) return spec;
+    AdapterSpec wanted;
+    wanted.kind = k.kind;
+    wanted.text = text;
+    if (k.parse(std::string_view(text).substr(k.prefix.size()), wanted)) return wanted;
   }
   return std::nullopt;
 }

@@ -26,11 +26,11 @@ struct AdapterKind {
   std::string_view synopsis;  // as --help shows it
   std::string_view help;      // its line in --help
   std::string_view screen;    // how the splash names a simulated kind (CP866); empty: by device
-  // The rest of the name after the prefix into spec; false if it is not valid.
-  bool (*parse)(std::string_view rest, AdapterSpec& spec);
+  // The rest of the name after the prefix into wanted; false if it is not valid.
+  bool (*parse)(std::string_view rest, AdapterSpec& wanted);
   // Opens the adapter (nullptr for "absent"); throws ConfigError with one line
   // naming the device, what is wrong and what to do.
-  std::unique_ptr<Adapter> (*make)(const AdapterSpec& spec);
+  std::unique_ptr<Adapter> (*make)(const AdapterSpec& wanted);
 };
 
 std::span<const AdapterKind> ADAPTER_KINDS();

@@ -264,10 +264,10 @@ TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {
   }
   for (const char* example : {"sim-printer", "sim-printer:x", "sim-loopback", "sim-unplugged", "absent",
                               "ppdev:/dev/parport0", "io:0x378"}) {
-    const auto spec = platform::parse_adapter(example);
-    ASSERT_TRUE(spec) << example;
-    EXPECT_EQ(std::string(platform::adapter_kind(spec->kind).prefix),
-              std::string(example).substr(0, platform::adapter_kind(spec->kind).prefix.size()));
+    const auto parsed = platform::parse_adapter(example);
+    ASSERT_TRUE(parsed) << example;
+    EXPECT_EQ(std::string(platform::adapter_kind(parsed->kind).prefix),
+              std::string(example).substr(0, platform::adapter_kind(parsed->kind).prefix.size()));
   }
 }
 
