@@ -18,15 +18,8 @@ import time
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 from key_latency import parse_keys
-from ptyrun import PtyProgram, default_program
+from ptyrun import PtyProgram, default_program, proc_status
 
-
-def voluntary_switches(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("voluntary_ctxt_switches:"):
-                return int(line.split()[1])
-    raise RuntimeError("no voluntary_ctxt_switches in /proc/PID/status")
 
 
 def main():
@@ -42,9 +35,9 @@ def main():
     p = PtyProgram(argv)
     try:
         p.start(parse_keys(args.before) if args.before else [], args.settle)
-        n0, t0 = voluntary_switches(p.pid), time.monotonic()
+        n0, t0 = proc_status(p.pid, "voluntary_ctxt_switches"), time.monotonic()
         p.read_for(args.seconds)
-        n1, t1 = voluntary_switches(p.pid), time.monotonic()
+        n1, t1 = proc_status(p.pid, "voluntary_ctxt_switches"), time.monotonic()
     finally:
         p.close()
     rate = (n1 - n0) / (t1 - t0)

@@ -20,17 +20,10 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 from key_latency import parse_keys
-from ptyrun import PtyProgram, default_program
+from ptyrun import PtyProgram, default_program, proc_status
 
 KEYS = "\\r,\\x1bOP,\\x1b,\\x1bOS,\\x1b[20~,\\x1b[21~,\\x1bOR,\\x1b"
 
-
-def vm_hwm_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM in /proc/PID/status")
 
 
 def main():
@@ -50,7 +43,7 @@ def main():
             for k in keys[1:]:
                 p.first_byte_after(k)
                 p.read_until_quiet(0.2)
-            kib = vm_hwm_kib(p.pid)
+            kib = proc_status(p.pid, "VmHWM")
         finally:
             p.close()
     print(f"{kib / 1024:.2f}")

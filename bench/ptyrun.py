@@ -97,3 +97,12 @@ class PtyProgram:
 def default_program():
     here = os.path.dirname(os.path.abspath(__file__))
     return os.path.join(here, "..", "build", "velkora")
+
+
+def proc_status(pid, field):
+    """The number after FIELD: in /proc/PID/status (VmHWM, voluntary_ctxt_switches …)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError(f"no {field} in /proc/PID/status")
