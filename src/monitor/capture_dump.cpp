@@ -35,10 +35,12 @@ void check(const SAMPLE_PERIOD& period) {
     throw std::invalid_argument("the sample period is below the time unit of 1 ns");
 }
 
-// Identifier codes: the nine lines, then the two registers.
+// Identifier codes: the nine lines, the data lines, then the registers.
 char line_code(std::size_t i) { return static_cast<char>('a' + i); }
+char data_code(int bit) { return static_cast<char>('j' + bit); }
 constexpr char STATUS_CODE = 'S';
 constexpr char CONTROL_CODE = 'C';
+constexpr char DATA_CODE = 'D';
 
 std::string bits(std::uint8_t v) {
   std::string s = "b";
@@ -58,64 +60,107 @@ std::string joined(bool active_low) {
   return out;
 }
 
-std::string legend(bool registers) {
-  std::string out =
-      "   700 samples of the status and control registers around one strobe pulse.\n"
-      "   Each 1-bit wire is the level of its line on the connector:";
+std::string legend(bool registers, bool data_lines) {
+  std::string out = "   Each 1-bit wire is the level of its line on the connector:";
   for (const PORT_LINE& line : PORT_LINES) {
     out += std::string(out.back() == ':' ? "\n     " : ",\n     ") + std::string(line.name) + " pin " +
            std::to_string(line.pin) + " (" + (line.in_status ? "status" : "control") + " bit " +
            std::to_string(line.bit) + ", \"" + std::string(line.screen) + "\" on screen)";
   }
+  if (data_lines) out += ",\n     D0 ... D7 pins 2 ... 9 (data bits 0 ... 7)";
   std::string inverted;
   for (const PORT_LINE& line : PORT_LINES)
     if (line.inverted) inverted += (inverted.empty() ? "" : ", ") + std::string(line.name);
   out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
          ".\n   The adapter inverts " + inverted +
          ": their register bits are the opposite of the levels shown.\n";
-  if (registers) out += "   status and control are the raw register bytes.\n";
+  if (registers)
+    out += data_lines ? "   data, status and control are the raw register bytes.\n"
+                      : "   status and control are the raw register bytes.\n";
   return out;
 }
 
 }  // namespace
 
-std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
-                     DUMP_VARS vars) {
-  check(period);
-  const bool registers = vars == DUMP_VARS::LINES_AND_REGISTERS;
+std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const {
+  const bool registers = vars_ == DUMP_VARS::LINES_AND_REGISTERS;
   std::string out;
-  out.reserve(std::size_t{32} * 1024);
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
   out += "$version\n   " + header_safe(header.version) + "\n$end\n";
-  out += "$comment\n" + legend(registers) + "$end\n";
-  out += "$timescale 1 ns $end\n";
+  out += "$comment\n" + std::string(about) + legend(registers, data_lines_) + "$end\n";
+  out += "$timescale " + std::string(timescale) + " $end\n";
   out += "$scope module " + scope_name(header.scope) + " $end\n";
   for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
     out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(PORT_LINES[i].name) + " $end\n";
+  if (data_lines_)
+    for (int b = 0; b < 8; ++b) out += "$var wire 1 " + std::string(1, data_code(b)) + " D" + std::to_string(b) + " $end\n";
   if (registers) {
+    if (data_lines_) out += std::string("$var wire 8 ") + DATA_CODE + " data [7:0] $end\n";
     out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
     out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
   }
   out += "$upscope $end\n$enddefinitions $end\n";
+  return out;
+}
 
-  auto changes = [&](std::size_t k, bool all) {
-    std::string part;
-    const std::uint8_t s = capture.S[k], c = capture.U[k];
-    for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
-      const int level = line_level(PORT_LINES[i], s, c);
-      if (all || level != line_level(PORT_LINES[i], capture.S[k - 1], capture.U[k - 1]))
-        part += std::string(1, static_cast<char>('0' + level)) + line_code(i) + "\n";
+void VcdWriter::values(std::string& out, const PortSample& s, bool all) const {
+  const PortSample& p = last_;
+  for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
+    const int level = line_level(PORT_LINES[i], s.status, s.control);
+    if (all || level != line_level(PORT_LINES[i], p.status, p.control)) {
+      out += static_cast<char>('0' + level);
+      out += line_code(i);
+      out += '\n';
     }
-    if (!registers) return part;
-    if (all || s != capture.S[k - 1]) part += bits(s) + " " + STATUS_CODE + "\n";
-    if (all || c != capture.U[k - 1]) part += bits(c) + " " + CONTROL_CODE + "\n";
-    return part;
-  };
-  out += "#0\n$dumpvars\n" + changes(0, true) + "$end\n";
-  for (std::size_t k = 1; k < OSC_SAMPLES; ++k) {
-    const std::string part = changes(k, false);
-    if (!part.empty()) out += "#" + std::to_string(period.time_of(k)) + "\n" + part;
   }
+  if (data_lines_)
+    for (int b = 0; b < 8; ++b) {
+      const int level = (s.data >> b) & 1;
+      if (all || level != ((p.data >> b) & 1)) {
+        out += static_cast<char>('0' + level);
+        out += data_code(b);
+        out += '\n';
+      }
+    }
+  if (vars_ != DUMP_VARS::LINES_AND_REGISTERS) return;
+  if (data_lines_ && (all || s.data != p.data)) out += bits(s.data) + " " + DATA_CODE + "\n";
+  if (all || s.status != p.status) out += bits(s.status) + " " + STATUS_CODE + "\n";
+  if (all || s.control != p.control) out += bits(s.control) + " " + CONTROL_CODE + "\n";
+}
+
+void VcdWriter::first(std::string& out, std::uint64_t time, const PortSample& sample) {
+  out += "#" + std::to_string(time) + "\n$dumpvars\n";
+  values(out, sample, true);
+  out += "$end\n";
+  last_ = sample;
+}
+
+bool VcdWriter::next(std::string& out, std::uint64_t time, const PortSample& sample) {
+  // The data register only counts where it is written.
+  const PortSample seen = data_lines_ ? sample : PortSample{last_.data, sample.status, sample.control};
+  if (seen == last_) return false;
+  // A register bit that is no wire of the dump changes nothing in it.
+  const std::size_t mark = out.size();
+  out += '#';
+  out += std::to_string(time);
+  out += '\n';
+  const std::size_t stamped = out.size();
+  values(out, seen, false);
+  last_ = seen;
+  if (out.size() > stamped) return true;
+  out.resize(mark);
+  return false;
+}
+
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
+                     DUMP_VARS vars) {
+  check(period);
+  VcdWriter writer(vars, false);
+  std::string out;
+  out.reserve(std::size_t{32} * 1024);
+  out += writer.header(header, "   700 samples of the status and control registers around one strobe pulse.\n", "1 ns");
+  writer.first(out, 0, {0, capture.S[0], capture.U[0]});
+  for (std::size_t k = 1; k < OSC_SAMPLES; ++k) writer.next(out, period.time_of(k), {0, capture.S[k], capture.U[k]});
   // The last sample lasts one period too.
   out += "#" + std::to_string(period.time_of(OSC_SAMPLES)) + "\n";
   return out;

@@ -70,6 +70,38 @@ struct DUMP_HEADER {
 // alone, for viewers whose import takes 1-bit wires only.
 enum class DUMP_VARS { LINES_AND_REGISTERS, LINES_ONLY };
 
+// The three registers read at one moment.
+struct PortSample {
+  std::uint8_t data = 0, status = 0, control = 0;
+  bool operator==(const PortSample&) const = default;
+};
+
+// The dump's layout, written piece by piece so that a recording of any length
+// streams out: the header once, then the first sample with every value, then
+// each later sample's changes. The nine lines are 1-bit wires with their
+// connector levels; with data lines, D0 … D7 too; with LINES_AND_REGISTERS the
+// registers as 8-bit vectors beside them (data only with data lines).
+class VcdWriter {
+ public:
+  VcdWriter(DUMP_VARS vars, bool data_lines) : vars_(vars), data_lines_(data_lines) {}
+  // $date … $enddefinitions. `about` opens the comment (what was sampled, one
+  // or more lines, each starting with three spaces and ending with '\n');
+  // `timescale` is the VCD unit, e.g. "1 ns".
+  std::string header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const;
+  // The first sample: its time stamp, and every value inside $dumpvars.
+  void first(std::string& out, std::uint64_t time, const PortSample& sample);
+  // A later sample: its time stamp and the values that changed since the
+  // previous sample; nothing at all when none did. True when it wrote.
+  bool next(std::string& out, std::uint64_t time, const PortSample& sample);
+  const PortSample& last() const { return last_; }
+
+ private:
+  void values(std::string& out, const PortSample& sample, bool all) const;
+  DUMP_VARS vars_;
+  bool data_lines_;
+  PortSample last_;
+};
+
 // The capture as a value change dump: time unit 1 ns, the nine lines as 1-bit
 // wires with their connector levels, status and control as 8-bit vectors
 // (unless LINES_ONLY), one sample per period step, values written only when
