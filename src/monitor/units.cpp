@@ -21,7 +21,7 @@ void reset_state() {
   REG = {};
   STA = {};
   // The port the arguments select, as the start-up sets it.
-  lpt::PORT_NOMER = PORT_SWITCH(platform::PARAMSTR(1), platform::PARAMSTR(2));
+  lpt::PORT_NOMER = watched_port();
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
 }
 

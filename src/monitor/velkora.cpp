@@ -189,12 +189,22 @@ byte PORT_SWITCH(std::string_view first, std::string_view second) {
   return (first == "/2" || second == "/2") ? 2 : 1;
 }
 
+byte watched_port(unsigned option, std::string_view first, std::string_view second) {
+  return option >= 1 && option <= 4 ? static_cast<byte>(option) : PORT_SWITCH(first, second);
+}
+
+byte watched_port() {
+  return watched_port(platform::port_option(), platform::PARAMSTR(1), platform::PARAMSTR(2));
+}
+
 std::string START_CHECK(const platform::Config& config, const platform::Ports& ports) {
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();
   };
   if (std::string conflict = platform::port_conflict(ports); !conflict.empty()) return conflict;
-  const byte port = PORT_SWITCH(arg(0), arg(1));
+  if (config.port != 0 && config.port != 2 && PORT_SWITCH(arg(0), arg(1)) == 2)
+    return "/2 and --port=" + std::to_string(config.port) + " choose different ports; give one of them";
+  const byte port = watched_port(config.port, arg(0), arg(1));
   if (ports[port - 1u].adapter.kind != platform::AdapterSpec::Kind::Absent) return {};
   const std::string n = std::to_string(port);
   return "LPT" + n + " has no adapter (absent); choose one with --lpt" + n + "=ADAPTER";

@@ -36,10 +36,15 @@ void reset_state();
 // monochrome colours; "/2" as the first or second argument selects port 2.
 bool MONO_SWITCH(std::string_view first);
 byte PORT_SWITCH(std::string_view first, std::string_view second);
+// The watched port: --port=N (option 1 … 4) if it was given, else PORT_SWITCH.
+byte watched_port(unsigned option, std::string_view first, std::string_view second);
+// watched_port for the running machine's options and arguments.
+byte watched_port();
 
 // Checked before the screen is touched: empty when the program can start on the
 // port its arguments select, as the ports were resolved; otherwise a one-line
-// message naming the port and the host option that sets its adapter.
+// message naming the port and the host option that sets its adapter, or the
+// two choices of the watched port that disagree (/2 with --port=N, N not 2).
 std::string START_CHECK(const platform::Config& config, const platform::Ports& ports);
 
 // The main body: runs until the program ends (it ends through HALT).

@@ -39,6 +39,18 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// A printer target that looks like a port name but names none of LPT1 … LPT4
+// (lpt0, lpt9, LPT5, lpt12) is refused, not taken as a file of that name.
+std::string prn_problem(const std::string& target, const char* where) {
+  if (target.size() < 4) return {};
+  std::string name = target;
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (name.rfind("lpt", 0) != 0 || name.find_first_not_of("0123456789", 3) != std::string::npos) return {};
+  if (name.size() == 4 && name[3] >= '1' && name[3] <= '4') return {};
+  return std::string(where) + "=" + printable(target) +
+         " names no port (lpt1 ... lpt4 are ports); for a file of that name write ./" + printable(target);
+}
+
 }  // namespace
 
 Config default_config() {
@@ -149,7 +161,12 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       if (arg.size() == 6)
         return fail("--prn needs a target: lpt1 ... lpt4 or a file (see --help)");
       c.prn = arg.substr(6);
+      if (const std::string problem = prn_problem(c.prn, "--prn"); !problem.empty()) return fail(problem);
       prn_given = true;
+    } else if (starts_with(arg, "--port=")) {
+      if (arg.size() != 8 || arg[7] < '1' || arg[7] > '4')
+        return fail("--port takes 1, 2, 3 or 4, not '" + printable(arg.substr(7)) + "' (see --help)");
+      c.port = static_cast<unsigned>(arg[7] - '0');
     } else {
       return fail("unknown option '" + printable(arg) + "' (see --help)");
     }
@@ -168,7 +185,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
   }
   if (!prn_given) {
     const char* value = getenv("VELKORA_PRN");
-    if (value && *value) c.prn = value;
+    if (value && *value) {
+      c.prn = value;
+      if (const std::string problem = prn_problem(c.prn, "VELKORA_PRN"); !problem.empty()) return fail(problem);
+    }
   }
   const char* no_color = getenv("NO_COLOR");
   c.no_color = no_color && *no_color;
@@ -177,8 +197,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 
 std::string usage() {
   std::string u =
-      "Usage: velkora [/M|/m] [/2] [--lpt1=ADAPTER ... --lpt4=ADAPTER] [--prn=TARGET]\n"
-      "               [--capture[=DIR]] [--ports] [--help] [--version]\n"
+      "Usage: velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER ... --lpt4=ADAPTER]\n"
+      "               [--prn=TARGET] [--capture[=DIR]] [--ports] [--help] [--version]\n"
       "\n"
       "Watch and drive the parallel ports in a full-screen text display.\n"
       "\n"
@@ -187,10 +207,12 @@ std::string usage() {
       "  /2               work with port 2 instead of port 1 (first or second argument)\n"
       "\n"
       "Host options:\n"
+      "  --port=N         watch port N (1 to 4), as /2 does for port 2\n"
       "  --lptN=ADAPTER   what stands behind port table entry N (1 to 4)\n"
       "  --prn=TARGET     where the printer device writes: lpt1 ... lpt4 (through the\n"
       "                   printer service of that port), or a file or a character\n"
-      "                   device such as /dev/usb/lp0 that is appended to\n"
+      "                   device such as /dev/usb/lp0 that is appended to (a file\n"
+      "                   named like a port, lpt9 say, is written ./lpt9)\n"
       "  --capture[=DIR]  take one strobe-response capture on the selected port, as\n"
       "                   the oscilloscope does, without the screen: writes demo-u.osc,\n"
       "                   demo-s.osc and demo.osc.txt (the sample period) into DIR\n"

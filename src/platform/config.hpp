@@ -1,7 +1,7 @@
 // The host configuration: which adapter stands behind each port table entry,
 // where the printer device writes, and the program's own arguments.
 //
-//   velkora [/M|/m] [/2] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
+//   velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
 //           [--capture[=DIR]] [--ports] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
@@ -39,6 +39,8 @@ struct Config {
   // "lpt1" … "lpt4": through the printer service of that port (the default,
   // "lpt1"); anything else is a file path that the bytes are appended to.
   std::string prn = "lpt1";
+  // --port=N: the watched port, 1 … 4; 0 = as the switches say (/2, else 1).
+  unsigned port = 0;
   bool help = false;
   bool version = false;
   // --capture[=DIR]: one strobe-response capture into DIR ("" = the current

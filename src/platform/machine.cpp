@@ -386,6 +386,10 @@ std::string PARAMSTR(int i) {
   return args[static_cast<std::size_t>(i - 1)];
 }
 
+unsigned port_option() {
+  return m().config.port;
+}
+
 std::size_t MAXAVAIL() {
   return m().maxavail;
 }

@@ -138,6 +138,8 @@ PrinterCall LAST_PRINTER_CALL();
 // Program arguments left after the host options were removed.
 int PARAMCOUNT();
 std::string PARAMSTR(int i);  // 1-based; "" outside the range
+// The port that --port=N names (1 … 4), 0 when it was not given.
+unsigned port_option();
 
 // Size of the largest free heap block (the test rig can lower it).
 std::size_t MAXAVAIL();

@@ -27,6 +27,13 @@ run --frobnicate
 check "unknown host option: status 2" one_line_error "frobnicate"
 run --lpt1=absent
 check "no adapter behind the selected port: status 2" one_line_error "lpt1"
+run --prn=lpt9
+check "--prn=lpt9: refused, with the way to name such a file" one_line_error "write \./lpt9"
+[ ! -e lpt9 ] && pass "--prn=lpt9: no file lpt9 made" || fail "--prn=lpt9 made a file lpt9"
+run --port=5
+check "--port=5: refused" one_line_error "port takes 1, 2, 3 or 4"
+run --port=3
+check "--port=3 with LPT3 absent: status 2, names --lpt3" one_line_error "lpt3"
 
 # In a terminal: output not a terminal, and an adapter that cannot be opened.
 start_shell

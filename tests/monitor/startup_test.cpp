@@ -53,6 +53,45 @@ TEST(CommandLine, SwitchesSelectColoursAndPort) {
   }
 }
 
+// --port=N watches any of the four ports; the title, the address and the
+// splash's adapter line follow it.
+TEST(CommandLine, PortOptionWatchesAnyPort) {
+  const struct {
+    unsigned port;
+    std::vector<std::string> args;
+    int watched;
+    unsigned address;
+    const char* adapter;
+  } cases[] = {
+      {3, {}, 3, 0x3BC, "LPT3: имитация заглушки"},
+      {4, {"/M"}, 4, 0x2BC, "LPT4: имитация принтера"},
+      {1, {}, 1, 0x378, "LPT1: имитация принтера"},
+      {2, {"/2"}, 2, 0x278, "LPT2: имитация заглушки"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    platform::Config cfg = config_with(c.args);
+    cfg.port = c.port;
+    cfg.lpt[2] = *platform::parse_adapter("sim-loopback");
+    cfg.lpt[3] = *platform::parse_adapter("sim-printer");
+    testing_support::Session s(cfg);
+    bool seen = false;
+    s.check([&](rig::Rig& r) { EXPECT_NE(r.text(20, 10, 41).find(c.adapter), std::string::npos) << r.text(20, 10, 41); })
+        .key(Key::Enter)
+        .check([&](rig::Rig& r) {
+          seen = true;
+          EXPECT_EQ(lpt::PORT_NOMER, c.watched);
+          EXPECT_EQ(lpt::PORT_ADRES, c.address);
+          EXPECT_EQ(r.text(36, 1, 11), " Порт LPT" + std::to_string(c.watched) + " ");
+        });
+    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_TRUE(seen);
+  }
+  EXPECT_EQ(monitor::watched_port(0, "/2", ""), 2);
+  EXPECT_EQ(monitor::watched_port(3, "", ""), 3);
+  EXPECT_EQ(monitor::watched_port(0, "", ""), 1);
+}
+
 TEST(CommandLine, PureSwitchesMatchTheExactStrings) {
   EXPECT_TRUE(monitor::MONO_SWITCH("/M"));
   EXPECT_TRUE(monitor::MONO_SWITCH("/m"));
@@ -68,6 +107,7 @@ TEST(StartCheck, RefusesASelectedPortWithoutAdapter) {
     std::vector<std::string> args;
     int absent;  // table entry made absent, 0 = none
     std::string message;
+    unsigned port = 0;  // --port=N
   };
   const std::vector<Case> cases = {
       {{}, 0, ""},
@@ -77,10 +117,17 @@ TEST(StartCheck, RefusesASelectedPortWithoutAdapter) {
       {{}, 1, "LPT1 has no adapter (absent); choose one with --lpt1=ADAPTER"},
       {{"/2"}, 1, ""},
       {{}, 2, ""},
+      {{}, 3, "LPT3 has no adapter (absent); choose one with --lpt3=ADAPTER", 3},
+      {{"/2"}, 0, "/2 and --port=4 choose different ports; give one of them", 4},
+      {{"/2"}, 0, "", 2},
+      {{}, 3, "", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args) + " absent " + std::to_string(c.absent));
+    SCOPED_TRACE(testing::PrintToString(c.args) + " absent " + std::to_string(c.absent) + " --port=" +
+                 std::to_string(c.port));
     platform::Config cfg = config_with(c.args);
+    cfg.port = c.port;
+    if (c.port == 4) cfg.lpt[3] = *platform::parse_adapter("sim-printer");
     if (c.absent != 0) cfg.lpt[static_cast<std::size_t>(c.absent - 1)] = platform::AdapterSpec{};
     EXPECT_EQ(monitor::START_CHECK(cfg, platform::resolve_ports(cfg, platform::SystemProbe())),
               c.message);

@@ -112,6 +112,38 @@ TEST(Config, OptionsSetAdaptersAndTarget) {
   EXPECT_TRUE(r.config.version);
 }
 
+TEST(Config, PortOptionChoosesTheWatchedPort) {
+  EXPECT_EQ(parse({}).config.port, 0u);
+  for (unsigned n = 1; n <= 4; ++n) {
+    const auto r = parse({"--port=" + std::to_string(n), "/M"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.config.port, n);
+    EXPECT_EQ(r.config.args, std::vector<std::string>{"/M"});  // a host option, taken out
+  }
+  for (const char* bad : {"--port=0", "--port=5", "--port=", "--port=12", "--port=x", "--port=-1"}) {
+    const auto r = parse({bad});
+    EXPECT_NE(r.error.find("--port takes 1, 2, 3 or 4"), std::string::npos) << bad << ": " << r.error;
+  }
+}
+
+// lpt1 … lpt4 in any case are the ports; other port-like names are refused with
+// the way to name such a file, from the option and from the variable alike.
+TEST(Config, PrinterTargetsThatLookLikePortsMustBePorts) {
+  for (const char* ok : {"lpt1", "LPT4", "Lpt2", "./lpt9", "lpt", "lptx", "lpt9.txt", "out/lpt9", "/dev/usb/lp0"}) {
+    const auto r = parse({std::string("--prn=") + ok});
+    EXPECT_EQ(r.error, "") << ok;
+    EXPECT_EQ(r.config.prn, ok);
+  }
+  for (const char* bad : {"lpt0", "lpt5", "lpt9", "LPT9", "lpt12", "lpt01"}) {
+    const auto r = parse({std::string("--prn=") + bad});
+    EXPECT_EQ(r.error, std::string("velkora: --prn=") + bad +
+                           " names no port (lpt1 ... lpt4 are ports); for a file of that name write ./" + bad);
+    const auto e = parse({}, Env{{{"VELKORA_PRN", bad}}});
+    EXPECT_NE(e.error.find(std::string("VELKORA_PRN=") + bad), std::string::npos) << e.error;
+    EXPECT_NE(e.error.find(std::string("./") + bad), std::string::npos) << e.error;
+  }
+}
+
 TEST(Config, EnvironmentFillsInAndOptionsWin) {
   Env env{{{"VELKORA_LPT1", "sim-unplugged"},
            {"VELKORA_LPT3", "sim-printer"},
@@ -164,7 +196,7 @@ TEST(Config, BadOptionsGiveOneLineErrors) {
 TEST(Config, UsageNamesEveryOptionAdapterAndVariable) {
   const std::string u = platform::usage();
   for (const char* word :
-       {"/M", "/2", "--lpt1=", "--prn=", "--help", "--version", "sim-printer[:SPOOLFILE]",
+       {"/M", "/2", "--port=N", "--lpt1=", "--prn=", "./lpt9", "--help", "--version", "sim-printer[:SPOOLFILE]",
         "sim-loopback", "sim-unplugged", "absent", "ppdev:/dev/parportN", "io:0xADDR",
         "VELKORA_LPT1", "VELKORA_PRN", "NO_COLOR", "378h", "278h", "--ports",
         "/dev/parport0 ... /dev/parport3 become LPT1 ... LPT4", "base-addr", "sudo usermod -aG lp",
