@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "monitor/oscilloscope.hpp"
-#include "platform/config.hpp"
-#include "platform/machine.hpp"
+#include "host/command_line.hpp"
+#include "machine/machine.hpp"
 #include "port/lpt.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "input/akm.hpp"
 #include "input/mouse.hpp"
-#include "platform/console.hpp"
+#include "machine/console.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "input/akm.hpp"
-#include "platform/console.hpp"
+#include "machine/console.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
 

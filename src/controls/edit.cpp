@@ -3,8 +3,8 @@
 #include <string>
 
 #include "input/akm.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "port/hex.hpp"
 #include "windos/cells.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "controls/button.hpp"
 #include "input/akm.hpp"
-#include "platform/console.hpp"
-#include "platform/cp866.hpp"
+#include "machine/console.hpp"
+#include "common/cp866.hpp"
 #include "windos/cells.hpp"
 #include "windos/windows.hpp"
 

@@ -5,9 +5,9 @@
 
 #include "controls/messages.hpp"
 #include "help/help.hpp"
-#include "platform/cp866.hpp"
-#include "platform/files.hpp"
-#include "platform/machine.hpp"
+#include "common/cp866.hpp"
+#include "common/files.hpp"
+#include "machine/machine.hpp"
 
 namespace help {
 

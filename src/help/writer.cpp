@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "help/help.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 
 namespace help {
 

@@ -1,8 +1,8 @@
 #include "input/akm.hpp"
 
 #include "input/mouse.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 
 namespace akm {
 

@@ -1,6 +1,6 @@
 #include "input/mouse.hpp"
 
-#include "platform/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace mouse {
 

@@ -6,10 +6,10 @@
 
 #include "monitor/script_capture.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/config.hpp"
-#include "platform/headless.hpp"
-#include "platform/ports.hpp"
-#include "platform/terminal.hpp"
+#include "host/command_line.hpp"
+#include "host/headless.hpp"
+#include "adapters/ports.hpp"
+#include "host/terminal.hpp"
 
 #ifndef VELKORA_VERSION
 #define VELKORA_VERSION "0"

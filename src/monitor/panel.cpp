@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "monitor/velkora.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 #include "port/hex.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"

@@ -10,9 +10,9 @@
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/cp866.hpp"
-#include "platform/files.hpp"
-#include "platform/machine.hpp"
+#include "common/cp866.hpp"
+#include "common/files.hpp"
+#include "machine/machine.hpp"
 #include "windos/cells.hpp"
 
 namespace monitor {

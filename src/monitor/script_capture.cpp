@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "monitor/capture_dump.hpp"
+#include "capture/capture_dump.hpp"
 #include "monitor/oscilloscope.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/machine.hpp"
+#include "machine/machine.hpp"
 #include "port/lpt.hpp"
 
 namespace monitor {

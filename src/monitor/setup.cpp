@@ -6,7 +6,7 @@
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 #include "windos/cells.hpp"
 
 namespace monitor {

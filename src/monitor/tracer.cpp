@@ -10,8 +10,8 @@
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/cp866.hpp"
-#include "platform/machine.hpp"
+#include "common/cp866.hpp"
+#include "machine/machine.hpp"
 #include "port/hex.hpp"
 #include "windos/cells.hpp"
 

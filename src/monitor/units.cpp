@@ -5,7 +5,7 @@
 #include "input/akm.hpp"
 #include "input/mouse.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/machine.hpp"
+#include "machine/machine.hpp"
 #include "port/lpt.hpp"
 #include "windos/menus.hpp"
 

@@ -10,8 +10,8 @@
 
 #include "controls/asking.hpp"
 #include "input/akm.hpp"
-#include "platform/config.hpp"
-#include "platform/ports.hpp"
+#include "common/config.hpp"
+#include "adapters/ports.hpp"
 #include "windos/windows.hpp"
 
 namespace monitor {

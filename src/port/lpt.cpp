@@ -1,6 +1,6 @@
 #include "port/lpt.hpp"
 
-#include "platform/machine.hpp"
+#include "machine/machine.hpp"
 
 namespace lpt {
 

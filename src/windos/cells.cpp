@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "input/mouse.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 
 namespace windos {
 

@@ -2,9 +2,9 @@
 
 #include "input/akm.hpp"
 #include "input/mouse.hpp"
-#include "platform/console.hpp"
-#include "platform/cp866.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "common/cp866.hpp"
+#include "machine/machine.hpp"
 
 namespace windos {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/capture_dump.hpp"
-#include "monitor/vcd_reader.hpp"
+#include "capture/capture_dump.hpp"
+#include "capture/vcd_reader.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/config.hpp"
+#include "host/command_line.hpp"
 
 namespace {
 

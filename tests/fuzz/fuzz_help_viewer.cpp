@@ -19,8 +19,8 @@
 
 #include "help/help.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/console.hpp"
-#include "platform/rig.hpp"
+#include "machine/console.hpp"
+#include "host/rig.hpp"
 #include "support/random_events.hpp"
 #include "windos/cells.hpp"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal_input.hpp"
+#include "host/terminal_input.hpp"
 
 namespace {
 

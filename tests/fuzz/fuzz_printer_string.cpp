@@ -12,7 +12,7 @@
 
 #include "fuzz/reference_number.hpp"
 #include "monitor/printer_control.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 
 namespace {
 

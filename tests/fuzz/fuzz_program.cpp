@@ -15,7 +15,7 @@
 
 #include "help/help.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/rig.hpp"
+#include "host/rig.hpp"
 #include "support/random_events.hpp"
 
 #ifndef VELKORA_BINARY_DIR

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "help/help.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 
 namespace {
 

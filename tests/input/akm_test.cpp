@@ -5,7 +5,7 @@
 
 #include "input/akm.hpp"
 #include "input/mouse.hpp"
-#include "platform/machine.hpp"
+#include "machine/machine.hpp"
 #include "support/session.hpp"
 
 namespace {

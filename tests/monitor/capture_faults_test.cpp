@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "monitor/capture_dump.hpp"
+#include "capture/capture_dump.hpp"
 #include "monitor/oscilloscope.hpp"
-#include "platform/cp866.hpp"
-#include "platform/files.hpp"
+#include "common/cp866.hpp"
+#include "common/files.hpp"
 #include "support/session.hpp"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "help/help.hpp"
 #include "input/akm.hpp"
-#include "platform/adapters.hpp"
-#include "platform/config.hpp"
-#include "platform/cp866.hpp"
+#include "adapters/simulated.hpp"
+#include "host/command_line.hpp"
+#include "common/cp866.hpp"
 #include "port/lpt.hpp"
 #include "support/session.hpp"
 #include "windos/cells.hpp"

@@ -14,7 +14,7 @@
 #include "help/help.hpp"
 #include "monitor/oscilloscope.hpp"
 #include "monitor/velkora.hpp"
-#include "platform/files.hpp"
+#include "common/files.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "monitor/printer_control.hpp"
-#include "platform/cp866.hpp"
+#include "common/cp866.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "monitor/capture_dump.hpp"
-#include "monitor/vcd_reader.hpp"
+#include "capture/capture_dump.hpp"
+#include "capture/vcd_reader.hpp"
 #include "support/run_program.hpp"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
+#include "adapters/ports.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "adapters/ports.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"

@@ -1,9 +1,10 @@
+#include "adapters/ports.hpp"
 #include "port/lpt.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/adapters.hpp"
-#include "platform/rig.hpp"
+#include "adapters/simulated.hpp"
+#include "host/rig.hpp"
 
 namespace {
 

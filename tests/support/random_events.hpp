@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.hpp"
-#include "platform/rig.hpp"
+#include "machine/machine.hpp"
+#include "host/rig.hpp"
 #include "windos/windows.hpp"
 
 namespace testing_support {

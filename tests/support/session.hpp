@@ -2,8 +2,8 @@
 // program state back at its start-up value.
 #pragma once
 
-#include "platform/cp866.hpp"
-#include "platform/rig.hpp"
+#include "common/cp866.hpp"
+#include "host/rig.hpp"
 
 namespace testing_support {
 

@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "input/mouse.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "support/session.hpp"
 #include "windos/cells.hpp"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "input/akm.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "support/session.hpp"
 #include "windos/menus.hpp"
 #include "windos/windows.hpp"

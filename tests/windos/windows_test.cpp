@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "input/akm.hpp"
-#include "platform/console.hpp"
-#include "platform/machine.hpp"
+#include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "support/random_events.hpp"
 #include "support/session.hpp"
 #include "windos/windows.hpp"

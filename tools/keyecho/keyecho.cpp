@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/config.hpp"
-#include "platform/console.hpp"
-#include "platform/cp866.hpp"
-#include "platform/machine.hpp"
-#include "platform/terminal.hpp"
+#include "host/command_line.hpp"
+#include "machine/console.hpp"
+#include "common/cp866.hpp"
+#include "machine/machine.hpp"
+#include "host/terminal.hpp"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <vector>
 
-#include "monitor/capture_dump.hpp"
-#include "platform/files.hpp"
+#include "capture/capture_dump.hpp"
+#include "common/files.hpp"
 
 #ifndef VELKORA_VERSION
 #define VELKORA_VERSION "0"

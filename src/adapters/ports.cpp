@@ -1,0 +1,363 @@
+// The adapter table, port detection and the resolution of the port table.
+#include "adapters/ports.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "adapters/simulated.hpp"
+#include "common/cp866.hpp"
+#include "adapters/io_adapter.hpp"
+#include "adapters/ppdev_adapter.hpp"
+
+namespace platform {
+
+namespace {
+
+bool no_rest(std::string_view rest, AdapterSpec&) { return rest.empty(); }
+
+bool parse_sim_printer(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != ':') return false;
+  wanted.path = std::string(rest.substr(1));
+  return true;
+}
+
+bool parse_device(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.empty()) return false;
+  wanted.path = std::string(rest);
+  return true;
+}
+
+bool parse_io(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
+  const std::string_view digits = rest.substr(2);
+  if (digits.size() > 4) return false;
+  unsigned value = 0;
+  for (char c : digits) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u)) return false;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(u) ? c - '0' : std::tolower(u) - 'a' + 10);
+  }
+  // 0 would mean "no port"; the three registers must fit in the I/O space.
+  if (value == 0 || value > 0xFFFD) return false;
+  wanted.address = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+std::unique_ptr<Adapter> make_absent(const AdapterSpec&) { return nullptr; }
+
+using K = AdapterSpec::Kind;
+
+const std::array<AdapterKind, 6> KINDS{{
+    {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
+     "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp,
+     parse_sim_printer, make_sim_printer},
+    {K::SimLoopback, "sim-loopback", "sim-loopback",
+     "simulated loopback plug (data lines wired to status lines)", "имитация заглушки"_cp, no_rest,
+     make_sim_loopback},
+    {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
+     "имитация пустого порта"_cp, no_rest, make_sim_unplugged},
+    {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, no_rest, make_absent},
+    {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
+     "a real port through the kernel's parport device (needs its group, often lp)", {},
+     parse_device, make_ppdev},
+    {K::Io, "io:", "io:0xADDR",
+     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, parse_io, make_io},
+}};
+
+std::string hex_address(std::uint16_t value) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), HEX[value % 16]);
+    value = static_cast<std::uint16_t>(value / 16);
+  } while (value != 0);
+  if (digits.size() < 2) digits.insert(digits.begin(), '0');
+  return digits + "h";
+}
+
+std::string origin_name(PortOrigin origin, unsigned n) {
+  switch (origin) {
+    case PortOrigin::Option: return "--lpt" + std::to_string(n);
+    case PortOrigin::Environment: return "VELKORA_LPT" + std::to_string(n);
+    case PortOrigin::Detected: return "detected";
+    case PortOrigin::Default: break;
+  }
+  return "default";
+}
+
+}  // namespace
+
+std::span<const AdapterKind> ADAPTER_KINDS() { return KINDS; }
+
+const AdapterKind& adapter_kind(AdapterSpec::Kind kind) {
+  for (const AdapterKind& k : KINDS)
+    if (k.kind == kind) return k;
+  return KINDS[3];  // absent
+}
+
+std::optional<AdapterSpec> parse_adapter(const std::string& text) {
+  for (const AdapterKind& k : KINDS) {
+    if (text.rfind(k.prefix, 0) != 0) continue;
+    AdapterSpec wanted;
+    wanted.kind = k.kind;
+    wanted.text = text;
+    if (k.parse(std::string_view(text).substr(k.prefix.size()), wanted)) return wanted;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
+  return adapter_kind(wanted.kind).make(wanted);
+}
+
+// Each kind's line, its help wrapped at word ends to fit 80 columns.
+std::string adapter_usage() {
+  constexpr std::size_t COLUMN = 27, WIDTH = 80;
+  std::string u;
+  for (const AdapterKind& k : KINDS) {
+    std::string line = "  " + std::string(k.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, COLUMN), ' ');
+    std::string_view rest = k.help;
+    while (line.size() + rest.size() > WIDTH) {
+      const std::size_t cut = rest.rfind(' ', WIDTH - line.size());
+      if (cut == std::string_view::npos || cut == 0) break;
+      u += line;
+      u += rest.substr(0, cut);
+      u += '\n';
+      line.assign(COLUMN, ' ');
+      rest.remove_prefix(cut + 1);
+    }
+    u += line;
+    u += rest;
+    u += '\n';
+  }
+  return u;
+}
+
+// ---- detection ---------------------------------------------------------------
+
+SystemProbe::SystemProbe(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string SystemProbe::under_root(const std::string& path) const {
+  return root_ == "/" || root_.empty() ? path : root_ + path;
+}
+
+std::string SystemProbe::device(unsigned n) const {
+  return under_root("/dev/parport" + std::to_string(n));
+}
+
+bool SystemProbe::device_exists(unsigned n) const {
+  struct stat st {};
+  return ::stat(device(n).c_str(), &st) == 0;
+}
+
+std::optional<std::uint16_t> SystemProbe::base_address(unsigned n) const {
+  const std::string path = under_root("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buf[64];
+  const auto got = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  std::size_t i = 0;
+  const auto size = static_cast<std::size_t>(got);
+  while (i < size && (buf[i] == ' ' || buf[i] == '\t')) ++i;
+  unsigned long value = 0;
+  const std::size_t first = i;
+  for (; i < size && std::isdigit(static_cast<unsigned char>(buf[i])) && value <= 0xFFFF; ++i)
+    value = value * 10 + static_cast<unsigned long>(buf[i] - '0');
+  if (i == first || value == 0 || value > 0xFFFD) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::optional<unsigned> parport_number(std::string_view path) {
+  static constexpr std::string_view NAME = "parport";
+  const std::size_t at = path.rfind(NAME);
+  if (at == std::string_view::npos || at + NAME.size() + 1 != path.size()) return std::nullopt;
+  const char digit = path.back();
+  if (digit < '0' || digit > '9') return std::nullopt;
+  return static_cast<unsigned>(digit - '0');
+}
+
+// ---- resolution ------------------------------------------------------------------
+
+Port default_port(unsigned n) {
+  Port p;
+  p.adapter = *parse_adapter(n == 1 ? "sim-printer" : n == 2 ? "sim-loopback" : "absent");
+  p.base = p.adapter.kind == K::Absent ? 0 : sim_base(n);
+  return p;
+}
+
+namespace {
+
+// True if an option or variable gives parport n to some entry, or direct I/O
+// at its address: detection then leaves it to that entry (a second claim of
+// the port would fail as busy, and two adapters would drive one port).
+bool named_elsewhere(const Config& config, const PortProbe& probe, unsigned n) {
+  for (const AdapterSpec& a : config.lpt) {
+    if (a.origin == PortOrigin::Default) continue;
+    if (a.kind == K::Ppdev && parport_number(a.path) == n) return true;
+    if (a.kind == K::Io && probe.base_address(n) == a.address) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Ports resolve_ports(const Config& config, const PortProbe& probe) {
+  Ports ports;
+  for (unsigned n = 1; n <= 4; ++n) {
+    Port& p = ports[n - 1];
+    p.adapter = config.lpt[n - 1];
+    if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1) &&
+        !named_elsewhere(config, probe, n - 1)) {
+      p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
+      p.adapter.origin = PortOrigin::Detected;
+    }
+    switch (p.adapter.kind) {
+      case K::Absent: p.base = 0; break;
+      case K::Io: p.base = p.adapter.address; break;
+      case K::Ppdev:
+        if (const auto number = parport_number(p.adapter.path))
+          p.base = probe.base_address(*number).value_or(0);
+        break;
+      default: p.base = sim_base(n); break;
+    }
+  }
+  // One address, one adapter: a simulated port whose address a real port
+  // holds takes the first simulated address that no entry uses (there is
+  // always one, as there are four of them).
+  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  for (Port& p : ports) {
+    if (p.adapter.kind == K::Absent || real(p)) continue;
+    const auto held = [&](std::uint16_t base, bool by_real) {
+      return std::any_of(ports.begin(), ports.end(), [&](const Port& q) {
+        return &q != &p && q.adapter.kind != K::Absent && q.base == base && (!by_real || real(q));
+      });
+    };
+    if (!held(p.base, true)) continue;
+    for (unsigned k = 1; k <= 4; ++k)
+      if (!held(sim_base(k), false)) {
+        p.base = sim_base(k);
+        break;
+      }
+  }
+  return ports;
+}
+
+OpenedPort open_port(unsigned n, const Port& port) {
+  OpenedPort opened;
+  opened.port = port;
+  try {
+    opened.adapter = make_adapter(port.adapter);
+  } catch (const ConfigError& e) {
+    if (port.adapter.origin != PortOrigin::Detected) throw;
+    opened.port = default_port(n);
+    opened.adapter = make_adapter(opened.port.adapter);
+    opened.notice = "LPT" + std::to_string(n) + ": " + e.what() + " (using " +
+                    opened.port.adapter.text + " instead)";
+  }
+  return opened;
+}
+
+std::string port_conflict(const Ports& ports) {
+  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  const auto device = [](const Port& p) { return printable(p.adapter.kind == K::Io ? p.adapter.text : p.adapter.path); };
+  for (unsigned i = 0; i < 4; ++i)
+    for (unsigned j = i + 1; j < 4; ++j) {
+      const Port& a = ports[i];
+      const Port& b = ports[j];
+      if (!real(a) || !real(b)) continue;
+      const bool same_device = a.adapter.kind == K::Ppdev && b.adapter.kind == K::Ppdev &&
+                               (a.adapter.path == b.adapter.path ||
+                                (parport_number(a.adapter.path) &&
+                                 parport_number(a.adapter.path) == parport_number(b.adapter.path)));
+      if (!same_device && a.base != b.base) continue;
+      const std::string later = std::to_string(j + 1);
+      std::string text = "LPT" + std::to_string(i + 1);
+      text += " and LPT" + later;
+      text += " are the same port (" + device(a);
+      if (!same_device) text += " and " + device(b);
+      text += a.base != 0 ? " at " + hex_address(a.base) : std::string(" at an unknown address");
+      text += "); give LPT" + later;
+      text += " another one with --lpt" + later;
+      text += "=ADAPTER";
+      return text;
+    }
+  return {};
+}
+
+std::string ports_report(const Ports& ports) {
+  std::string out;
+  for (unsigned n = 1; n <= 4; ++n) {
+    const Port& p = ports[n - 1];
+    out += "LPT" + std::to_string(n) + ": " + printable(p.adapter.text);
+    if (p.adapter.kind != K::Absent)
+      out += p.base != 0 ? " at " + hex_address(p.base) : std::string(" at an unknown address");
+    out += " (" + origin_name(p.adapter.origin, n) + "): ";
+    if (p.adapter.kind == K::Absent) {
+      out += "no port\n";
+      continue;
+    }
+    try {
+      const auto adapter = make_adapter(p.adapter);
+      out += adapter_kind(p.adapter.kind).screen.empty() ? "can be opened\n" : "simulated\n";
+    } catch (const ConfigError& e) {
+      out += std::string("cannot be opened: ") + e.what();
+      if (p.adapter.origin == PortOrigin::Detected)
+        out += "; the program uses " + default_port(n).adapter.text + " instead";
+      out += "\n";
+    }
+  }
+  if (const std::string conflict = port_conflict(ports); !conflict.empty()) out += conflict + "\n";
+  // Entries left to detection but no device anywhere: the card is not known to the kernel.
+  // A direct-I/O port may hold the address of a device that detection then left alone.
+  const auto is = [&](auto test) { return std::any_of(ports.begin(), ports.end(), test); };
+  if (is([](const Port& p) { return p.adapter.origin == PortOrigin::Default; }) &&
+      !is([](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; }))
+    out += "no parport device found (/dev/parport0 ... /dev/parport3); load the drivers of a "
+           "port card with 'sudo modprobe parport_pc ppdev'; a USB printer cable is no port: it "
+           "shows up as /dev/usb/lp0, use it with --prn=/dev/usb/lp0\n";
+  return out;
+}
+
+// The texts are appended, never built from a literal: clang 14 crashes on that.
+std::string port_caption(unsigned n, const Port& port, const std::string& failed_device) {
+  std::string text;
+  text += "LPT"_cp;
+  text += std::to_string(n) + ": ";
+  const AdapterKind& kind = adapter_kind(port.adapter.kind);
+  if (!failed_device.empty()) {
+    text += "имитация, "_cp;
+    text += cp866::from_utf8(printable(failed_device, 24));
+    text += " недоступен"_cp;
+  } else if (!kind.screen.empty()) {
+    text += kind.screen;
+  } else {
+    if (port.adapter.kind == K::Io)
+      text += "прямой доступ"_cp;
+    else
+      text += cp866::from_utf8(printable(port.adapter.path, 24));
+    if (port.base != 0)
+      text += " (" + hex_address(port.base) + ")";
+    else
+      text += " (адрес не найден)"_cp;
+  }
+  return text;
+}
+
+std::string identity_problem() {
+  if (::getuid() == ::geteuid() && ::getgid() == ::getegid()) return {};
+  return "refusing to run set-user-ID or set-group-ID (real and effective ids differ); "
+         "remove the bit with 'chmod u-s,g-s' on the program and give the user the port's "
+         "group instead";
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// The parport-device adapter: claim for the run, release on every way out.
+#include "adapters/ppdev_adapter.hpp"
+
+#include <grp.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "adapters/ppdev_ioctl.hpp"
+#include "common/fatal_cleanup.hpp"
+
+namespace platform {
+
+namespace {
+
+// Descriptors of the claimed ports plus one (0: a free slot), for the fatal-signal path.
+std::array<std::atomic<int>, 8> g_claimed{};
+
+}  // namespace
+
+// Async-signal-safe: only ioctl() and close().
+void PpdevAdapter::release_all() {
+  for (auto& slot : g_claimed) {
+    const int fd = slot.exchange(0) - 1;
+    if (fd < 0) continue;
+    ppdev::release(fd);
+    ppdev::close_device(fd);
+  }
+}
+
+namespace {
+
+void remember(int fd) {
+  static const bool registered = signals::add_cleanup(PpdevAdapter::release_all);
+  (void)registered;
+  for (auto& slot : g_claimed) {
+    int expected = 0;
+    if (slot.compare_exchange_strong(expected, fd + 1)) return;
+  }
+}
+
+// True if the slot still held fd (the signal path did not take it first).
+bool forget(int fd) {
+  for (auto& slot : g_claimed) {
+    int expected = fd + 1;
+    if (slot.compare_exchange_strong(expected, 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ppdev_problem(const std::string& path, int error, bool claimed) {
+  const std::string dev = printable(path);
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      if (!claimed)
+        return dev + ": no such device; see which ports there are with 'velkora --ports' "
+                     "(ls /dev/parport*), or load the driver: sudo modprobe ppdev";
+      [[fallthrough]];
+    case EBUSY:
+      return dev + ": busy: another program or the kernel's lp driver holds the port; see which "
+                   "with 'fuser -v " + dev + "' and 'lsmod | grep -w lp' (sudo modprobe -r lp frees it)";
+    case EACCES:
+    case EPERM: {
+      ppdev::DeviceInfo info;
+      if (!ppdev::device_info(path.c_str(), info))
+        return dev + ": permission denied; ask for access to the device";
+      const group* g = ::getgrgid(info.gid);
+      const std::string name = g ? g->gr_name : std::to_string(info.gid);
+      const std::string found = dev + ": permission denied (group " + name + ", mode " + info.mode + ")";
+      // Joining root's group, or a group that may not read and write, is no remedy.
+      if (info.gid == 0 || info.mode[4] != 'r' || info.mode[5] != 'w')
+        return found + "; give the device to a group with a udev rule, e.g. KERNEL==\"parport[0-9]*\", "
+                       "GROUP=\"lp\", MODE=\"0660\" in /etc/udev/rules.d/60-parport.rules, "
+                       "run 'sudo udevadm trigger', then 'sudo usermod -aG lp $USER' and log in again";
+      return found + "; join the group with 'sudo usermod -aG " + name + " $USER' and log in again";
+    }
+    case ENOTTY:
+    case EINVAL:
+    case ENOSYS:
+      return dev + ": not a parallel-port device; a printer device such as /dev/usb/lp0 is "
+                   "used as the printer with --prn=" + dev;
+    default:
+      return dev + ": cannot open the port: " + std::strerror(error);
+  }
+}
+
+PpdevAdapter::PpdevAdapter(std::string path) : path_(std::move(path)) {
+  const int fd = ppdev::open_device(path_.c_str());
+  if (fd < 0) throw ConfigError(ppdev_problem(path_, -fd, false));
+  int error = ppdev::exclusive(fd);
+  // A device that is no parport refuses the first request.
+  if (error == 0) error = ppdev::claim(fd);
+  if (error != 0) {
+    ppdev::close_device(fd);
+    throw ConfigError(ppdev_problem(path_, error, error != ENOTTY && error != EINVAL));
+  }
+  fd_ = fd;
+  remember(fd_);
+}
+
+PpdevAdapter::~PpdevAdapter() {
+  if (fd_ >= 0 && forget(fd_)) {
+    ppdev::release(fd_);
+    ppdev::close_device(fd_);
+  }
+}
+
+bool PpdevAdapter::failed() const {
+  if (!failed_ && fd_ >= 0 && ppdev::port_present(fd_) != 0) failed_ = true;
+  return failed_;
+}
+
+void PpdevAdapter::check(int error) {
+  if (error != 0) failed_ = true;
+}
+
+std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
+  if (failed_) return 0xFF;
+  std::uint8_t value = 0xFF;
+  switch (reg) {
+    case 0: check(ppdev::read_data(fd_, value)); break;
+    case 1: check(ppdev::read_status(fd_, value)); break;
+    case 2:
+      check(ppdev::read_control(fd_, value));
+      value = static_cast<std::uint8_t>((value & 0x0F) | (control_ & 0x30) | 0xC0);
+      break;
+    default: return 0xFF;
+  }
+  return failed_ ? 0xFF : value;
+}
+
+void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
+  if (failed_) return;
+  if (reg == 0) {
+    check(ppdev::write_data(fd_, value));
+  } else if (reg == 2) {
+    const bool reverse = (value & 0x20) != 0;
+    if (reverse != ((control_ & 0x20) != 0)) check(ppdev::data_direction(fd_, reverse));
+    if (!failed_) check(ppdev::write_control(fd_, static_cast<std::uint8_t>(value & 0x0F)));
+    control_ = value;
+  }
+}
+
+std::unique_ptr<Adapter> make_ppdev(const AdapterSpec& wanted) {
+  return std::make_unique<PpdevAdapter>(wanted.path);
+}
+
+}  // namespace platform

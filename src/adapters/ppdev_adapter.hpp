@@ -1,0 +1,61 @@
+// A real port through the kernel's parport device (/dev/parportN).
+//
+// The port is claimed exclusively for the whole run and released on every way
+// out: the destructor, and the fatal-signal path (release_all is one of the
+// signal handlers' clean-up routines).
+//
+// Registers: data through PPRDATA/PPWDATA; status through PPRSTATUS (a status
+// write is ignored, as the hardware ignores it); control bits 0–3 through
+// PPRCONTROL/PPWCONTROL, bit 5 (data direction) through PPDATADIR, bit 4
+// (interrupt enable) is not passed on. A control read gives bits 0–3 from the
+// port, bits 4 and 5 as last written, and bits 6 and 7 set, as the unused bits
+// of a PC port's control register read back.
+//
+// A request that fails while the program runs (the device is gone: EIO,
+// ENODEV) latches the fault: from then on reads give FFh and writes are
+// ignored. A port that the kernel removed (a USB adapter pulled out) fails no
+// register request, it reads 00h; failed() asks the kernel whether the port is
+// still there, and latches the fault if not.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "adapters/simulated.hpp"
+
+namespace platform {
+
+class PpdevAdapter final : public Adapter {
+ public:
+  // Opens and claims the device; throws ConfigError naming the device, what
+  // is wrong and what to do.
+  explicit PpdevAdapter(std::string path);
+  ~PpdevAdapter() override;
+  PpdevAdapter(const PpdevAdapter&) = delete;
+  PpdevAdapter& operator=(const PpdevAdapter&) = delete;
+
+  std::uint8_t read(int reg, std::uint64_t now) override;
+  void write(int reg, std::uint8_t value, std::uint64_t now) override;
+  std::string name() const override { return "ppdev:" + path_; }
+  bool failed() const override;
+  bool real() const override { return true; }
+
+  // Releases and closes every claimed port; async-signal-safe. A destructor
+  // that comes afterwards does nothing more.
+  static void release_all();
+
+ private:
+  void check(int error);
+  std::string path_;
+  int fd_ = -1;
+  mutable bool failed_ = false;
+  std::uint8_t control_ = 0x0C;  // last control byte written (bits 4 and 5 are read back from it)
+};
+
+std::unique_ptr<Adapter> make_ppdev(const AdapterSpec& wanted);
+
+// The one-line reason and remedy for a device that failed to open or claim
+// with the errno (claimed: the failure came at the claim, after the open).
+std::string ppdev_problem(const std::string& path, int error, bool claimed);
+
+}  // namespace platform

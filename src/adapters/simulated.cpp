@@ -1,0 +1,118 @@
+// The simulated parallel adapters.
+#include "adapters/simulated.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+namespace platform {
+
+std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
+  advance(now);
+  switch (reg) {
+    case 0:
+      return data_;
+    case 1:
+      return status(now);
+    case 2:
+      return control_;
+    default:
+      return 0xFF;
+  }
+}
+
+void SimAdapter::write(int reg, std::uint8_t value, std::uint64_t now) {
+  advance(now);
+  if (reg == 0) {
+    data_ = value;
+  } else if (reg == 2) {
+    const std::uint8_t old = control_;
+    control_ = value;
+    control_written(old, value, now);
+  }
+}
+
+std::uint8_t SimLoopback::status(std::uint64_t) {
+  return static_cast<std::uint8_t>((((data_ & 0x1F) << 3) ^ 0x80) | 0x07);
+}
+
+SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {}
+
+void SimPrinter::advance(std::uint64_t now) {
+  std::uint64_t delta = seen_ && now > last_now_ ? now - last_now_ : 0;
+  seen_ = true;
+  last_now_ = now;
+  if (delta > IDLE_GAP) delta = std::min(delta, phase_left());
+  clock_ += delta;
+}
+
+std::uint64_t SimPrinter::phase_left() const {
+  std::uint64_t left = std::numeric_limits<std::uint64_t>::max();
+  if (clock_ < init_until_) left = init_until_ - clock_;
+  if (strobed_) {
+    const std::uint64_t t = clock_ - strobe_at_;
+    for (const std::uint64_t end : {BUSY_DELAY, BUSY_DELAY + BUSY_TIME, BUSY_DELAY + BUSY_TIME + ACK_TIME})
+      if (t < end) {
+        left = std::min(left, end - t);
+        break;
+      }
+  }
+  return left;
+}
+
+std::uint8_t SimPrinter::status(std::uint64_t) {
+  const std::uint64_t now = clock_;
+  constexpr std::uint8_t BUSY = 0x80, ACK = 0x40, PE = 0x20, SLCT = 0x10, ERROR = 0x08;
+  std::uint8_t s = 0xDF;
+  if (paper_out_) s = static_cast<std::uint8_t>((s | PE) & ~(BUSY | ERROR));
+  if (offline_) s = static_cast<std::uint8_t>(s & ~(SLCT | BUSY | ERROR));
+  if (error_) s = static_cast<std::uint8_t>(s & ~ERROR);
+  if (now < init_until_) s = static_cast<std::uint8_t>(s & ~BUSY);
+  if (strobed_) {
+    const std::uint64_t t = now - strobe_at_;
+    if (t >= BUSY_DELAY && t < BUSY_DELAY + BUSY_TIME)
+      s = static_cast<std::uint8_t>(s & ~BUSY);
+    else if (t >= BUSY_DELAY + BUSY_TIME && t < BUSY_DELAY + BUSY_TIME + ACK_TIME)
+      s = static_cast<std::uint8_t>(s & ~ACK);
+    else if (t >= BUSY_DELAY + BUSY_TIME + ACK_TIME)
+      strobed_ = false;
+  }
+  return s;
+}
+
+void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
+                                 std::uint64_t) {
+  const std::uint64_t now = clock_;
+  if ((old_value & 0x04) && !(new_value & 0x04)) init_until_ = now + INIT_TIME;
+  if (!(old_value & 0x01) && (new_value & 0x01)) {
+    // A printer that is still busy with the last byte, initialising or in a
+    // fault state does not take the byte; during the ACK pulse it is ready again.
+    const bool handshaking = strobed_ && now - strobe_at_ < BUSY_DELAY + BUSY_TIME;
+    if (handshaking || now < init_until_ || paper_out_ || offline_ || error_) return;
+    received_ += static_cast<char>(data_);
+    if (!spool_path_.empty()) {
+      std::ofstream spool(spool_path_, std::ios::binary | std::ios::app);
+      spool.put(static_cast<char>(data_));
+    }
+    strobed_ = true;
+    strobe_at_ = now;
+  }
+}
+
+std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted) {
+  if (!wanted.path.empty()) {
+    std::ofstream probe(wanted.path, std::ios::binary | std::ios::app);
+    if (!probe) throw ConfigError("cannot open the spool file " + printable(wanted.path));
+  }
+  return std::make_unique<SimPrinter>(wanted.path);
+}
+
+std::unique_ptr<Adapter> make_sim_loopback(const AdapterSpec&) {
+  return std::make_unique<SimLoopback>();
+}
+
+std::unique_ptr<Adapter> make_sim_unplugged(const AdapterSpec&) {
+  return std::make_unique<SimUnplugged>();
+}
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+// Parallel adapters: the three registers behind a port's base address.
+//
+// Simulated adapters run on simulated bus time (bus_micros): every register
+// access advances it by 1 µs, so a capture gives the same picture on every run;
+// the host clock advances it too, so an idle printer settles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/config.hpp"
+
+namespace platform {
+
+class Adapter {
+ public:
+  virtual ~Adapter() = default;
+  // reg 0 = data, 1 = status, 2 = control; now = bus time in µs.
+  virtual std::uint8_t read(int reg, std::uint64_t now) = 0;
+  virtual void write(int reg, std::uint8_t value, std::uint64_t now) = 0;
+  virtual std::string name() const = 0;
+  // True once the device failed while the program ran (a USB adapter pulled
+  // out): from then on reads give FFh and writes are ignored.
+  virtual bool failed() const { return false; }
+  // A real port: waits on it are made in real time rather than in bus cycles.
+  virtual bool real() const { return false; }
+};
+
+// Data and control read back the last byte written (00h and 0Ch at start);
+// writes to the status register are ignored.
+class SimAdapter : public Adapter {
+ public:
+  std::uint8_t read(int reg, std::uint64_t now) override;
+  void write(int reg, std::uint8_t value, std::uint64_t now) override;
+  std::uint8_t data() const { return data_; }
+  std::uint8_t control() const { return control_; }
+
+ protected:
+  // Called with the bus time before every register access.
+  virtual void advance(std::uint64_t now) { (void)now; }
+  virtual std::uint8_t status(std::uint64_t now) = 0;
+  virtual void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) {
+    (void)old_value, (void)new_value, (void)now;
+  }
+  std::uint8_t data_ = 0x00;
+  std::uint8_t control_ = 0x0C;
+};
+
+// Nothing plugged in: status reads 7Fh.
+class SimUnplugged : public SimAdapter {
+ public:
+  std::string name() const override { return "sim-unplugged"; }
+
+ protected:
+  std::uint8_t status(std::uint64_t) override { return 0x7F; }
+};
+
+// A loopback plug: status = (((data & 1Fh) << 3) ^ 80h) | 07h.
+class SimLoopback : public SimAdapter {
+ public:
+  std::string name() const override { return "sim-loopback"; }
+
+ protected:
+  std::uint8_t status(std::uint64_t) override;
+};
+
+// A ready printer (status DFh). A STROBE pulse (control bit 0 written 1 after 0)
+// latches the data byte (appended to the spool file, if any); 10 µs later BUSY
+// is raised for 150 µs, then ACK is pulsed low for 5 µs. INIT (control bit 2
+// written 0) keeps it busy for 2 ms. Tests can take it out of paper, off line
+// or into an error state.
+//
+// While the program reads the port back to back (a capture), the printer runs
+// on bus time exactly. A pause between accesses longer than IDLE_GAP (the
+// program was idle) moves the handshake on by one phase at most: the printer
+// finishes the phase it is in and starts the next one at that access. So an
+// idle printer settles, and a slow sampler such as the live trace, which reads
+// the port a few times a second, still sees each phase (BUSY, then ACK) once.
+class SimPrinter : public SimAdapter {
+ public:
+  static constexpr std::uint64_t BUSY_DELAY = 10, BUSY_TIME = 150, ACK_TIME = 5, INIT_TIME = 2000;
+  static constexpr std::uint64_t IDLE_GAP = 1000;
+  explicit SimPrinter(std::string spool_path = {});
+  std::string name() const override { return "sim-printer"; }
+
+  void set_paper_out(bool v) { paper_out_ = v; }
+  void set_offline(bool v) { offline_ = v; }
+  void set_error(bool v) { error_ = v; }
+  const std::string& received() const { return received_; }  // every byte latched
+
+ protected:
+  std::uint8_t status(std::uint64_t now) override;
+  void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) override;
+  void advance(std::uint64_t now) override;
+
+ private:
+  // Printer time left until the current phase of the handshake (or of INIT)
+  // ends; none when the printer is idle.
+  std::uint64_t phase_left() const;
+  std::uint64_t clock_ = 0;     // the printer's own time
+  std::uint64_t last_now_ = 0;  // bus time of the last access
+  bool seen_ = false;
+  std::string spool_path_;
+  std::string received_;
+  bool paper_out_ = false, offline_ = false, error_ = false;
+  std::uint64_t strobe_at_ = 0;
+  bool strobed_ = false;
+  std::uint64_t init_until_ = 0;
+};
+
+// The simulated adapters as the adapter table makes them; make_sim_printer
+// throws ConfigError when the spool file cannot be opened for appending.
+std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted);
+std::unique_ptr<Adapter> make_sim_loopback(const AdapterSpec& wanted);
+std::unique_ptr<Adapter> make_sim_unplugged(const AdapterSpec& wanted);
+
+// Makes the adapter that was asked for (nullptr for "absent"); throws
+// ConfigError when it cannot be used.
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted);
+
+}  // namespace platform

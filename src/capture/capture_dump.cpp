@@ -1,0 +1,272 @@
+// The capture as a value change dump, as a table, and its period file.
+#include "capture/capture_dump.hpp"
+
+#include <stdexcept>
+
+namespace monitor {
+
+namespace {
+
+constexpr char HEX[] = "0123456789ABCDEF";
+
+// Header texts come from files the user may have edited: keep them on one line
+// and free of '$', which would end a section of the dump early.
+std::string header_safe(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u >= 0x7F || c == '$') ? '?' : c;
+  }
+  return out;
+}
+
+// A scope name is one identifier.
+std::string scope_name(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    out += word ? c : '_';
+  }
+  return out.empty() ? "lpt" : out;
+}
+
+void check(const SAMPLE_PERIOD& period) {
+  if (period.per == 0 || period.ns < period.per)
+    throw std::invalid_argument("the sample period is below the time unit of 1 ns");
+}
+
+// Identifier codes: the nine lines, the data lines, then the registers.
+char line_code(std::size_t i) { return static_cast<char>('a' + i); }
+char data_code(int bit) { return static_cast<char>('j' + bit); }
+constexpr char STATUS_CODE = 'S';
+constexpr char CONTROL_CODE = 'C';
+constexpr char DATA_CODE = 'D';
+
+std::string bits(std::uint8_t v) {
+  std::string s = "b";
+  for (int b = 7; b >= 0; --b) s += ((v >> b) & 1) ? '1' : '0';
+  return s;
+}
+
+std::string hex(std::uint8_t v) { return {HEX[v >> 4], HEX[v & 15]}; }
+
+std::string joined(bool active_low) {
+  std::string out;
+  for (const PORT_LINE& line : PORT_LINES) {
+    if ((line.name.front() == 'n') != active_low) continue;
+    if (!out.empty()) out += ", ";
+    out += line.name;
+  }
+  return out;
+}
+
+std::string legend(bool registers, bool data_lines) {
+  std::string out = "   Each 1-bit wire is the level of its line on the connector:";
+  for (const PORT_LINE& line : PORT_LINES) {
+    out += std::string(out.back() == ':' ? "\n     " : ",\n     ") + std::string(line.name) + " pin " +
+           std::to_string(line.pin) + " (" + (line.in_status ? "status" : "control") + " bit " +
+           std::to_string(line.bit) + ", \"" + std::string(line.screen) + "\" on screen)";
+  }
+  if (data_lines) out += ",\n     D0 ... D7 pins 2 ... 9 (data bits 0 ... 7)";
+  std::string inverted;
+  for (const PORT_LINE& line : PORT_LINES)
+    if (line.inverted) inverted += (inverted.empty() ? "" : ", ") + std::string(line.name);
+  out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
+         ".\n   The adapter inverts " + inverted +
+         ": their register bits are the opposite of the levels shown.\n";
+  if (registers)
+    out += data_lines ? "   data, status and control are the raw register bytes.\n"
+                      : "   status and control are the raw register bytes.\n";
+  return out;
+}
+
+}  // namespace
+
+std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const {
+  const bool registers = vars_ == DUMP_VARS::LINES_AND_REGISTERS;
+  std::string out;
+  out += "$date\n   " + header_safe(header.date) + "\n$end\n";
+  out += "$version\n   " + header_safe(header.version) + "\n$end\n";
+  out += "$comment\n" + std::string(about) + legend(registers, data_lines_) + "$end\n";
+  out += "$timescale " + std::string(timescale) + " $end\n";
+  out += "$scope module " + scope_name(header.scope) + " $end\n";
+  for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
+    out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(PORT_LINES[i].name) + " $end\n";
+  if (data_lines_)
+    for (int b = 0; b < 8; ++b) out += "$var wire 1 " + std::string(1, data_code(b)) + " D" + std::to_string(b) + " $end\n";
+  if (registers) {
+    if (data_lines_) out += std::string("$var wire 8 ") + DATA_CODE + " data [7:0] $end\n";
+    out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
+    out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
+  }
+  out += "$upscope $end\n$enddefinitions $end\n";
+  return out;
+}
+
+void VcdWriter::values(std::string& out, const PortSample& s, bool all) const {
+  const PortSample& p = last_;
+  for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
+    const int level = line_level(PORT_LINES[i], s.status, s.control);
+    if (all || level != line_level(PORT_LINES[i], p.status, p.control)) {
+      out += static_cast<char>('0' + level);
+      out += line_code(i);
+      out += '\n';
+    }
+  }
+  if (data_lines_)
+    for (int b = 0; b < 8; ++b) {
+      const int level = (s.data >> b) & 1;
+      if (all || level != ((p.data >> b) & 1)) {
+        out += static_cast<char>('0' + level);
+        out += data_code(b);
+        out += '\n';
+      }
+    }
+  if (vars_ != DUMP_VARS::LINES_AND_REGISTERS) return;
+  if (data_lines_ && (all || s.data != p.data)) out += bits(s.data) + " " + DATA_CODE + "\n";
+  if (all || s.status != p.status) out += bits(s.status) + " " + STATUS_CODE + "\n";
+  if (all || s.control != p.control) out += bits(s.control) + " " + CONTROL_CODE + "\n";
+}
+
+void VcdWriter::first(std::string& out, std::uint64_t time, const PortSample& sample) {
+  out += "#" + std::to_string(time) + "\n$dumpvars\n";
+  values(out, sample, true);
+  out += "$end\n";
+  last_ = sample;
+}
+
+bool VcdWriter::next(std::string& out, std::uint64_t time, const PortSample& sample) {
+  // The data register only counts where it is written.
+  const PortSample seen = data_lines_ ? sample : PortSample{last_.data, sample.status, sample.control};
+  if (seen == last_) return false;
+  // A register bit that is no wire of the dump changes nothing in it.
+  const std::size_t mark = out.size();
+  out += '#';
+  out += std::to_string(time);
+  out += '\n';
+  const std::size_t stamped = out.size();
+  values(out, seen, false);
+  last_ = seen;
+  if (out.size() > stamped) return true;
+  out.resize(mark);
+  return false;
+}
+
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
+                     DUMP_VARS vars) {
+  check(period);
+  VcdWriter writer(vars, false);
+  std::string out;
+  out.reserve(std::size_t{32} * 1024);
+  out += writer.header(header, "   700 samples of the status and control registers around one strobe pulse.\n", "1 ns");
+  writer.first(out, 0, {0, capture.S[0], capture.U[0]});
+  for (std::size_t k = 1; k < OSC_SAMPLES; ++k) writer.next(out, period.time_of(k), {0, capture.S[k], capture.U[k]});
+  // The last sample lasts one period too.
+  out += "#" + std::to_string(period.time_of(OSC_SAMPLES)) + "\n";
+  return out;
+}
+
+std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
+  check(period);
+  std::string out = "sample,time_ns,status,control";
+  for (const PORT_LINE& line : PORT_LINES) out += "," + std::string(line.name);
+  out += "\n";
+  for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
+    const std::uint8_t s = capture.S[k], c = capture.U[k];
+    out += std::to_string(k + 1) + "," + std::to_string(period.time_of(k)) + "," + hex(s) + "," + hex(c);
+    for (const PORT_LINE& line : PORT_LINES) out += line_level(line, s, c) ? ",1" : ",0";
+    out += "\n";
+  }
+  return out;
+}
+
+// ---- period file ---------------------------------------------------------------
+
+std::string ns_per_sample_text(std::uint64_t duration_ns) {
+  // Thousandths of a nanosecond, rounded, without overflow for any duration.
+  std::uint64_t whole = duration_ns / OSC_SAMPLES;
+  std::uint64_t milli = ((duration_ns % OSC_SAMPLES) * 2000 + OSC_SAMPLES) / (2 * OSC_SAMPLES);
+  if (milli == 1000) ++whole, milli = 0;
+  std::string frac = std::to_string(milli);
+  frac.insert(0, 3 - frac.size(), '0');
+  return std::to_string(whole) + "." + frac;
+}
+
+std::string capture_info_text(const CAPTURE_INFO& info) {
+  return "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
+         "\ncaptured=" + header_safe(info.captured) + "\nduration_ns=" + std::to_string(info.duration_ns) +
+         "\nns_per_sample=" + ns_per_sample_text(info.duration_ns) + "\n";
+}
+
+namespace {
+
+// Whole digits only, at most max; nullopt otherwise.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v > max) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view ints = text.substr(0, dot);
+  const std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (dot != std::string_view::npos && (frac.empty() || frac.size() > 3)) return std::nullopt;
+  const auto whole = whole_number(ints, MAX_PERIOD_NS);
+  if (!whole) return std::nullopt;
+  std::uint64_t per = 1, ns = *whole;
+  if (!frac.empty()) {
+    const auto part = whole_number(frac, 999);
+    if (!part) return std::nullopt;
+    for (std::size_t i = 0; i < frac.size(); ++i) per *= 10;
+    ns = ns * per + *part;
+  }
+  if (ns < per || ns > MAX_PERIOD_NS * per) return std::nullopt;
+  return SAMPLE_PERIOD{ns, per};
+}
+
+std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
+  PARSED_CAPTURE_INFO result;
+  std::optional<SAMPLE_PERIOD> from_duration, from_period;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "port") {
+      result.info.port = value;
+    } else if (key == "adapter") {
+      result.info.adapter = value;
+    } else if (key == "captured") {
+      result.info.captured = value;
+    } else if (key == "duration_ns") {
+      const auto d = whole_number(value, MAX_DURATION_NS);
+      if (d && *d >= OSC_SAMPLES) {
+        result.info.duration_ns = *d;
+        from_duration = SAMPLE_PERIOD{*d, OSC_SAMPLES};
+      }
+    } else if (key == "ns_per_sample") {
+      from_period = parse_period_ns(value);
+    }
+  }
+  if (from_duration) {
+    result.period = *from_duration;
+  } else if (from_period) {
+    result.period = *from_period;
+  } else {
+    return std::nullopt;
+  }
+  return result;
+}
+
+}  // namespace monitor

@@ -1,0 +1,150 @@
+// The oscilloscope's capture in forms other programs read: a value change dump
+// for waveform viewers, a table of comma-separated values, and the small
+// key=value file that records how long the capture took.
+//
+// Everything here is a pure function of its arguments (no files, no clock), so
+// the converter, the tests and the fuzzers call it directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "capture/capture.hpp"
+
+namespace monitor {
+
+// One line of the printer port as it is on the connector.
+struct PORT_LINE {
+  std::string_view name;     // printer-port name; a leading 'n' marks an active-low line
+  std::string_view screen;   // what the program's screens call the bit
+  int pin;                   // pin of the 25-pin connector
+  bool in_status;            // true: status register, false: control register
+  int bit;                   // bit of that register
+  bool inverted;             // the adapter inverts the bit: connector level = not bit
+};
+
+// The nine named lines, in connector pin order.
+inline constexpr std::array<PORT_LINE, 9> PORT_LINES{{
+    {"nSTROBE", "STROBE", 1, false, 0, true},
+    {"nACK", "ASC", 10, true, 6, false},
+    {"BUSY", "BUSY", 11, true, 7, true},
+    {"PE", "PE", 12, true, 5, false},
+    {"SLCT", "SLCT OUT", 13, true, 4, false},
+    {"nAUTOFD", "AUTO FEED", 14, false, 1, true},
+    {"nERROR", "Error", 15, true, 3, false},
+    {"nINIT", "INIT", 16, false, 2, false},
+    {"nSELIN", "SLCT IN", 17, false, 3, true},
+}};
+
+// The level (0 or 1) of the line on the connector for the two register bytes.
+constexpr int line_level(const PORT_LINE& line, std::uint8_t status, std::uint8_t control) {
+  const int bit = ((line.in_status ? status : control) >> line.bit) & 1;
+  return line.inverted ? bit ^ 1 : bit;
+}
+
+// A sample period as a fraction, so that a measured period (the whole capture's
+// duration over 700 samples) places every sample without rounding drift.
+struct SAMPLE_PERIOD {
+  std::uint64_t ns = 1000;  // nanoseconds …
+  std::uint64_t per = 1;    // … per this many samples
+  // Time of sample index k (0-based) in whole nanoseconds, rounded to nearest.
+  std::uint64_t time_of(std::size_t k) const { return (k * ns * 2 + per) / (per * 2); }
+};
+
+// Limits of what is accepted as a period, so that time_of cannot overflow:
+// 1000 s per sample, and about 11.6 days for a whole capture.
+inline constexpr std::uint64_t MAX_PERIOD_NS = 1'000'000'000'000ULL;
+inline constexpr std::uint64_t MAX_DURATION_NS = 1'000'000'000'000'000ULL;
+
+struct DUMP_HEADER {
+  std::string date;     // $date: when the capture was taken (or the dump was made)
+  std::string version;  // $version: the program that wrote the dump
+  std::string scope;    // name of the port, e.g. "LPT1"
+};
+
+// What a dump declares: the nine lines and the two registers, or the lines
+// alone, for viewers whose import takes 1-bit wires only.
+enum class DUMP_VARS { LINES_AND_REGISTERS, LINES_ONLY };
+
+// The three registers read at one moment.
+struct PortSample {
+  std::uint8_t data = 0, status = 0, control = 0;
+  bool operator==(const PortSample&) const = default;
+};
+
+// The dump's layout, written piece by piece so that a recording of any length
+// streams out: the header once, then the first sample with every value, then
+// each later sample's changes. The nine lines are 1-bit wires with their
+// connector levels; with data lines, D0 … D7 too; with LINES_AND_REGISTERS the
+// registers as 8-bit vectors beside them (data only with data lines).
+class VcdWriter {
+ public:
+  VcdWriter(DUMP_VARS vars, bool data_lines) : vars_(vars), data_lines_(data_lines) {}
+  // $date … $enddefinitions. `about` opens the comment (what was sampled, one
+  // or more lines, each starting with three spaces and ending with '\n');
+  // `timescale` is the VCD unit, e.g. "1 ns".
+  std::string header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const;
+  // The first sample: its time stamp, and every value inside $dumpvars.
+  void first(std::string& out, std::uint64_t time, const PortSample& sample);
+  // A later sample: its time stamp and the values that changed since the
+  // previous sample; nothing at all when none did. True when it wrote.
+  bool next(std::string& out, std::uint64_t time, const PortSample& sample);
+  const PortSample& last() const { return last_; }
+
+ private:
+  void values(std::string& out, const PortSample& sample, bool all) const;
+  DUMP_VARS vars_;
+  bool data_lines_;
+  PortSample last_;
+};
+
+// The capture as a value change dump: time unit 1 ns, the nine lines as 1-bit
+// wires with their connector levels, status and control as 8-bit vectors
+// (unless LINES_ONLY), one sample per period step, values written only when
+// they change, and a last time stamp where the final sample ends. The period
+// must be at least 1 ns (the time unit), so that every sample has a time stamp
+// of its own; a shorter one throws std::invalid_argument.
+std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
+                     DUMP_VARS vars = DUMP_VARS::LINES_AND_REGISTERS);
+
+// The capture as comma-separated values: a header row, then one row per
+// sample: number (1 … 700), time in ns, status and control in hex, and the
+// nine lines' connector levels in PORT_LINES order. Same requirements as vcd_text.
+std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period);
+
+// ---- the capture's period file -----------------------------------------------
+
+struct CAPTURE_INFO {
+  std::string port;      // "LPT1"
+  std::string adapter;   // the adapter's name, e.g. "sim-printer"
+  std::string captured;  // ISO 8601 time of the capture (UTC)
+  std::uint64_t duration_ns = 0;  // from before the first sample to after the last
+  // Sample period: duration_ns / OSC_SAMPLES.
+  SAMPLE_PERIOD period() const { return {duration_ns, OSC_SAMPLES}; }
+};
+
+// The duration over OSC_SAMPLES, in ns with three decimals: "2008.571".
+std::string ns_per_sample_text(std::uint64_t duration_ns);
+
+// key=value lines: port, adapter, captured, duration_ns, ns_per_sample.
+std::string capture_info_text(const CAPTURE_INFO& info);
+
+// Reads the file back. Unknown keys and blank lines are skipped; the period
+// comes from duration_ns, or from ns_per_sample (a decimal number) when
+// duration_ns is missing. nullopt when neither gives a period of 1 ns or more
+// within the limits above.
+struct PARSED_CAPTURE_INFO {
+  CAPTURE_INFO info;
+  SAMPLE_PERIOD period;
+};
+std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text);
+
+// A period in ns, a whole or decimal number ("2000", "2008.571") with at most
+// three decimals; nullopt for anything else, below 1 or above MAX_PERIOD_NS.
+std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text);
+
+}  // namespace monitor

@@ -1,0 +1,69 @@
+// The host configuration: which adapter stands behind each port table entry,
+// where the printer device writes, and the program's own arguments. The
+// command line that fills it in is host/command_line.hpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Where a table entry's adapter came from.
+enum class PortOrigin { Default, Option, Environment, Detected };
+
+struct AdapterSpec {
+  enum class Kind { SimPrinter, SimLoopback, SimUnplugged, Absent, Ppdev, Io };
+  Kind kind = Kind::Absent;
+  std::string path;            // spool file of sim-printer, device of ppdev
+  std::uint16_t address = 0;   // io:0xADDR
+  std::string text;            // as the user wrote it
+  PortOrigin origin = PortOrigin::Default;
+};
+
+struct Config {
+  // Table entries 1 … 4 (index 0 … 3).
+  std::array<AdapterSpec, 4> lpt;
+  // "lpt1" … "lpt4": through the printer service of that port (the default,
+  // "lpt1"); anything else is a file path that the bytes are appended to.
+  std::string prn = "lpt1";
+  // --port=N: the watched port, 1 … 4; 0 = as the switches say (/2, else 1).
+  unsigned port = 0;
+  bool help = false;
+  bool version = false;
+  // --capture[=DIR]: one strobe-response capture into DIR ("" = the current
+  // directory) instead of the full-screen program.
+  std::optional<std::string> capture;
+  bool ports = false;  // --ports: list what each entry would use, then exit
+  // Entries that no option or variable sets take the parport devices that
+  // exist (the program turns this on; tests leave it off).
+  bool detect_ports = false;
+  // Where the device and /proc trees are looked up (tests give a fixture tree).
+  std::string device_root = "/";
+  bool no_color = false;          // NO_COLOR: the terminal draws without colours
+  std::vector<std::string> args;  // the program's own arguments, in order
+};
+
+// Base address of a simulated adapter in table entry n (1 … 4): 378h, 278h, 3BCh, 2BCh.
+std::uint16_t sim_base(unsigned n);
+
+// A value from the command line or the environment as a message may show it:
+// control characters, backslashes and bytes that are not UTF-8 written as
+// \xHH (a backslash as \\), and at most max_chars characters, then "…".
+std::string printable(std::string_view value, std::size_t max_chars = 60);
+
+// Writes text to standard output and closes it: 0, or 1 after a one-line
+// message on standard error when writing or closing fails.
+int print_and_close(const std::string& text);
+
+// An adapter that was named correctly but cannot be used (no such device, no
+// permission, not built in).
+struct ConfigError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+// Whole-file writes (replacing the old file in one step) and reads, the
+// Russian reasons of failures, and the search for the program's data files.
+#include "common/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "common/cp866.hpp"
+
+#ifndef VELKORA_DATADIR
+#define VELKORA_DATADIR "/usr/local/share/velkora"
+#endif
+// The data directory as seen from the directory of the installed executable.
+#ifndef VELKORA_DATADIR_FROM_BIN
+#define VELKORA_DATADIR_FROM_BIN "../share/velkora"
+#endif
+
+namespace platform {
+
+namespace {
+
+bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, p, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// Reads until the end or max_bytes; false on a read error.
+bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
+  std::uint8_t chunk[65536];
+  while (data.size() < max_bytes) {
+    const std::size_t want = std::min(sizeof chunk, max_bytes - data.size());
+    const ssize_t got = ::read(fd, chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+void fail(TDATAFILE& r, int error) {
+  r.CODE = error;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: r.FAULT = FILEFAULT::MISSING; break;
+    case EACCES:
+    case EPERM: r.FAULT = FILEFAULT::DENIED; break;
+    case ENXIO:
+    case ENODEV: r.FAULT = FILEFAULT::SPECIAL; break;
+    default: r.FAULT = FILEFAULT::READFAIL; break;
+  }
+}
+
+// false (and the fault set) for anything but a regular file.
+bool regular(TDATAFILE& r, mode_t mode) {
+  if (S_ISREG(mode)) return true;
+  r.FAULT = S_ISDIR(mode) ? FILEFAULT::DIRECTORY : FILEFAULT::SPECIAL;
+  r.CODE = S_ISDIR(mode) ? EISDIR : 0;
+  return false;
+}
+
+// A regular file's bytes into r, or why it cannot be read. Anything but a
+// regular file is refused before it is opened; the open itself does not wait
+// (a FIFO put in the file's place meanwhile is caught by fstat before any read).
+void read_regular(const std::string& path, std::size_t max_bytes, TDATAFILE& r) {
+  r.PATH = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(r, errno);
+  if (!regular(r, st.st_mode)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(r, errno);
+  if (::fstat(fd, &st) != 0) {
+    fail(r, errno);
+  } else if (regular(r, st.st_mode)) {
+    if (read_all(fd, max_bytes, r.BYTES)) {
+      r.FAULT = FILEFAULT::NONE;
+      r.CODE = 0;
+    } else {
+      fail(r, errno);
+    }
+  }
+  ::close(fd);
+  if (r.FAULT != FILEFAULT::NONE) r.BYTES.clear();
+}
+
+std::string executable_dir() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string{} : path.substr(0, slash);
+}
+
+FileError failure(int code) { return FileError{code, FILE_ERROR_TEXT(code)}; }
+
+}  // namespace
+
+std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (name.empty()) return failure(ENOENT);
+  // The new contents go to a temporary file beside the target, which then
+  // replaces the target in one step.
+  std::string temp = name + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return failure(errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = 0;
+  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  if (error == 0 && !write_all(fd, bytes.data(), bytes.size())) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), name.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temp.c_str());
+  return failure(error);
+}
+
+bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
+  return !REPLACE_FILE(name, bytes);
+}
+
+std::string FILE_ERROR_TEXT(int code) {
+  struct Reason {
+    int code;
+    std::string_view text;
+  };
+  static constexpr Reason REASONS[] = {
+      {EACCES, "доступ запрещен"_cp},
+      {EPERM, "операция не разрешена"_cp},
+      {EROFS, "диск только для чтения"_cp},
+      {ENOSPC, "нет места на диске"_cp},
+      {EDQUOT, "превышена дисковая квота"_cp},
+      {EISDIR, "под этим именем есть каталог"_cp},
+      {ENOENT, "нет такого каталога"_cp},
+      {ENOTDIR, "часть пути - не каталог"_cp},
+      {ENAMETOOLONG, "слишком длинное имя"_cp},
+      {EIO, "ошибка ввода-вывода"_cp},
+      {EMFILE, "слишком много открытых файлов"_cp},
+      {ENFILE, "слишком много открытых файлов"_cp},
+      {EBUSY, "файл занят"_cp},
+      {ETXTBSY, "файл занят"_cp},
+      {EFBIG, "файл слишком велик"_cp},
+  };
+  for (const Reason& r : REASONS)
+    if (r.code == code) return std::string(r.text);
+  return std::string("системная ошибка "_cp) + std::to_string(code);
+}
+
+std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std::size_t max_bytes) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> data;
+  const bool ok = read_all(fd, max_bytes, data);
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return data;
+}
+
+std::vector<std::string> DATA_FILE_PLACES(const std::string& name) {
+  if (name.empty()) return {};
+  std::vector<std::string> places{name};
+  if (name.find('/') != std::string::npos) return places;
+  const auto add = [&places](std::string place) {
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
+  };
+  if (const std::string dir = executable_dir(); !dir.empty()) {
+    add(dir + "/" + name);
+    add((std::filesystem::path(dir) / VELKORA_DATADIR_FROM_BIN / name).lexically_normal().string());
+  }
+  add(std::string(VELKORA_DATADIR) + "/" + name);
+  return places;
+}
+
+TDATAFILE READ_FIRST_USABLE(const std::vector<std::string>& places, std::size_t max_bytes) {
+  TDATAFILE first_failure;
+  for (const auto& place : places) {
+    TDATAFILE r;
+    read_regular(place, max_bytes, r);
+    if (r.FAULT == FILEFAULT::NONE) return r;
+    if (r.FAULT != FILEFAULT::MISSING && first_failure.FAULT == FILEFAULT::MISSING)
+      first_failure = std::move(r);
+  }
+  return first_failure;
+}
+
+TDATAFILE READ_DATA_FILE(const std::string& name, std::size_t max_bytes) {
+  return READ_FIRST_USABLE(DATA_FILE_PLACES(name), max_bytes);
+}
+
+}  // namespace platform

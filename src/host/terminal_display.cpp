@@ -1,0 +1,424 @@
+// The terminal's screen through ncursesw: the only file that includes it.
+#include "host/terminal_display.hpp"
+
+#include <langinfo.h>
+#include <ncurses.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// Three calls of the terminfo interface; its own header defines every capability
+// name (bell, buttons, lines …) as a macro.
+extern "C" {
+struct term;
+int setupterm(const char* name, int fd, int* status);
+struct term* set_curterm(struct term* terminal);
+int del_curterm(struct term* terminal);
+}
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/cell_style.hpp"
+#include "common/cp866.hpp"
+#include "machine/machine.hpp"
+#include "host/terminal_input.hpp"
+#include "host/terminal_signals.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int COLUMNS = 80, ROWS = 25;
+constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+constexpr unsigned EXIT_BOUND_MS = 500;  // the longest the way out waits for the terminal
+
+// ---- what a cell looks like -----------------------------------------------------
+
+// Curses colour of each text-mode colour 0 … 7 (text mode: blue 1, red 4; curses: red 1, blue 4).
+constexpr std::array<short, 8> CURSES_COLOUR = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// ASCII look-alike of a CP866 code for a terminal that cannot show it.
+char look_alike(unsigned c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  switch (c) {
+    case 0x10: case 0x1A: return '>';
+    case 0x11: case 0x1B: return '<';
+    case 0x1E: case 0x18: return '^';
+    case 0x1F: case 0x19: return 'v';
+    case 0x12: case 0x17: case 0x1D: case 0xB3: case 0xBA: return '|';
+    case 0xC4: return '-';
+    case 0xCD: return '=';
+    case 0xF0: return 'E';
+    case 0xF1: return 'e';
+    case 0xF8: return 'o';
+    case 0xF9: case 0xFA: return '.';
+    case 0xFB: return 'v';
+    case 0xFC: return 'N';
+    case 0x00: case 0xFF: return ' ';
+    default: break;
+  }
+  if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF) || c == 0xFE) return '#';
+  if (c >= 0xB4 && c <= 0xDA) return '+';
+  if (c < 0x20 || c == 0x7F) return '*';
+  return '?';
+}
+
+bool locale_is_utf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+bool representable(wchar_t wc) {
+  char buf[MB_LEN_MAX];
+  std::mbstate_t st{};
+  return std::wcrtomb(buf, wc, &st) != static_cast<std::size_t>(-1);
+}
+
+std::string terminfo(const char* cap) {
+  char* s = tigetstr(cap);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): (char*)-1 is how tigetstr says "not a string capability"
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+// The terminal type names a screen whose cursor can be put anywhere; prints
+// the reason on standard error if not. Nothing is sent to the terminal.
+bool can_address_cursor() {
+  const std::string term = printable(std::getenv("TERM") ? std::getenv("TERM") : "");
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term.c_str());
+    return false;
+  }
+  const bool ok = !terminfo("cup").empty() && tigetflag("hc") <= 0;
+  del_curterm(set_curterm(nullptr));
+  if (!ok)
+    std::fprintf(stderr, "velkora: the terminal type \"%s\" cannot move the cursor; a full-screen terminal is needed\n",
+                 term.c_str());
+  return ok;
+}
+
+}  // namespace
+
+class Terminal::Curses {
+ public:
+  ~Curses() { close(1); }
+
+  // Locale, signals, curses; no_color draws without any colour. Prints a message
+  // and returns false if the terminal cannot be used.
+  bool open(bool no_color) {
+    std::setlocale(LC_CTYPE, "");  // only the character type: number formats stay as they are
+    utf8_ = locale_is_utf8();
+    if (!utf8_ && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) utf8_ = locale_is_utf8();
+    for (unsigned c = 0; c < 256; ++c) {
+      const auto wc = static_cast<wchar_t>(cp866::TO_UNICODE[c]);
+      glyph_[c] = utf8_ || (c >= 0x20 && c < 0x7F) || (c >= 0x80 && representable(wc))
+                      ? wc
+                      : static_cast<wchar_t>(look_alike(c));
+    }
+    cyrillic_lost_ = !utf8_ && !representable(L'\x0416');
+    if (!can_address_cursor()) return false;
+
+    signals::install();
+
+    escape_delay_us_ = terminal::escape_delay_us(std::getenv("ESCDELAY"));
+    set_escdelay(static_cast<int>(escape_delay_us_ / 1000));
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      signals::uninstall();
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", printable(term ? term : "").c_str());
+      return false;
+    }
+    open_ = true;
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    // Every control key reaches the program (Ctrl+C is keystroke 3, Ctrl+S 19 …);
+    // only Ctrl+Z keeps its job-control meaning.
+    termios t{};
+    if (::tcgetattr(STDIN_FILENO, &t) == 0) {
+      t.c_cc[VINTR] = _POSIX_VDISABLE;
+      t.c_cc[VQUIT] = _POSIX_VDISABLE;
+      t.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
+      t.c_lflag &= static_cast<tcflag_t>(~IEXTEN);
+      t.c_cc[VMIN] = 1;
+      t.c_cc[VTIME] = 0;
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    def_prog_mode();
+    setup_colours(no_color);
+
+    const std::string kmous = terminfo("kmous");
+    mouse_ = !kmous.empty();
+    std::string restore;
+    if (mouse_) restore += MOUSE_OFF;
+    restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
+    signals::set_restore(restore.data(), restore.size());
+
+    erase();
+    refresh();
+    if (mouse_) send(MOUSE_ON);
+    check_size();
+    return true;
+  }
+
+  // The shell's screen and modes back. On a terminal that takes no output
+  // this gives up after EXIT_BOUND_MS and ends the process with exit_code.
+  void close(int exit_code) {
+    if (!open_) return;
+    open_ = false;
+    signals::arm_exit(exit_code, EXIT_BOUND_MS);
+    if (mouse_) send(MOUSE_OFF);
+    curs_set(1);
+    attrset(A_NORMAL);
+    refresh();
+    // Without a screen of its own to leave (no rmcup, as on a vt100) the last
+    // picture would stay under the shell's prompt: blank it, cursor top left.
+    const bool wipe = terminfo("rmcup").empty();
+    endwin();
+    if (wipe && !terminfo("clear").empty()) putp(terminfo("clear").c_str());
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fflush(stdout);
+    signals::clear_restore();  // the screen is back; only the modes are left to a late timer
+    if (cyrillic_lost_)
+      std::fprintf(stderr, "velkora: this terminal's character set has no Cyrillic letters; "
+                           "run it with a UTF-8 locale to see the texts\n");
+    signals::uninstall();
+    signals::disarm_exit();
+  }
+
+  bool mouse() const { return mouse_; }
+  std::uint64_t escape_delay_us() const { return escape_delay_us_; }
+  void bell() {
+    if (open_) beep();
+  }
+
+  // Ctrl+L: the whole screen drawn anew, over whatever else wrote to the terminal.
+  void repaint() {
+    if (open_) redraw_all();
+  }
+
+  // Looks at the flags the signal handlers set.
+  void service_signals() {
+    if (!open_) return;
+    const signals::Pending p = signals::take();
+    if (p.stop) suspend();
+    if (p.continued || resumed_) {
+      resumed_ = false;
+      resume();
+    }
+    if (p.resized) {
+      winsize ws{};
+      if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+      check_size();
+      redraw_all();
+    }
+  }
+
+  // Draws what changed in the active video memory and the cursor; returns false
+  // if nothing had to be sent.
+  bool flush() {
+    if (!open_) return false;
+    if (small_) {
+      if (small_drawn_) return false;
+      erase();
+      curs_set(0);
+      draw_size_notice();
+      refresh();
+      small_drawn_ = true;
+      return true;
+    }
+    bool changed = false;
+    const VideoBuffer& buffer = ACTIVE_BUFFER();
+    for (long n = 0; n < VideoBuffer::VISIBLE; ++n) {
+      const word w = buffer.cell(n);
+      auto& old = shown_[static_cast<std::size_t>(n)];
+      if (shown_valid_ && old == w) continue;
+      old = w;
+      draw_cell(static_cast<int>(n / COLUMNS), static_cast<int>(n % COLUMNS), w);
+      changed = true;
+    }
+    shown_valid_ = true;
+    const CursorState c = cursor();
+    const bool visible = c.visible() && c.column >= 0 && c.column < COLUMNS && c.row >= 0 && c.row < ROWS;
+    if (visible != cursor_visible_ || !cursor_known_) {
+      curs_set(visible ? 1 : 0);
+      cursor_visible_ = visible;
+      cursor_known_ = true;
+      changed = true;
+    }
+    if (visible && (c.column != cursor_column_ || c.row != cursor_row_)) changed = true;
+    if (!changed) return false;
+    if (visible) {
+      cursor_column_ = c.column;
+      cursor_row_ = c.row;
+      move(c.row, c.column);
+    }
+    refresh();
+    return true;
+  }
+
+ private:
+  // Ctrl+Z: the shell's screen back, stop, and on return everything redrawn.
+  // Without a shell that could continue the process (its process group is
+  // orphaned) the stop would be discarded, so nothing is done at all.
+  void suspend() {
+    if (!signals::stoppable()) return;
+    if (mouse_) send(MOUSE_OFF);
+    curs_set(1);
+    refresh();
+    endwin();
+    std::fflush(stdout);
+    signals::stop_process();  // returns when the shell continues the job
+    resumed_ = true;
+  }
+
+  // After a stop, whoever ran in between may have changed the terminal's modes
+  // and contents, and may have left its output stopped (Ctrl+S while the
+  // shell's modes were on).
+  void resume() {
+    ::tcflow(STDOUT_FILENO, TCOON);
+    reset_prog_mode();
+    keypad(stdscr, TRUE);  // endwin turned the keypad mode off; this sends it again
+    if (mouse_) send(MOUSE_ON);
+    cursor_known_ = false;
+    check_size();
+    redraw_all();
+  }
+
+  void redraw_all() {
+    shown_valid_ = false;
+    small_drawn_ = false;
+    cursor_known_ = false;
+    erase();
+    clearok(curscr, TRUE);
+    flush();
+  }
+
+  // Bytes curses knows nothing of, straight to the terminal (curses flushes its
+  // own output at the end of every refresh).
+  static void send(const char* bytes) {
+    std::size_t off = 0, len = std::strlen(bytes);
+    while (off < len) {
+      const auto n = ::write(STDOUT_FILENO, bytes + off, len - off);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      off += static_cast<std::size_t>(n);
+    }
+  }
+
+  void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
+
+  // The size needed and the size now, and the way out, wrapped at blanks to
+  // the width there is; in English where the terminal's character set has no
+  // Cyrillic letters.
+  void draw_size_notice() {
+    const wchar_t x = representable(L'×') ? L'×' : L'x';
+    wchar_t sizes[96];
+    std::swprintf(sizes, 96, cyrillic_lost_ ? L"The terminal must be at least %d%lc%d (now %d%lc%d)"
+                                            : L"Нужен терминал не меньше %d%lc%d (сейчас %d%lc%d)",
+                  COLUMNS, x, ROWS, COLS, x, LINES);
+    const std::wstring way_out =
+        cyrillic_lost_ ? L"Enlarge the window or press Ctrl+C to quit" : L"Увеличьте окно или нажмите Ctrl+C для выхода";
+    int row = 0;
+    for (std::wstring_view text : {std::wstring_view(sizes), std::wstring_view(way_out)}) {
+      while (!text.empty() && row < LINES) {
+        std::size_t n = std::min(text.size(), static_cast<std::size_t>(COLS));
+        if (n < text.size()) {
+          const std::size_t blank = text.rfind(L' ', n);
+          if (blank != std::wstring_view::npos && blank > 0) n = blank;
+        }
+        mvaddnwstr(row++, 0, text.data(), static_cast<int>(n));
+        text.remove_prefix(n);
+        while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
+      }
+    }
+  }
+
+ public:
+  bool too_small() const { return small_; }
+
+ private:
+
+  // Without colours (NO_COLOR, or a terminal that has none) no colour is ever sent.
+  void setup_colours(bool no_color) {
+    colour_mode_ = ColourMode::None;
+    if (no_color || !has_colors() || start_color() == ERR) return;
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+      colour_mode_ = ColourMode::Sixteen;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 16; ++fg)
+          init_pair(colour_pair(fg, bg, colour_mode_),
+                    static_cast<short>(CURSES_COLOUR[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
+                    CURSES_COLOUR[static_cast<std::size_t>(bg)]);
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+      colour_mode_ = ColourMode::Eight;
+      for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg)
+          if (const short pair = colour_pair(fg, bg, colour_mode_); pair < COLOR_PAIRS)
+            init_pair(pair, CURSES_COLOUR[static_cast<std::size_t>(fg)],
+                      CURSES_COLOUR[static_cast<std::size_t>(bg)]);
+    }
+  }
+
+  void draw_cell(int row, int column, word w) {
+    const CellStyle style = cell_style(static_cast<std::uint8_t>(w >> 8), colour_mode_, COLOR_PAIRS);
+    attr_t attrs = A_NORMAL;
+    if (style.renditions & rendition::BOLD) attrs |= A_BOLD;
+    if (style.renditions & rendition::DIM) attrs |= A_DIM;
+    if (style.renditions & rendition::UNDERLINE) attrs |= A_UNDERLINE;
+    if (style.renditions & rendition::REVERSE) attrs |= A_REVERSE;
+    if (style.renditions & rendition::BLINK) attrs |= A_BLINK;
+    const wchar_t text[2] = {style.blank ? L' ' : glyph_[w & 0xFF], L'\0'};
+    cchar_t cc{};
+    setcchar(&cc, text, attrs, style.pair, nullptr);
+    mvadd_wch(row, column, &cc);
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool open_ = false;
+  bool resumed_ = false;  // back from a stop: the screen is redrawn
+  bool utf8_ = true;
+  bool cyrillic_lost_ = false;
+  bool mouse_ = false;
+  ColourMode colour_mode_ = ColourMode::None;
+  std::uint64_t escape_delay_us_ = 25000;
+  std::array<wchar_t, 256> glyph_{};
+  std::array<word, VideoBuffer::VISIBLE> shown_{};
+  bool shown_valid_ = false;
+  bool small_ = false, small_drawn_ = false;
+  bool cursor_known_ = false, cursor_visible_ = false;
+  int cursor_column_ = -1, cursor_row_ = -1;
+};
+
+Terminal::Terminal() : curses_(std::make_unique<Curses>()) {}
+Terminal::~Terminal() = default;
+bool Terminal::open(bool no_color) { return curses_->open(no_color); }
+void Terminal::close(int exit_code) { curses_->close(exit_code); }
+bool Terminal::mouse() const { return curses_->mouse(); }
+std::uint64_t Terminal::escape_delay_us() const { return curses_->escape_delay_us(); }
+void Terminal::bell() { curses_->bell(); }
+void Terminal::repaint() { curses_->repaint(); }
+void Terminal::service_signals() { curses_->service_signals(); }
+bool Terminal::flush() { return curses_->flush(); }
+bool Terminal::too_small() const { return curses_->too_small(); }
+
+}  // namespace platform

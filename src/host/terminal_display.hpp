@@ -1,0 +1,45 @@
+// The terminal's screen: curses set up and put back, the active video memory
+// drawn cell by cell, the cursor, the bell, suspend and resume, and the
+// notice shown while the terminal is too small. Curses stays inside
+// terminal_display.cpp; nothing here needs its header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+class Terminal {
+ public:
+  Terminal();
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Locale, signals, curses; no_color draws without any colour. Prints a message
+  // and returns false if the terminal cannot be used.
+  bool open(bool no_color);
+  // The shell's screen and modes back. On a terminal that takes no output
+  // this gives up after a bound and ends the process with exit_code.
+  void close(int exit_code);
+
+  // The terminal reports the pointer.
+  bool mouse() const;
+  std::uint64_t escape_delay_us() const;
+  void bell();
+  // Ctrl+L: the whole screen drawn anew, over whatever else wrote to the terminal.
+  void repaint();
+  // Looks at the flags the signal handlers set.
+  void service_signals();
+  // Draws what changed in the active video memory and the cursor; returns false
+  // if nothing had to be sent.
+  bool flush();
+  // Smaller than 80×25: the notice is shown instead of the screen.
+  bool too_small() const;
+
+ private:
+  class Curses;
+  std::unique_ptr<Curses> curses_;
+};
+
+}  // namespace platform

@@ -1,0 +1,219 @@
+// Signal handlers of the terminal host and the state they reach. The handlers
+// call only fcntl, write, tcsetattr, raise and _exit, and touch only lock-free
+// atomics and data that is complete before it is published.
+#include "host/terminal_signals.hpp"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::signals {
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+std::atomic<bool> g_resized{false}, g_stop{false}, g_continued{false};
+int g_wake[2] = {-1, -1};  // self-pipe: a signal wakes the host's poll
+termios g_shell{};         // the terminal as the shell left it
+std::atomic<bool> g_have_shell{false};
+char g_restore[512];
+std::atomic<int> g_restore_len{0};  // set only after g_restore holds the bytes
+std::atomic<int> g_exit_code{0};
+void wake() {
+  if (g_wake[1] >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const auto n = ::write(g_wake[1], &b, 1);  // non-blocking: a full pipe wakes anyway
+  }
+}
+
+extern "C" void on_end(int sig) {
+  run_cleanup();
+  restore_now();
+  ::_exit(128 + sig);
+}
+
+extern "C" void on_crash(int sig) {
+  run_cleanup();
+  restore_now();
+  // SA_RESETHAND put the default action back; raising again keeps the status and the core.
+  ::raise(sig);
+}
+
+extern "C" void on_exit_timer(int) {
+  restore_now();
+  ::_exit(g_exit_code.load());
+}
+
+extern "C" void on_flag(int sig) {
+  const int saved_errno = errno;  // the interrupted code may be about to look at it
+  if (sig == SIGWINCH) g_resized = true;
+  if (sig == SIGTSTP) g_stop = true;
+  if (sig == SIGCONT) g_continued = true;
+  wake();
+  errno = saved_errno;
+}
+
+constexpr std::array<int, 3> ENDING = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process with a core.
+constexpr std::array<int, 10> CRASH = {SIGSEGV, SIGBUS, SIGFPE,  SIGABRT, SIGILL,
+                                       SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGXFSZ};
+constexpr std::array<int, 3> FLAGS = {SIGWINCH, SIGTSTP, SIGCONT};
+
+bool g_installed = false;
+std::array<struct sigaction, ENDING.size()> g_old_ending{};
+std::array<struct sigaction, CRASH.size()> g_old_crash{};
+std::array<struct sigaction, FLAGS.size()> g_old_flags{};
+struct sigaction g_old_alarm {};
+bool g_armed = false;
+
+}  // namespace
+
+void restore_now() {
+  const int len = g_restore_len.load();
+  if (len > 0) {
+    // One attempt: a terminal that takes no output (a stalled link) must not hold the process.
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, g_restore, static_cast<std::size_t>(len));
+    if (blocking) ::fcntl(STDOUT_FILENO, F_SETFL, flags);  // the descriptor is shared with the shell
+  }
+  if (g_have_shell.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell);
+}
+
+void install() {
+  if (g_installed) return;
+  if (::tcgetattr(STDIN_FILENO, &g_shell) == 0) g_have_shell = true;
+  if (::pipe(g_wake) == 0) {
+    for (int fd : g_wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (int fd : g_wake) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  struct sigaction sa {};
+  sigfillset(&sa.sa_mask);  // one ending signal at a time
+  sa.sa_handler = on_end;
+  for (std::size_t i = 0; i < ENDING.size(); ++i) sigaction(ENDING[i], &sa, &g_old_ending[i]);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_crash;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &sa, &g_old_crash[i]);
+  sa.sa_handler = on_flag;
+  sa.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &sa, &g_old_flags[i]);
+  g_installed = true;
+}
+
+void uninstall() {
+  if (!g_installed) return;
+  g_installed = false;
+  for (std::size_t i = 0; i < ENDING.size(); ++i) sigaction(ENDING[i], &g_old_ending[i], nullptr);
+  for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &g_old_crash[i], nullptr);
+  for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &g_old_flags[i], nullptr);
+  for (int& fd : g_wake)
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  g_resized = g_stop = g_continued = false;
+}
+
+void set_restore(const char* bytes, unsigned long length) {
+  g_restore_len = 0;
+  const std::size_t n = length < sizeof g_restore ? length : sizeof g_restore - 1;
+  std::memcpy(g_restore, bytes, n);
+  g_restore_len = static_cast<int>(n);  // sequentially consistent: the bytes are in place first
+}
+
+void clear_restore() { g_restore_len = 0; }
+
+void arm_exit(int code, unsigned ms) {
+  g_exit_code = code;
+  struct sigaction sa {};
+  sigfillset(&sa.sa_mask);
+  sa.sa_handler = on_exit_timer;
+  sigaction(SIGALRM, &sa, &g_old_alarm);
+  itimerval t{};
+  t.it_value.tv_sec = ms / 1000;
+  t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+  setitimer(ITIMER_REAL, &t, nullptr);
+  g_armed = true;
+}
+
+void disarm_exit() {
+  if (!g_armed) return;
+  g_armed = false;
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &g_old_alarm, nullptr);
+}
+
+namespace {
+
+pid_t parent_of(pid_t pid) {
+  if (pid == ::getpid()) return ::getppid();
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) return -1;
+  char line[512];
+  const bool ok = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  const char* close_paren = ok ? std::strrchr(line, ')') : nullptr;  // the name may hold anything
+  int parent = -1;
+  char state = 0;
+  if (close_paren == nullptr || std::sscanf(close_paren + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+
+}  // namespace
+
+bool stoppable() {
+  const pid_t group = ::getpgrp(), session = ::getsid(0);
+  pid_t pid = ::getpid();
+  for (int depth = 0; depth < 64; ++depth) {
+    const pid_t parent = parent_of(pid);
+    if (parent <= 1 || ::getsid(parent) != session) return false;
+    if (::getpgid(parent) != group) return true;
+    pid = parent;  // same group: its own parent decides
+  }
+  return false;
+}
+
+void stop_process() {
+  struct sigaction dfl {}, mine{};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  sigaction(SIGTSTP, &mine, nullptr);
+}
+
+int wake_fd() { return g_wake[0]; }
+
+Pending take() {
+  if (!g_resized.load() && !g_stop.load() && !g_continued.load()) return {};
+  // Emptied before the flags are read: a signal after this leaves its byte for the next poll.
+  char drain[64];
+  if (g_wake[0] >= 0)
+    while (::read(g_wake[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
+    }
+  Pending p;
+  p.resized = g_resized.exchange(false);
+  p.stop = g_stop.exchange(false);
+  p.continued = g_continued.exchange(false);
+  return p;
+}
+
+}  // namespace platform::signals

@@ -1,0 +1,100 @@
+// The I/O space: table entries to adapters, the speaker port, bus time.
+#include "machine/io_bus.hpp"
+
+#include "machine/machine_state.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr word SPEAKER_PORT = 0x61;
+
+// The adapter whose three registers hold the address, and the register number
+// (0 … 2); nullptr when no adapter answers there. A real port whose address
+// could not be found sits at 0 in the table and answers at 0 … 2.
+Adapter* route(Machine& mm, word address, int& reg) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    const word base = mm.table[i];
+    if (address >= base && address - base <= 2 && mm.adapters[i]) {
+      reg = address - base;
+      return mm.adapters[i].get();
+    }
+  }
+  return nullptr;
+}
+
+// The bus time of this access; the access itself takes one microsecond.
+std::uint64_t bus_cycle(Machine& mm) {
+  const std::uint64_t now = mm.bus_counter + mm.host->micros();
+  ++mm.bus_counter;
+  return now;
+}
+
+}  // namespace
+
+Adapter* adapter_at(word base) {
+  int reg = 0;
+  return route(*M, base, reg);
+}
+
+byte PORT_IN(word address) {
+  Machine& mm = m();
+  int reg = 0;
+  if (Adapter* a = route(mm, address, reg)) return a->read(reg, bus_cycle(mm));
+  if (address == SPEAKER_PORT) return mm.speaker;
+  return 0xFF;
+}
+
+void PORT_OUT(word address, byte value) {
+  Machine& mm = m();
+  int reg = 0;
+  if (Adapter* a = route(mm, address, reg)) {
+    a->write(reg, value, bus_cycle(mm));
+    return;
+  }
+  if (address == SPEAKER_PORT) mm.speaker = value;
+}
+
+word LPT_BASE_TABLE(unsigned n) {
+  if (n < 1 || n > 4) return 0;
+  return m().table[n - 1];
+}
+
+std::uint64_t bus_micros() {
+  Machine& mm = m();
+  return mm.bus_counter + mm.host->micros();
+}
+
+Adapter* adapter(unsigned n) {
+  if (n < 1 || n > 4) return nullptr;
+  return m().adapters[n - 1].get();
+}
+
+std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement) {
+  if (n < 1 || n > 4) return replacement;
+  Machine& mm = m();
+  if (!mm.adapters[n - 1] || !replacement) return replacement;
+  mm.adapters[n - 1].swap(replacement);
+  return replacement;
+}
+
+bool PORT_PRESENT(unsigned n) {
+  return adapter(n) != nullptr;
+}
+
+bool PORT_FAILED(unsigned n) {
+  const Adapter* a = adapter(n);
+  return a && a->failed();
+}
+
+std::string PORT_CAPTION(unsigned n) {
+  if (n < 1 || n > 4) return {};
+  Machine& mm = m();
+  return port_caption(n, mm.ports[n - 1], mm.failed_device[n - 1]);
+}
+
+const std::vector<std::string>& PORT_NOTICES() {
+  return m().notices;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The I/O space: the parallel adapters behind the port table and the speaker
+// port, the bus time their accesses take, and what the table holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/regs.hpp"
+
+namespace platform {
+
+// One 8-bit read or write. An address in base+0 … base+2 of a port in the table
+// reaches that adapter's register; 61h is the speaker port; anything else reads
+// FFh and ignores writes.
+byte PORT_IN(word address);
+void PORT_OUT(word address, byte value);
+
+// Entry N (1 … 4) of the port base table; entry 4 is the word after the three
+// port entries. 0 = no such port. Other N read 0.
+word LPT_BASE_TABLE(unsigned n);
+
+// Microseconds of bus time: one per register access plus the host's clock.
+// The simulated adapters run on it; it is no measure of how long anything took.
+std::uint64_t bus_micros();
+class Adapter;
+// The adapter behind table entry n (1 … 4), or nullptr.
+Adapter* adapter(unsigned n);
+// Puts another adapter behind the port of table entry n, which keeps its base
+// address, and hands back the one that was there (tests wrap an adapter this
+// way). Nothing changes for an empty entry or a null adapter: the argument
+// comes back.
+std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
+
+// An adapter stands behind entry n (its table word may still be 0: a real port
+// whose address was not found).
+bool PORT_PRESENT(unsigned n);
+// Entry n's device failed while the program ran (it reads FFh from then on).
+bool PORT_FAILED(unsigned n);
+// One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
+std::string PORT_CAPTION(unsigned n);
+// Detected devices that could not be opened (one line each: why, what to do).
+const std::vector<std::string>& PORT_NOTICES();
+
+}  // namespace platform

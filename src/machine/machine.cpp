@@ -1,0 +1,179 @@
+// The machine's life (start, stop), its clock, the runtime (arguments, heap,
+// idle, program end) and the keyboard buffer the host fills.
+#include "machine/machine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "machine/console.hpp"
+#include "machine/machine_state.hpp"
+
+namespace platform {
+
+std::unique_ptr<Machine> M;
+
+Machine& m() {
+  if (!M) throw std::logic_error("platform: the machine is not running");
+  return *M;
+}
+
+namespace {
+
+// 128-bit intermediates: the products pass 2^64 after a few months of up-time.
+__extension__ typedef unsigned __int128 wide;
+
+}  // namespace
+
+std::uint32_t tick_of(std::uint64_t us) {
+  constexpr auto per_tick = static_cast<wide>(65536ULL * 1000000ULL);
+  return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / per_tick);
+}
+
+void wait_next_tick(std::uint64_t at_least) {
+  Machine& mm = m();
+  mm.host->wait(TICK_MICROS(std::max(std::uint64_t{tick_of(mm.host->micros())} + 1, at_least)));
+}
+
+std::uint64_t TICK_MICROS(std::uint64_t n) {
+  return static_cast<std::uint64_t>((static_cast<wide>(n) * 65536ULL * 1000000ULL + 1193181U) /
+                                    1193182U);
+}
+
+std::uint32_t TIMER() {
+  return tick_of(m().host->micros());
+}
+
+// ---- runtime ---------------------------------------------------------------
+
+int PARAMCOUNT() {
+  return static_cast<int>(m().config.args.size());
+}
+
+std::string PARAMSTR(int i) {
+  const auto& args = m().config.args;
+  if (i < 1 || static_cast<std::size_t>(i) > args.size()) return {};
+  return args[static_cast<std::size_t>(i - 1)];
+}
+
+unsigned port_option() {
+  return m().config.port;
+}
+
+std::size_t MAXAVAIL() {
+  return m().maxavail;
+}
+void set_maxavail(std::size_t bytes) {
+  m().maxavail = bytes;
+}
+
+void HALT(int code) {
+  throw ProgramExit{code};
+}
+
+void IDLE() {
+  Machine& mm = m();
+  const std::uint64_t until = mm.mouse_buttons == 0 ? std::exchange(mm.idle_until, 0) : 0;
+  mm.idle_until = 0;
+  if (mm.keys.empty() && !mm.pointer_dirty) wait_next_tick(until);
+  mm.pointer_dirty = false;
+}
+
+void idle_until(std::uint32_t tick) {
+  m().idle_until = tick;
+}
+
+// ---- the machine's life ---------------------------------------------------------
+
+bool start_or_report(const Config& config, Host& host) {
+  try {
+    start(config, host);
+    for (const std::string& notice : PORT_NOTICES()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
+    return true;
+  } catch (const ConfigError& e) {
+    if (running()) stop();
+    std::fprintf(stderr, "velkora: %s\n", e.what());
+    return false;
+  }
+}
+
+void start(const Config& config, Host& host) {
+  if (M) throw std::logic_error("platform: the machine is already running");
+  auto machine = std::make_unique<Machine>();
+  machine->host = &host;
+  machine->config = config;
+  const Ports wanted = resolve_ports(config, SystemProbe(config.device_root));
+  for (std::size_t i = 0; i < 4; ++i) {
+    OpenedPort opened = open_port(static_cast<unsigned>(i + 1), wanted[i]);
+    if (!opened.notice.empty()) {
+      machine->notices.push_back(opened.notice);
+      machine->failed_device[i] = wanted[i].adapter.path;
+    }
+    machine->adapters[i] = std::move(opened.adapter);
+    machine->ports[i] = opened.port;
+    machine->table[i] = machine->adapters[i] ? opened.port.base : 0;
+  }
+  machine->buffer1.clear();
+  machine->buffer2.clear();
+  M = std::move(machine);
+  console::reset();
+}
+
+void stop() {
+  M.reset();
+}
+bool running() {
+  return M != nullptr;
+}
+
+void push_key(byte ch) {
+  m().keys.push_back(ch);
+}
+
+void push_extended_key(byte scan) {
+  Machine& mm = m();
+  mm.keys.push_back(0);
+  mm.keys.push_back(scan);
+}
+
+std::size_t keys_waiting() {
+  return m().keys.size();
+}
+
+bool input_ready() {
+  Machine& mm = m();
+  return !mm.keys.empty() || mm.pointer_dirty;
+}
+
+std::uint64_t Host::nanos() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+std::uint64_t host_nanos() {
+  return m().host->nanos();
+}
+
+}  // namespace platform
+
+// The keyboard half of the console lives here, beside the key buffer it reads.
+namespace console {
+
+bool KEYPRESSED() {
+  platform::Machine& mm = platform::m();
+  mm.host->pump();
+  return !mm.keys.empty();
+}
+
+byte READKEY() {
+  platform::Machine& mm = platform::m();
+  mm.host->pump();
+  while (mm.keys.empty()) platform::wait_next_tick();
+  const byte ch = mm.keys.front();
+  mm.keys.pop_front();
+  return ch;
+}
+
+}  // namespace console

@@ -1,0 +1,106 @@
+// The machine the program runs on: I/O space with the parallel adapters and the
+// speaker port, the firmware's data (port table, tick counter, equipment byte),
+// the two text video memories, the video, mouse and printer services, the heap,
+// the arguments and the program end.
+//
+// Everything above this folder reaches the machine only through these calls.
+// A host (the terminal host, or the test rig) supplies the clock, the input and
+// the display; the machine itself is plain state and logic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/config.hpp"
+#include "machine/io_bus.hpp"
+#include "machine/mouse_service.hpp"
+#include "machine/printer_service.hpp"
+#include "machine/prn_device.hpp"
+#include "machine/regs.hpp"
+#include "machine/video.hpp"
+
+namespace platform {
+
+// ---- the clock -----------------------------------------------------------------
+
+// Clock ticks since start-up at 1193182/65536 Hz (about 18.2 per second); never
+// goes backwards.
+std::uint32_t TIMER();
+// Host microseconds at which tick n of TIMER begins (the exact inverse of TIMER).
+std::uint64_t TICK_MICROS(std::uint64_t n);
+
+// ---- runtime ---------------------------------------------------------------
+
+// Program arguments left after the host options were removed.
+int PARAMCOUNT();
+std::string PARAMSTR(int i);  // 1-based; "" outside the range
+// The port that --port=N names (1 … 4), 0 when it was not given.
+unsigned port_option();
+
+// Size of the largest free heap block (the test rig can lower it).
+std::size_t MAXAVAIL();
+void set_maxavail(std::size_t bytes);
+
+// Ends the program at once with the exit code: throws ProgramExit, which the
+// program's entry point (or the test rig) catches. Nothing that runs while the
+// stack unwinds may draw on the screen.
+struct ProgramExit {
+  int code;
+};
+[[noreturn]] void HALT(int code);
+
+// Blocks until a key waits, the pointer changed since the last IDLE, or the
+// next tick of TIMER; returns at once if one of the first two already holds.
+// The poll calls it before it reads the pointer, so an idle program sleeps
+// instead of spinning.
+void IDLE();
+// The program's word that nothing it shows changes before tick `tick` of
+// TIMER unless input arrives: the next IDLE without input then sleeps until
+// that tick instead of the next one (input still ends the sleep at once). Holds
+// for that one IDLE; ignored while a pointer button is held, since the program
+// counts its polls then, and when the tick is not in the future.
+void idle_until(std::uint32_t tick);
+
+// ---- the host ----------------------------------------------------------------
+
+// What the machine needs from the world around it.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Monotonic microseconds since the host started; never goes backwards.
+  virtual std::uint64_t micros() = 0;
+  // The host's steady clock in nanoseconds, for measuring how long something
+  // took; only differences mean anything. The default reads the system's.
+  virtual std::uint64_t nanos();
+  // Takes input that is already pending, without blocking.
+  virtual void pump() {}
+  // Shows the screen and blocks until input arrives or micros() reaches deadline.
+  virtual void wait(std::uint64_t deadline_us) = 0;
+  // The bell.
+  virtual void bell() {}
+};
+
+// Starts a machine with the configuration (adapters, PRN, arguments) on a host.
+// Throws ConfigError when an adapter cannot be opened.
+void start(const Config& config, Host& host);
+// start() for a program's entry: when an adapter cannot be opened, the reason
+// goes to standard error as one line and the result is false; a detected
+// device that was replaced by the default is named there too (PORT_NOTICES).
+bool start_or_report(const Config& config, Host& host);
+// Ends the machine; nothing above may be called afterwards.
+void stop();
+bool running();
+
+// Host time in nanoseconds (Host::nanos): what a stretch of work really took,
+// with no simulated bus time in it.
+std::uint64_t host_nanos();
+
+// Input from the host.
+void push_key(byte ch);                 // an ordinary keystroke
+void push_extended_key(byte scan);      // 0 followed by the scan code
+std::size_t keys_waiting();
+bool input_ready();  // a key waits or the pointer changed since the last IDLE
+
+
+}  // namespace platform

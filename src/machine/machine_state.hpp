@@ -1,0 +1,68 @@
+// The machine's state, shared by the files of this folder and by nothing else:
+// one object holding the I/O space, the firmware data, the video memories, the
+// input buffers and the printer device, created by start() and destroyed by
+// stop().
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/ports.hpp"
+#include "adapters/printer_file.hpp"
+#include "adapters/simulated.hpp"
+#include "machine/machine.hpp"
+
+namespace platform {
+
+constexpr std::size_t DEFAULT_MAXAVAIL = std::size_t{1} << 30;
+
+struct Machine {
+  Host* host = nullptr;
+  Config config;
+  std::array<std::unique_ptr<Adapter>, 4> adapters;
+  std::array<word, 4> table{};
+  Ports ports;
+  std::array<std::string, 4> failed_device;  // a detected device that could not be opened
+  std::vector<std::string> notices;
+  VideoBuffer buffer1, buffer2;
+  byte equipment = 0x20;
+  byte speaker = 0;
+  CursorState cursor;
+  std::deque<byte> keys;
+  bool mouse_present = true;
+  int show_count = -1;  // the driver's counter: 0 = shown, below 0 = hidden
+  int mouse_column = 1, mouse_row = 1;
+  unsigned mouse_buttons = 0;
+  std::uint64_t idle_until = 0;  // tick that the next IDLE may sleep to (0: the next tick)
+  bool pointer_dirty = false;
+  std::uint64_t bus_counter = 0;
+  std::size_t maxavail = DEFAULT_MAXAVAIL;
+  // The printer device.
+  bool prn_open = false;
+  int prn_open_error = PRN_NOT_OPEN;  // what PRN_WRITE reports while the device is closed
+  int prn_errno = 0;
+  int prn_port = -1;  // table index for "lptN", -1 for a file
+  PrinterFile prn_file;
+  std::string prn_log;
+  std::uint64_t printer_calls = 0;
+  PrinterCall last_printer_call;
+};
+
+// The running machine; throws std::logic_error when none runs.
+Machine& m();
+// Null when no machine runs.
+extern std::unique_ptr<Machine> M;
+
+// The tick of TIMER at host time us.
+std::uint32_t tick_of(std::uint64_t us);
+// Blocks until the next tick of TIMER, or until tick at_least if that is later.
+void wait_next_tick(std::uint64_t at_least = 0);
+// The adapter whose registers start at base, or nullptr.
+Adapter* adapter_at(word base);
+
+}  // namespace platform

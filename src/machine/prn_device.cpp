@@ -1,0 +1,88 @@
+// The printer device (PRN): bytes to a port's printer service or to a file.
+#include "machine/prn_device.hpp"
+
+#include <cerrno>
+
+#include "machine/machine_state.hpp"
+
+namespace platform {
+
+namespace {
+
+// A failed operation on the file target: its error number kept for PRN_FILE_ERRNO.
+int file_fault(Machine& mm) {
+  mm.prn_errno = errno != 0 ? errno : EIO;
+  return PRN_FILE_FAULT;
+}
+
+}  // namespace
+
+int PRN_OPEN() {
+  Machine& mm = m();
+  if (mm.prn_open) PRN_CLOSE();
+  const std::string& target = mm.config.prn;
+  if (target.size() == 4 && (target[0] == 'l' || target[0] == 'L') &&
+      (target[1] == 'p' || target[1] == 'P') && (target[2] == 't' || target[2] == 'T') &&
+      target[3] >= '1' && target[3] <= '4') {
+    mm.prn_port = target[3] - '1';
+  } else {
+    mm.prn_port = -1;
+    errno = 0;
+    if (!mm.prn_file.open(target)) {
+      mm.prn_open_error = file_fault(mm);
+      return mm.prn_open_error;
+    }
+  }
+  mm.prn_open = true;
+  return PRN_OK;
+}
+
+int PRN_WRITE(std::string_view bytes) {
+  Machine& mm = m();
+  if (!mm.prn_open) return mm.prn_open_error;
+  if (mm.prn_port < 0) {
+    bool not_ready = false;
+    errno = 0;
+    if (!mm.prn_file.write(bytes, &not_ready)) return not_ready ? PRN_NOT_READY : file_fault(mm);
+    mm.prn_log += bytes;
+    return PRN_OK;
+  }
+  for (char ch : bytes) {
+    // Asked first as well: a port the kernel removed reads BUSY, and would be waited on.
+    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
+    Regs r;
+    r.setAH(0);
+    r.setAL(static_cast<byte>(ch));
+    r.DX = static_cast<word>(mm.prn_port);
+    PRINTER_BIOS(r);
+    // A port whose device has failed reads FFh, which the status bits would
+    // report as out of paper.
+    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
+    const byte st = r.AH();
+    if (st & 0x20) return PRN_PAPER_OUT;
+    if (st & 0x01) return PRN_NOT_READY;    // time-out
+    if (st & 0x08) return PRN_WRITE_FAULT;  // I/O error
+    mm.prn_log += ch;
+  }
+  return PRN_OK;
+}
+
+int PRN_CLOSE() {
+  Machine& mm = m();
+  int result = 0;
+  errno = 0;
+  if (!mm.prn_file.close()) result = file_fault(mm);
+  mm.prn_open = false;
+  mm.prn_open_error = PRN_NOT_OPEN;
+  return result;
+}
+
+int PRN_FILE_ERRNO() {
+  return m().prn_errno;
+}
+
+const std::string& PRN_LOG() {
+  return m().prn_log;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The printer device (PRN): its target is a port's printer service or a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Where the bytes sent to the printer device go; see config.hpp.
+// Each call returns 0 or the error code of its cause. A write after a failed
+// open reports the open's error; a write without any open, PRN_NOT_OPEN.
+enum : int {
+  PRN_OK = 0,
+  PRN_FILE_FAULT = 101,   // the file target failed; PRN_FILE_ERRNO says why
+  PRN_NOT_OPEN = 103,
+  PRN_PAPER_OUT = 159,
+  PRN_WRITE_FAULT = 160,  // the printer reported an I/O error, or its port failed
+  PRN_NOT_READY = 162,    // the printer timed out (off line, or no printer there)
+};
+// The system's error number behind the last PRN_FILE_FAULT.
+int PRN_FILE_ERRNO();
+int PRN_OPEN();
+int PRN_WRITE(std::string_view bytes);
+int PRN_CLOSE();
+// Every byte written to the printer device since start (for tests).
+const std::string& PRN_LOG();
+
+}  // namespace platform

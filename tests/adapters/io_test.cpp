@@ -1,0 +1,226 @@
+// Routing of the I/O space and the simulated adapters behind it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "adapters/ports.hpp"
+#include "adapters/simulated.hpp"
+#include "machine/machine.hpp"
+#include "host/rig.hpp"
+
+namespace {
+
+using platform::PORT_IN;
+using platform::PORT_OUT;
+
+platform::Config config_of(const char* l1, const char* l2, const char* l3, const char* l4) {
+  platform::Config c = platform::default_config();
+  const char* names[] = {l1, l2, l3, l4};
+  for (int i = 0; i < 4; ++i)
+    c.lpt[static_cast<std::size_t>(i)] = *platform::parse_adapter(names[i]);
+  return c;
+}
+
+TEST(IoSpace, AdaptersSitAtTheirBasesAndOnlyThere) {
+  rig::Rig r(config_of("sim-unplugged", "sim-loopback", "sim-unplugged", "sim-unplugged"));
+  EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(2), 0x278);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(3), 0x3BC);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(4), 0x2BC);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(0), 0);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(5), 0);
+
+  const struct {
+    std::uint16_t address;
+    std::uint8_t value;
+  } reads[] = {
+      {0x378, 0x00}, {0x379, 0x7F}, {0x37A, 0x0C},  // unplugged: data, status, control
+      {0x377, 0xFF}, {0x37B, 0xFF},                 // just outside the registers
+      {0x3BD, 0x7F}, {0x2BD, 0x7F}, {0x27A, 0x0C}, {0x000, 0xFF}, {0xFFFF, 0xFF}, {0x3F8, 0xFF},
+  };
+  for (const auto& c : reads) EXPECT_EQ(PORT_IN(c.address), c.value) << std::hex << c.address;
+}
+
+TEST(IoSpace, WritesOutsideTheRegistersReachNoAdapter) {
+  rig::Rig r;
+  auto& printer = r.printer();
+  PORT_OUT(0x377, 0x55);
+  PORT_OUT(0x37B, 0x55);
+  PORT_OUT(0x1234, 0x55);
+  EXPECT_EQ(printer.data(), 0x00);
+  EXPECT_EQ(printer.control(), 0x0C);
+  PORT_OUT(0x378, 0x55);
+  PORT_OUT(0x379, 0x00);  // the status register ignores writes
+  EXPECT_EQ(PORT_IN(0x378), 0x55);
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+}
+
+TEST(IoSpace, AbsentPortHasNoRegisters) {
+  rig::Rig r;  // LPT3 absent
+  EXPECT_EQ(platform::LPT_BASE_TABLE(3), 0);
+  EXPECT_EQ(platform::adapter(3), nullptr);
+  const auto before = platform::bus_micros();
+  PORT_OUT(0x3BC, 0x12);
+  EXPECT_EQ(PORT_IN(0x3BC), 0xFF);
+  EXPECT_EQ(PORT_IN(0x3BE), 0xFF);
+  EXPECT_EQ(platform::bus_micros(), before);  // no adapter cycle happened
+}
+
+TEST(IoSpace, SpeakerPortKeepsItsByte) {
+  rig::Rig r;
+  EXPECT_EQ(PORT_IN(0x61), 0x00);
+  PORT_OUT(0x61, 0x33);
+  EXPECT_EQ(PORT_IN(0x61), 0x33);
+  PORT_OUT(0x61, static_cast<std::uint8_t>(PORT_IN(0x61) & 0xFC));
+  EXPECT_EQ(PORT_IN(0x61), 0x30);
+}
+
+TEST(SimAdapters, LoopbackStatusFollowsData) {
+  rig::Rig r;
+  const struct {
+    std::uint8_t data, status;
+  } cases[] = {
+      {0x00, 0x87}, {0x01, 0x8F}, {0x10, 0x07}, {0x1F, 0x7F},
+      {0x20, 0x87}, {0xFF, 0x7F}, {0x0A, 0xD7},
+  };
+  for (const auto& c : cases) {
+    PORT_OUT(0x278, c.data);
+    EXPECT_EQ(PORT_IN(0x279), c.status) << std::hex << int(c.data);
+  }
+}
+
+// One strobe pulse, then the status register read back to back: the times at
+// which the printer's lines change.
+TEST(SimAdapters, PrinterHandshakeTrace) {
+  using P = platform::SimPrinter;
+  rig::Rig r;
+  PORT_OUT(0x378, 'A');
+  const std::uint64_t strobe = platform::bus_micros();
+  PORT_OUT(0x37A, 0x0D);
+  PORT_OUT(0x37A, 0x0C);
+  std::vector<std::pair<std::uint64_t, std::uint8_t>> changes;
+  std::uint8_t last = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::uint64_t t = platform::bus_micros() - strobe;
+    const std::uint8_t s = PORT_IN(0x379);
+    if (changes.empty() || s != last) changes.emplace_back(t, s);
+    last = s;
+  }
+  const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
+      {2, 0xDF},                                           // latched, not yet busy
+      {P::BUSY_DELAY, 0x5F},                               // BUSY (bit 7 reads 0)
+      {P::BUSY_DELAY + P::BUSY_TIME, 0x9F},                // ACK pulse (bit 6 reads 0)
+      {P::BUSY_DELAY + P::BUSY_TIME + P::ACK_TIME, 0xDF},  // idle again
+  };
+  EXPECT_EQ(changes, expected);
+  EXPECT_EQ(r.printer().received(), "A");
+}
+
+// An idle pause moves the handshake on by one phase at most, so a slow sampler
+// sees BUSY and then ACK, and the printer has settled after the next pause.
+TEST(SimAdapters, PrinterTakesOnePhasePerIdlePause) {
+  rig::Rig r;
+  const auto pause = [&r] {
+    r.ticks(1);
+    r.run([] { platform::IDLE(); });
+  };
+  PORT_OUT(0x37A, 0x0D);
+  PORT_OUT(0x37A, 0x0C);
+  pause();  // in the 10 µs before BUSY: BUSY starts
+  EXPECT_EQ(PORT_IN(0x379), 0x5F);
+  pause();  // BUSY ends: the ACK pulse, 5 µs of accesses
+  EXPECT_EQ(PORT_IN(0x379), 0x9F);
+  pause();
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+  pause();  // idle stays idle
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+
+  PORT_OUT(0x37A, 0x08);  // INIT low: busy for a while
+  PORT_OUT(0x37A, 0x0C);
+  EXPECT_EQ(PORT_IN(0x379), 0x5F);
+  pause();
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+}
+
+TEST(SimAdapters, PrinterIgnoresStrobesWhileBusyOrFaulty) {
+  rig::Rig r;
+  auto& p = r.printer();
+  PORT_OUT(0x378, 'x');
+  PORT_OUT(0x37A, 0x0D);
+  PORT_OUT(0x37A, 0x0C);
+  PORT_OUT(0x378, 'y');  // strobed in the middle of the handshake: not taken
+  PORT_OUT(0x37A, 0x0D);
+  PORT_OUT(0x37A, 0x0C);
+  EXPECT_EQ(p.received(), "x");
+
+  p.set_paper_out(true);
+  for (int i = 0; i < 200; ++i) PORT_IN(0x379);
+  PORT_OUT(0x378, 'z');
+  PORT_OUT(0x37A, 0x0D);
+  PORT_OUT(0x37A, 0x0C);
+  EXPECT_EQ(p.received(), "x");
+}
+
+TEST(SimAdapters, PrinterFaultStates) {
+  rig::Rig r;
+  auto& p = r.printer();
+  const struct {
+    bool paper_out, offline, error;
+    std::uint8_t status;
+  } cases[] = {
+      {false, false, false, 0xDF},
+      {true, false, false, 0x77},  // PE set, BUSY, ERROR low
+      {false, true, false, 0x47},  // SLCT clear, BUSY, ERROR low
+      {false, false, true, 0xD7},  // ERROR low
+  };
+  for (const auto& c : cases) {
+    p.set_paper_out(c.paper_out);
+    p.set_offline(c.offline);
+    p.set_error(c.error);
+    EXPECT_EQ(PORT_IN(0x379), c.status) << c.paper_out << c.offline << c.error;
+  }
+}
+
+TEST(SimAdapters, InitKeepsThePrinterBusyAndClearsNothing) {
+  using P = platform::SimPrinter;
+  rig::Rig r;
+  PORT_OUT(0x378, 0x42);
+  const std::uint64_t init = platform::bus_micros();
+  PORT_OUT(0x37A, 0x08);  // INIT (bit 2) low
+  EXPECT_EQ(PORT_IN(0x379) & 0x80, 0);
+  PORT_OUT(0x37A, 0x0C);
+  while (platform::bus_micros() - init < P::INIT_TIME - 1) ASSERT_EQ(PORT_IN(0x379) & 0x80, 0);
+  PORT_IN(0x379);
+  EXPECT_EQ(PORT_IN(0x379), 0xDF);
+  EXPECT_EQ(PORT_IN(0x378), 0x42);
+  EXPECT_EQ(r.printer().received(), "");
+}
+
+TEST(SimAdapters, SpoolFileCollectsLatchedBytes) {
+  platform::Config cfg = platform::default_config();
+  cfg.lpt[0] = *platform::parse_adapter("sim-printer:spool.bin");
+  rig::Rig r(cfg);
+  for (char c : std::string("Hi\x1b")) {
+    PORT_OUT(0x378, static_cast<std::uint8_t>(c));
+    PORT_OUT(0x37A, 0x0D);
+    PORT_OUT(0x37A, 0x0C);
+    for (int i = 0; i < 200; ++i) PORT_IN(0x379);
+  }
+  std::ifstream in(r.dir() + "/spool.bin", std::ios::binary);
+  const std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(spooled, "Hi\x1b");
+}
+
+TEST(SimAdapters, UnusableAdaptersAreRefused) {
+  for (const char* name :
+       {"ppdev:/nonexistent-dir/parport0", "sim-printer:/nonexistent-dir/spool"}) {
+    const auto adapter = platform::parse_adapter(name);
+    ASSERT_TRUE(adapter) << name;
+    EXPECT_THROW(platform::make_adapter(*adapter), platform::ConfigError) << name;
+  }
+  EXPECT_EQ(platform::make_adapter(*platform::parse_adapter("absent")), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The ppdev adapter, with the real request numbers, against the parport
+// stand-in that the platform tests preload: claim for the run, each register
+// request, release on every way out, a device that fails while the program
+// runs, detection, and the printer service's handshake on a real port.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "monitor/velkora.hpp"
+#include "adapters/simulated.hpp"
+#include "common/cp866.hpp"
+#include "adapters/ppdev_adapter.hpp"
+#include "machine/machine.hpp"
+#include "adapters/ports.hpp"
+#include "host/rig.hpp"
+#include "support/session.hpp"
+
+// Under AddressSanitizer the stand-in is preloaded ahead of the sanitizer's
+// runtime, which would otherwise refuse to start.
+extern "C" const char* __asan_default_options() { return "verify_asan_link_order=0"; }
+
+namespace {
+
+using platform::PORT_IN;
+using platform::PORT_OUT;
+
+// The stand-in's controls, found at run time: absent when it is not preloaded.
+struct Fake {
+  void (*reset)(const char*) = nullptr;
+  void (*fail_after)(long) = nullptr;
+  void (*remove)() = nullptr;
+  void (*open_errno)(int) = nullptr;
+  void (*base)(const char*) = nullptr;
+  const char* (*log)() = nullptr;
+  int (*claimed)() = nullptr;
+  int (*open)() = nullptr;
+};
+
+const Fake* fake() {
+  static const Fake f = [] {
+    Fake x;
+    x.reset = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_reset"));
+    x.fail_after = reinterpret_cast<void (*)(long)>(::dlsym(RTLD_DEFAULT, "fake_parport_fail_after"));
+    x.remove = reinterpret_cast<void (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_remove"));
+    x.open_errno = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "fake_parport_open_errno"));
+    x.base = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_base"));
+    x.log = reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_log"));
+    x.claimed = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_claimed"));
+    x.open = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_open"));
+    return x;
+  }();
+  return f.reset && f.fail_after && f.remove && f.open_errno && f.base && f.log && f.claimed && f.open ? &f
+                                                                                          : nullptr;
+}
+
+#define NEED_FAKE()                                                                   \
+  if (!fake()) GTEST_SKIP() << "the parport stand-in is not preloaded (LD_PRELOAD)"; \
+  fake()->reset("/dev/parport0")
+
+struct Request {
+  std::string what;             // e.g. "PPWDATA 55"
+  unsigned long long ns = 0;    // when
+};
+
+std::vector<Request> requests() {
+  std::vector<Request> out;
+  std::istringstream in(fake()->log());
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.rfind(" @");
+    out.push_back({line.substr(0, at), std::stoull(line.substr(at + 2))});
+  }
+  return out;
+}
+
+std::vector<std::string> names() {
+  std::vector<std::string> out;
+  for (const Request& r : requests()) out.push_back(r.what);
+  return out;
+}
+
+platform::Config ppdev_config(const char* device = "ppdev:/dev/parport0") {
+  platform::Config c = platform::default_config();
+  c.lpt[0] = *platform::parse_adapter(device);
+  c.lpt[0].origin = platform::PortOrigin::Option;
+  return c;
+}
+
+TEST(Ppdev, ClaimsForTheRunAndPassesEachRegisterRequest) {
+  NEED_FAKE();
+  {
+    rig::Rig r(ppdev_config());
+    EXPECT_TRUE(fake()->claimed());
+    EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);  // base-addr 888
+    EXPECT_EQ(names(), (std::vector<std::string>{"open", "PPEXCL", "PPCLAIM"}));
+    fake()->reset("/dev/parport0");
+    PORT_OUT(0x378, 0x55);
+    EXPECT_EQ(PORT_IN(0x378), 0x55);
+    EXPECT_EQ(PORT_IN(0x379), 0x2F);  // the loopback plug: data bits 0–4 on the status lines
+    PORT_OUT(0x379, 0x00);            // a status write goes nowhere
+    EXPECT_EQ(PORT_IN(0x37A), 0xCC);  // bits 6 and 7 read as set
+    PORT_OUT(0x37A, 0x3F);            // reverse direction, interrupt enable, all four lines
+    EXPECT_EQ(PORT_IN(0x37A), 0xFF);
+    PORT_OUT(0x37A, 0x04);
+    EXPECT_EQ(PORT_IN(0x37A), 0xC4);
+    EXPECT_EQ(names(), (std::vector<std::string>{
+                           "PPWDATA 55", "PPRDATA 55", "PPRSTATUS 2F", "PPRCONTROL 0C",
+                           "PPDATADIR 01", "PPWCONTROL 0F", "PPRCONTROL 0F", "PPDATADIR 00",
+                           "PPWCONTROL 04", "PPRCONTROL 04"}));
+    fake()->reset("/dev/parport0");
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"PPRELEASE", "close"}));
+}
+
+TEST(Ppdev, ReleasedOnEveryWayOut) {
+  NEED_FAKE();
+  // The program ends (HALT).
+  {
+    testing_support::Session s(ppdev_config());
+    s.key(rig::Key::Enter).ticks(4).key(rig::Key::Esc);
+    const rig::Result result = s.run(monitor::VELKORA);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 0);
+  }
+  EXPECT_FALSE(fake()->claimed());
+  EXPECT_FALSE(fake()->open());
+  // An error ends it.
+  fake()->reset("/dev/parport0");
+  try {
+    rig::Rig r(ppdev_config());
+    r.run([] { throw std::runtime_error("failed"); });
+    ADD_FAILURE() << "the error did not come through";
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(fake()->claimed());
+  EXPECT_FALSE(fake()->open());
+  // A fatal signal: its handler runs the clean-up routine; the adapter,
+  // destroyed afterwards, does not release or close again.
+  fake()->reset("/dev/parport0");
+  {
+    rig::Rig r(ppdev_config());
+    platform::PpdevAdapter::release_all();
+    EXPECT_FALSE(fake()->claimed());
+    EXPECT_FALSE(fake()->open());
+  }
+  const auto log = names();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "PPRELEASE"), 1);
+  EXPECT_EQ(log.back(), "close");
+}
+
+// Two ways a port fails: its requests fail (EIO, ENODEV), or, as the kernel
+// has it for a USB adapter pulled out, they go on succeeding with 00h and
+// only the question for the port's modes fails.
+class PpdevFailure : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(Ppdev, PpdevFailure, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PortRemoved" : "RequestsFail"; });
+
+TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
+  NEED_FAKE();
+  const bool removed = GetParam();
+  testing_support::Session s(ppdev_config());
+  s.key(rig::Key::Enter)
+      .ticks(4)
+      .check([removed](rig::Rig& r) {
+        EXPECT_FALSE(platform::PORT_FAILED(1));
+        EXPECT_EQ(r.text(3, 21, 45), "Состояние линий порта  = 00000000 (0=00h)    ");
+        EXPECT_NE(r.text(1, 25, 28), "LPT1: устройство недоступно ");
+        if (removed)
+          fake()->remove();
+        else
+          fake()->fail_after(0);
+      })
+      .ticks(4)
+      .check([](rig::Rig& r) {
+        EXPECT_TRUE(platform::PORT_FAILED(1));
+        EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11111111 (255=FFh)  ");
+        EXPECT_EQ(r.text(1, 25, 28), "LPT1: устройство недоступно ");
+        // Writes are ignored from now on: nothing reaches the device.
+        const std::size_t before = requests().size();
+        PORT_OUT(0x378, 0x12);
+        PORT_OUT(0x37A, 0x0D);
+        EXPECT_EQ(PORT_IN(0x378), 0xFF);
+        EXPECT_EQ(requests().size(), before);
+      })
+      .key(rig::Key::Esc);
+  const rig::Result result = s.run(monitor::VELKORA);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  const auto log = names();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ENODEV"), 1);  // latched at the first failure
+}
+
+// The printer device on a port whose device has failed: a write fault, not
+// the "out of paper" that the status bits read as FFh would suggest.
+TEST(Ppdev, PrinterDeviceOnAFailedPortReportsAWriteFault) {
+  NEED_FAKE();
+  rig::Rig r(ppdev_config());
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  fake()->fail_after(0);
+  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_TRUE(platform::PORT_FAILED(1));
+  EXPECT_EQ(platform::PRN_WRITE("B"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(platform::PRN_LOG(), "");
+  platform::PRN_CLOSE();
+}
+
+// A port that the kernel removed answers 00h (BUSY): the printer service
+// would wait its second for each character. It is asked first instead.
+TEST(Ppdev, PrinterDeviceOnARemovedPortIsNotWaitedOn) {
+  NEED_FAKE();
+  rig::Rig r(ppdev_config());
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  fake()->reset("/dev/parport0");
+  fake()->remove();
+  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(names(), std::vector<std::string>{"ENODEV"});  // no register request went to the port
+  platform::PRN_CLOSE();
+}
+
+TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
+  NEED_FAKE();
+  platform::Config c = platform::default_config();
+  c.detect_ports = true;
+  {
+    rig::Rig r(c);
+    EXPECT_EQ(r.lpt(1).name(), "ppdev:/dev/parport0");
+    EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
+    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: /dev/parport0 (378h)");
+    EXPECT_TRUE(platform::PORT_NOTICES().empty());
+    EXPECT_EQ(r.lpt(2).name(), "sim-loopback");  // no /dev/parport1: the default stays
+  }
+  // A device that exists but cannot be opened is named, and the default used.
+  fake()->reset("/dev/parport0");
+  fake()->open_errno(EACCES);
+  {
+    rig::Rig r(c);
+    EXPECT_EQ(r.lpt(1).name(), "sim-printer");
+    EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
+    ASSERT_EQ(platform::PORT_NOTICES().size(), 1u);
+    const std::string& notice = platform::PORT_NOTICES()[0];
+    EXPECT_EQ(notice.rfind("LPT1: /dev/parport0: permission denied (group ", 0), 0u) << notice;
+    EXPECT_NE(notice.find("mode crw-rw----"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("sudo usermod -aG "), std::string::npos) << notice;
+    EXPECT_NE(notice.find("(using sim-printer instead)"), std::string::npos) << notice;
+    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: имитация, /dev/parport0 недоступен");
+  }
+}
+
+TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
+  NEED_FAKE();
+  fake()->base("none");
+  testing_support::Session s(ppdev_config());
+  EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0);
+  EXPECT_TRUE(platform::PORT_PRESENT(1));
+  PORT_OUT(0, 0x41);
+  EXPECT_EQ(PORT_IN(1), 0x8F);
+  EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: /dev/parport0 (адрес не найден)");
+  // The information window shows the address found.
+  s.check([](rig::Rig& r) {
+    EXPECT_EQ(r.text(33, 10, 13), "LPT1      00h");
+    EXPECT_EQ(r.text(33, 11, 13), "LPT2      278");
+  });
+  s.run(monitor::INFO);
+}
+
+// Time from the first request named a to the first later one named b, in ns.
+unsigned long long gap(const std::vector<Request>& log, const std::string& a, const std::string& b) {
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i].what == a)
+      for (std::size_t j = i + 1; j < log.size(); ++j)
+        if (log[j].what == b) return log[j].ns - log[i].ns;
+  ADD_FAILURE() << a << " then " << b << " not found";
+  return 0;
+}
+
+TEST(Ppdev, PrinterServiceKeepsTheHandshakeOnARealPort) {
+  NEED_FAKE();
+  rig::Rig r(ppdev_config());
+  fake()->reset("/dev/parport0");
+  platform::Regs regs;
+  regs.setAH(0);
+  regs.setAL(0x41);  // data bit 4 clear: the plug reads not busy
+  platform::PRINTER_BIOS(regs);
+  EXPECT_EQ(regs.AH() & 0x01, 0);
+  const auto log = requests();
+  // Data set up at least 1 µs before the strobe, and a strobe of at least 1 µs.
+  EXPECT_GE(gap(log, "PPWDATA 41", "PPWCONTROL 0D"), 1000u);
+  EXPECT_GE(gap(log, "PPWCONTROL 0D", "PPWCONTROL 0C"), 1000u);
+
+  // A printer that stays busy: about a second of status reads, then the
+  // time-out bit, and no strobe.
+  fake()->reset("/dev/parport0");
+  regs.setAH(0);
+  regs.setAL(0x10);  // data bit 4 set: BUSY on the plug
+  platform::PRINTER_BIOS(regs);
+  EXPECT_EQ(regs.AH() & 0x01, 1);
+  const auto busy = requests();
+  ASSERT_GE(busy.size(), 3u);
+  EXPECT_EQ(busy.front().what, "PPWDATA 10");
+  EXPECT_GE(busy.back().ns - busy.front().ns, 900'000'000u);
+  for (const Request& q : busy) EXPECT_EQ(q.what.rfind("PPWCONTROL", 0), std::string::npos);
+}
+
+}  // namespace
