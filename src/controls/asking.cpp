@@ -20,6 +20,7 @@ void TASK::INIT(word MAX_, byte COL_, byte BGR_, byte ACOL_, byte WCOL_, byte WB
   MSG = MSG_;
   NOMER = NOMER_;
   ITEMS.assign(MAX_, IP{});
+  hot_keys.set_letters({});
   TEK = 1;
   PK = 13;
   ACTIV = NOMER == akm::ACTIVNOMER;
@@ -45,6 +46,10 @@ void TASK::SETASK(byte X, byte Y, std::string_view text, std::string_view help, 
   }
   if (line.size() > 80) line.resize(80);
   item.LINE = std::move(line);
+  std::string letters;
+  for (const IP& each : ITEMS)
+    if (each.NCB != 0 && each.NCB <= each.LINE.size()) letters += each.LINE[each.NCB - 1];
+  hot_keys.set_letters(std::move(letters));
   DRAWITEM(I);
 }
 
@@ -90,7 +95,7 @@ word TASK::TESTITEM() {
     }
     if (akm::KPRESS && !k.EXT) {
       if (item.NCB != 0 && item.NCB <= item.LINE.size() &&
-          windos::UPCASE(static_cast<byte>(item.LINE[item.NCB - 1])) == windos::UPCASE(k.SCAN)) {
+          hot_keys.hit(static_cast<byte>(item.LINE[item.NCB - 1]), k.SCAN)) {
         result = i;
         HITKIND = 2;
         PRESSK();

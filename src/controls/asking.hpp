@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "windos/control.hpp"
+#include "windos/hot_keys.hpp"
 
 namespace asking {
 
@@ -49,6 +50,9 @@ class TASK : public windos::TCONTROL {
   virtual void CHANGE();
   virtual void CLICK() {}
   virtual void PRESSK() {}
+
+  // The items' hot-key letters, known to the window.
+  windos::HotKeys hot_keys;
 
   // Kind of the last hit found by TESTITEM: 0 none, 1 mouse with the left
   // button down, 2 keyboard choice, 3 another key, 4 mouse release.

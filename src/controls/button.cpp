@@ -33,6 +33,7 @@ void TBUTTON::INIT(byte X, byte Y, byte COL_, byte ACOL_, byte WCOL_, byte TCOL_
   } else {
     NCB = 0;
   }
+  hot_keys.set_letters(NCB != 0 && NCB <= LINE.size() ? LINE.substr(NCB - 1, 1) : std::string());
   COORD.X1 = X;
   COORD.Y1 = Y;
   COORD.Y2 = Y;
@@ -106,7 +107,7 @@ void TBUTTON::MENEDGER() {
 
   if (akm::KPRESS && !akm::KSTAT.EXT) {
     if (NCB != 0 && NCB <= LINE.size() &&
-        windos::UPCASE(static_cast<byte>(LINE[NCB - 1])) == windos::UPCASE(akm::KSTAT.SCAN)) {
+        hot_keys.hit(static_cast<byte>(LINE[NCB - 1]), akm::KSTAT.SCAN)) {
       PRESSK();
       PRESS();
       akm::ACTIVNOMER = NOMER;

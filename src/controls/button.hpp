@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "windos/control.hpp"
+#include "windos/hot_keys.hpp"
 #include "windos/windows.hpp"
 
 namespace button {
@@ -24,6 +25,7 @@ class TBUTTON : public windos::TCONTROL {
   bool PRESSED = false;
   bool ACTIV = false;
   byte PK = 13;
+  windos::HotKeys hot_keys;  // the hot-key letter, known to the window
 
   TBUTTON() = default;
   TBUTTON(byte X, byte Y, byte COL, byte ACOL, byte WCOL, byte TCOL, byte BGR,

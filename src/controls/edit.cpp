@@ -115,6 +115,7 @@ void TEDITOR::INIT(byte X_, byte Y_, byte COL_, byte BGR_, byte WBG_, byte COL1_
   LEN = LEN_ < 1 ? 1 : LEN_;
   MAXLEN = MAXLEN_;
   NOMER = NOMER_;
+  text_entry.set_text_entry(NOMER);
   INST = true;
   POZ = 1;
   CURS = 1;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "windos/control.hpp"
+#include "windos/hot_keys.hpp"
 
 namespace edit {
 
@@ -32,6 +33,7 @@ class TEDITOR : public windos::TCONTROL {
   bool NOCHANGE = true;
   bool INST = true;
   bool ACTIV = false;
+  windos::HotKeys text_entry;  // tells the window's hot keys when this field has the focus
 
   TEDITOR() = default;
   TEDITOR(byte X, byte Y, byte COL, byte BGR, byte WBG, byte COL1, byte BGR1,

@@ -5,6 +5,7 @@
 #include "machine/console.hpp"
 #include "common/cp866.hpp"
 #include "machine/machine.hpp"
+#include "windos/hot_keys.hpp"
 #include "windos/windows.hpp"
 
 namespace windos {
@@ -57,6 +58,9 @@ byte ASK(byte N, byte NUM, byte F, byte HF, byte B, byte AB, std::int16_t LEFT,
     std::erase(name, '~');
     if (at < name.size()) HOT[i] = at + 1;
   }
+  std::string letters;  // every hot key of this menu, for the layout stand-ins
+  for (int i = 1; i <= NUM; ++i)
+    if (HOT[i] != 0) letters += items[i].NAME[HOT[i] - 1];
 
   const auto leave = [&](word result) {
     console::TEXTATTR = T0;
@@ -125,7 +129,7 @@ byte ASK(byte N, byte NUM, byte F, byte HF, byte B, byte AB, std::int16_t LEFT,
         for (int i = 1; i <= NUM; ++i) {
           if (HOT[i] == 0) continue;
           const auto letter = static_cast<byte>(items[i].NAME[HOT[i] - 1]);
-          const bool hit = ASKCASES ? UPCASE(k.SCAN) == UPCASE(letter) : k.SCAN == letter;
+          const bool hit = ASKCASES ? hot_key_hit(letter, k.SCAN, letters, false) : k.SCAN == letter;
           if (hit) return leave(static_cast<word>(i));
         }
       }

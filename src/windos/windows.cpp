@@ -5,6 +5,7 @@
 #include "machine/console.hpp"
 #include "common/cp866.hpp"
 #include "machine/machine.hpp"
+#include "windos/hot_keys.hpp"
 
 namespace windos {
 
@@ -134,6 +135,7 @@ void TWIND::CLOSEW() {
 void TWINWD::OPEN(byte X1, byte Y1, byte X2, byte Y2, byte FC, byte BC, std::string_view title,
                   byte ignored, bool S) {
   if (WATCHWINDOWS) WATCHWINDOWS(*this, true);
+  if (!B) hot_key_window_opened();
   TEN = S;
   mouse::HIDEMOUSE();
   // The frame with the two shadow columns and the shadow row, shadow or not.
@@ -151,6 +153,7 @@ void TWINWD::OPEN(byte X1, byte Y1, byte X2, byte Y2, byte FC, byte BC, std::str
 }
 
 void TWINWD::CLOSEW() {
+  if (B) hot_key_window_closed();
   if (B)
     RESTOREWINDOW(static_cast<byte>(TWIND::COORD.X1), static_cast<byte>(TWIND::COORD.Y1),
                   static_cast<byte>(TWIND::COORD.X2 + 2), static_cast<byte>(TWIND::COORD.Y2 + 1), B);

@@ -40,6 +40,11 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
       {"з inside an editor", [](rig::Rig& r) { r.key("7з"); }, {{0, 7}, {1, 0x87}, {2, 0x0C}}},
       {"З inside an editor", [](rig::Rig& r) { r.key(Key::Down).key("$A5З"); }, {{0, 0}, {1, 0xA5}, {2, 0x0C}}},
       {"в inside an editor", [](rig::Rig& r) { r.key("7в"); }, {}},
+      // On a Latin layout d is the key of в: a focused editor takes it as text
+      // (a hex digit), a focused button lets it press Выход; p is the key of з.
+      {"d inside an editor is text", [](rig::Rig& r) { r.key("$d").key(Key::Enter); }, {{0, 0x0D}, {1, 0x87}, {2, 0x0C}}},
+      {"d on a focused button", [](rig::Rig& r) { r.key("5").key(Key::Tab).key(Key::Tab).key(Key::Tab).key("d"); }, {}},
+      {"p on a focused button", [](rig::Rig& r) { r.key(Key::ShiftTab).key("p"); }, AS_READ},
       {"every editor changed", [](rig::Rig& r) { r.key("1").key(Key::Tab).key("2").key(Key::Tab).key("101/").key(Key::Enter); },
        {{0, 1}, {1, 2}, {2, 5}}},
       {"300 in the status editor", [](rig::Rig& r) { r.key("9").key(Key::Down).key("300").key(Key::Enter); }, {}},

@@ -147,6 +147,8 @@ TEST(Ask, HotKeys) {
       {"latin lower", true, "n", 2},    {"latin upper", true, "N", 2},
       {"exact case only", false, "д", -1}, {"exact case", false, "Д", 1},
       {"same letter: lower item wins", true, "ё", 3}, {"no such letter", true, "x", -1},
+      {"the key of д on a Latin layout", true, "l", 1}, {"the key of ё on a Latin layout", true, "`", 3},
+      {"exact case: no layout stand-in", false, "l", -1},
   };
   for (const HotCase& c : cases) {
     Session s;

@@ -1,0 +1,83 @@
+// The hot-key test: the letter itself in either case, the Latin key of a
+// Cyrillic letter on the Russian layout, and the Cyrillic look-alike of a
+// Latin letter, each only where the key is no hot key of the window.
+#include "windos/hot_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/cp866.hpp"
+
+namespace {
+
+using windos::byte;
+
+byte cp(std::string_view one_letter) { return static_cast<byte>(cp866::from_utf8(one_letter).at(0)); }
+
+TEST(HotKeys, RussianLayoutLetters) {
+  const struct {
+    const char* latin;
+    const char* cyrillic;  // "" = none
+  } cases[] = {
+      {"q", "й"}, {"d", "в"}, {"D", "В"}, {"f", "а"}, {"p", "з"}, {"m", "ь"}, {",", "б"}, {"<", "Б"},
+      {".", "ю"}, {";", "ж"}, {"'", "э"}, {"[", "х"}, {"}", "Ъ"}, {"`", "ё"}, {"~", "Ё"}, {"z", "я"},
+      {"1", ""}, {"/", ""}, {" ", ""}, {"д", ""}, {"\x7f", ""},
+  };
+  for (const auto& c : cases) {
+    const byte want = *c.cyrillic ? cp(c.cyrillic) : 0;
+    EXPECT_EQ(windos::russian_layout_letter(cp(c.latin)), want) << c.latin;
+  }
+  EXPECT_EQ(windos::russian_layout_letter(0), 0);
+  // Every Cyrillic letter of the alphabet is on some key, in both cases.
+  for (std::string_view letters : {"абвгдеёжзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"}) {
+    const std::string cyrillic = cp866::from_utf8(letters);
+    for (char want : cyrillic) {
+      bool found = false;
+      for (int c = 1; c < 128; ++c) found = found || windos::russian_layout_letter(static_cast<byte>(c)) == static_cast<byte>(want);
+      EXPECT_TRUE(found) << cp866::to_utf8(std::string(1, want));
+    }
+  }
+}
+
+TEST(HotKeys, LatinLookAlikes) {
+  EXPECT_EQ(windos::latin_look_alike(cp("О")), 'O');
+  EXPECT_EQ(windos::latin_look_alike(cp("о")), 'O');
+  EXPECT_EQ(windos::latin_look_alike(cp("С")), 'C');
+  EXPECT_EQ(windos::latin_look_alike(cp("р")), 'P');
+  EXPECT_EQ(windos::latin_look_alike(cp("Ж")), 0);
+  EXPECT_EQ(windos::latin_look_alike('O'), 0);
+}
+
+TEST(HotKeys, Hits) {
+  const struct {
+    const char* name;
+    const char* letter;
+    const char* key;
+    const char* window;  // every hot-key letter of the window
+    bool text_focus;
+    bool hit;
+  } cases[] = {
+      {"the letter itself", "В", "в", "В", false, true},
+      {"Latin in either case", "I", "i", "I", false, true},
+      {"the Latin key of в", "В", "d", "СВ", false, true},
+      {"its capital", "В", "D", "СВ", false, true},
+      {"the key of б is a comma", "Б", ",", "Б", false, true},
+      {"a Latin key of another letter", "В", "f", "СВ", false, false},
+      {"a Latin key that is a hot key of the window means itself", "В", "d", "ВD", false, false},
+      {"… and answers its own letter", "D", "d", "ВD", false, true},
+      {"Cyrillic О answers the O of OK", "O", "О", "O", false, true},
+      {"small о too", "O", "о", "O", false, true},
+      {"a Cyrillic hot key of the window means itself", "O", "О", "OО", false, false},
+      {"no chain: j is о's key, but OK's O is Latin", "O", "j", "O", false, false},
+      {"a line editor with the focus takes the Latin key", "В", "d", "В", true, false},
+      {"… and the look-alike", "O", "О", "O", true, false},
+      {"… but not the letter itself", "В", "в", "В", true, true},
+      {"a digit is no letter", "В", "1", "В", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windos::hot_key_hit(cp(c.letter), cp(c.key), cp866::from_utf8(c.window), c.text_focus), c.hit)
+        << c.name;
+}
+
+}  // namespace
