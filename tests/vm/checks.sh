@@ -1,0 +1,288 @@
+#!/bin/sh
+# shellcheck shell=dash
+# The checks inside the VM, against the kernel's own parport, parport_pc, ppdev
+# and lp drivers and QEMU's parallel port at 378h (whose strobed bytes land in a
+# file on the host). Each check ends in one line on $1:
+#   RESULT NAME ok|FAIL DETAIL
+# and the figures and the bytes each step strobes out in lines
+#   FIGURE NAME VALUE        LANDED STEP HEX...
+# The host compares the LANDED bytes, in order, with what reached its file.
+# The full-screen program runs in a detached tmux session, read by capture-pane.
+OUT=$1
+DEV=/dev/parport0
+PROGRAM_STATUS="Регистр состояния      = "
+
+say() { echo "$*" >"$OUT"; }
+ok() { say "RESULT $1 ok $2"; echo "== ok: $1: $2"; }
+bad() { say "RESULT $1 FAIL $2"; echo "== FAIL: $1: $2"; }
+figure() { say "FIGURE $1 $2"; echo "== figure $1 = $2"; }
+landed() { say "LANDED $1 $2"; }
+
+# Waits up to 20 s for a condition (a command), in steps of 0.1 s.
+wait_until() {
+  n=0
+  while [ $n -lt 200 ]; do
+    "$@" && return 0
+    sleep 0.1
+    n=$((n + 1))
+  done
+  return 1
+}
+node_is() { [ -c $DEV ]; }
+node_gone() { [ ! -e $DEV ]; }
+
+load() { insmod "/modules/$1.ko" || echo "insmod $1 failed"; }
+unload() { rmmod "$1" || echo "rmmod $1 failed"; }
+
+# ports_check NAME WANT NOT-WANT COMMAND...: the command's output must hold the
+# extended regular expression WANT and must not hold NOT-WANT (or "" for none).
+ports_check() {
+  name=$1 want=$2 unwanted=$3
+  shift 3
+  text=$("$@" 2>&1)
+  status=$?
+  echo "-- $name: $* (status $status)"
+  echo "$text"
+  first=$(echo "$text" | head -n 1)
+  if ! echo "$text" | grep -qE -- "$want"; then
+    bad "$name" "expected /$want/, got: $first"
+  elif [ -n "$unwanted" ] && echo "$text" | grep -qE -- "$unwanted"; then
+    bad "$name" "did not expect /$unwanted/, got: $(echo "$text" | grep -E -- "$unwanted" | head -n 1)"
+  else
+    ok "$name" "$(echo "$text" | grep -E -- "$want" | head -n 1)"
+  fi
+}
+
+as_user() {  # as_user USER COMMAND...: the command as that user, with the user's groups
+  user=$1
+  shift
+  su "$user" -s /bin/sh -c "$*"
+}
+
+OPENED="LPT1: ppdev:$DEV at 378h \(detected\): can be opened"
+
+# ---- the drivers and the device node ----
+for m in parport parport_pc ppdev; do load $m; done
+if ! wait_until node_is; then
+  bad setup "no $DEV after loading parport, parport_pc and ppdev"
+  exit 1
+fi
+echo "modes: $(cat /proc/sys/dev/parport/parport0/modes) irq: $(cat /proc/sys/dev/parport/parport0/irq)"
+figure kernel "$(uname -r)"
+figure modes "$(cat /proc/sys/dev/parport/parport0/modes)"
+
+# ---- velkora --ports ----
+ports_check ports_loaded "$OPENED" "" velkora --ports
+
+chgrp lp $DEV
+chmod 0660 $DEV
+ports_check ports_group_member "$OPENED" "" as_user alice velkora --ports
+ports_check ports_not_member "permission denied \(group lp, mode crw-rw----\)" "busy" as_user bob velkora --ports
+
+load lp
+ports_check ports_lp_holds "cannot be opened: $DEV: busy" "" velkora --ports
+unload lp
+
+unload ppdev
+wait_until node_gone
+ports_check ports_without_ppdev "no parport device found" "" velkora --ports
+ports_check ports_without_ppdev_named "cannot be opened: $DEV: no such device" "busy" \
+  velkora --lpt1=ppdev:$DEV --ports
+load ppdev
+wait_until node_is
+
+# A node with no port behind it: the driver of the port unloaded, the node made by hand.
+unload parport_pc
+wait_until node_gone
+mknod $DEV c 99 0
+ports_check ports_no_port "cannot be opened: $DEV: (no such device|missing|no port)" "busy" velkora --ports
+rm -f $DEV
+load parport_pc
+wait_until node_is || bad setup "no $DEV after reloading parport_pc"
+
+# ---- the full-screen program in tmux ----
+tm() { tmux -u -f /dev/null -L vm "$@"; }
+screen() { tm capture-pane -p -t main; }
+on_screen() { screen | grep -qF -- "$1"; }
+on_row() { screen | sed -n "$1p" | grep -qF -- "$2"; }
+show_screen() { echo "---- screen ----"; screen; echo "----------------"; }
+tm new-session -d -s main -x 80 -y 25 "/bin/sh" || bad setup "tmux does not start"
+tm set-option -t main status off >/dev/null
+RUN=0
+
+# start ARGS...: the program in the pane, past its splash, at the main window.
+start() {
+  RUN=$((RUN + 1))
+  tm send-keys -t main "clear; velkora $*; echo EXIT$RUN=\$?" Enter
+  wait_until on_row 12 "OK" || { show_screen; return 1; }
+  tm send-keys -t main Enter
+  wait_until on_row 1 " Порт LPT1 " || { show_screen; return 1; }
+}
+# finish: Esc in the main window ends the program; true if it ended with status 0.
+finish() {
+  tm send-keys -t main Escape
+  wait_until on_screen "EXIT$RUN=" || { show_screen; return 1; }
+  on_screen "EXIT$RUN=0" || { show_screen; return 1; }
+}
+ended_with() { wait_until on_screen "EXIT$RUN=$1" || { show_screen; return 1; }; }
+# The register editor (F3): a new data value typed over the old one, Enter.
+not_editing() { ! on_screen "Редактируем"; }
+write_data() {
+  tm send-keys -t main F3
+  wait_until on_screen " Редактируем порт LPT1 " || { show_screen; return 1; }
+  tm send-keys -t main -l "$1"
+  tm send-keys -t main Enter
+  wait_until not_editing || { show_screen; return 1; }
+}
+kill_program() { pid=$(pidof velkora) && kill -9 "$pid"; sleep 0.2; }
+
+# Printer control item 1 through the printer service of the real port.
+printer_control() {
+  start || return 1
+  tm send-keys -t main -l "у"
+  wait_until on_screen "Управление принтером посредством кодов ESC/P" || { show_screen; return 1; }
+  tm send-keys -t main Enter
+  wait_until on_screen "Передача успешна" || { show_screen; return 1; }
+  tm send-keys -t main Escape
+  wait_until on_row 14 " Выход  ESC  " || { show_screen; return 1; }
+}
+if printer_control; then
+  ok printer_control_item1 "Передача успешна"
+  landed printer_control "1b 40 0d 0a"
+else
+  bad printer_control_item1 "the printer control did not report a transfer"
+fi
+if finish; then
+  ok end_normal "EXIT=0"
+else
+  bad end_normal "the program did not end with status 0"
+  kill_program
+fi
+ports_check free_after_normal_end "$OPENED" "" velkora --ports
+
+# capture_check NAME DATA-HEX ARGS...: one --capture; nSTROBE low at samples
+# 100 to 199 alone, BUSY and nACK answering the strobe, as osc2vcd reads them.
+capture_check() {
+  name=$1 data=$2
+  shift 2
+  dir=/tmp/$name
+  mkdir -p "$dir"
+  text=$(velkora "$@" --capture="$dir" 2>&1) || { bad "$name" "velkora --capture failed: $text"; return; }
+  echo "-- $name: $text"
+  osc2vcd --csv "$dir" >"$dir/capture.csv" || { bad "$name" "osc2vcd failed"; return; }
+  # Columns: sample,time_ns,status,control,nSTROBE,nACK,BUSY,...
+  summary=$(awk -F, 'NR > 1 {
+      s = $1
+      if ((s >= 100 && s <= 199) != ($5 == 0)) wrong++
+      if ($7 == 1) { if (!busy_from) busy_from = s; busy_to = s }
+      if ($6 == 0) { if (!ack_from) ack_from = s; ack_to = s; acks++ }
+      last_busy = $7
+      if (s < 100 && $7 == 1) busy_before++
+    } END {
+      printf "strobe_wrong=%d busy_from=%d busy_to=%d ack_from=%d ack_to=%d ack_samples=%d busy_before=%d busy_at_end=%d\n",
+        wrong, busy_from, busy_to, ack_from, ack_to, acks, busy_before, last_busy
+    }' "$dir/capture.csv")
+  figure "$name" "$summary; $(echo "$text" | sed 's/.*, //')"
+  # The summary's names become variables.
+  eval "$summary"
+  # shellcheck disable=SC2154
+  if [ "$strobe_wrong" -ne 0 ]; then
+    bad "$name" "nSTROBE is not low at exactly samples 100-199 ($strobe_wrong samples differ)"
+  elif [ "$busy_before" -ne 0 ] || [ "$busy_from" -lt 100 ] || [ "$busy_from" -gt 199 ]; then
+    bad "$name" "BUSY does not answer the strobe: $summary"
+  elif [ "$ack_samples" -eq 0 ] || [ "$ack_from" -lt 100 ]; then
+    bad "$name" "no nACK pulse after the strobe: $summary"
+  elif [ "$busy_at_end" -ne 0 ]; then
+    bad "$name" "BUSY still high at the end of the capture: $summary"
+  else
+    ok "$name" "$summary"
+    landed "$name" "$data"
+  fi
+}
+
+# ---- captures: through ppdev, then by direct I/O ----
+# The data register is set in the editor first, so each capture's byte is its own.
+if start && write_data 90 && finish; then
+  capture_check capture_ppdev 5a
+else
+  bad capture_ppdev "could not set the data register to 5Ah"
+  kill_program
+fi
+
+# ---- the port is free again after SIGTERM and SIGKILL ----
+for sig in TERM KILL; do
+  code=143
+  [ $sig = KILL ] && code=137
+  if start; then
+    kill -$sig "$(pidof velkora)"
+    if ended_with $code; then
+      ok "end_sig$sig" "EXIT=$code"
+    else
+      bad "end_sig$sig" "the program did not end with status $code"
+      kill_program
+    fi
+  else
+    bad "end_sig$sig" "the program did not start"
+    kill_program
+  fi
+  ports_check "free_after_sig$sig" "$OPENED" "" velkora --ports
+done
+
+if start --lpt1=io:0x378 && write_data 165 && finish; then
+  capture_check capture_io a5 --lpt1=io:0x378
+else
+  bad capture_io "could not set the data register to A5h by direct I/O"
+  kill_program
+fi
+
+# ---- the printer service: bytes and time per byte ----
+if command -v printer_rate >/dev/null; then
+  for adapter in ppdev:$DEV io:0x378; do
+    kind=${adapter%%:*}
+    text=$(printer_rate --lpt1="$adapter" --bytes=100 2>&1)
+    echo "-- printer_service_$kind: $text"
+    if echo "$text" | grep -qE '^bytes=100 .*result=0'; then
+      ok "printer_service_$kind" "$text"
+      figure "printer_service_$kind" "$text"
+      landed "printer_service_$kind" "$(printer_rate --pattern --bytes=100)"
+    else
+      bad "printer_service_$kind" "$text"
+    fi
+  done
+else
+  bad printer_service_ppdev "printer_rate is not in the VM"
+  bad printer_service_io "printer_rate is not in the VM"
+fi
+
+# ---- the port unbound from its driver while the program watches it ----
+pnp=""
+for d in /sys/bus/pnp/drivers/parport_pc/*:*; do [ -e "$d" ] && pnp=${d##*/} && break; done
+if start; then
+  if [ -n "$pnp" ] && echo "$pnp" >/sys/bus/pnp/drivers/parport_pc/unbind; then
+    if wait_until on_screen "${PROGRAM_STATUS}11111111 (255=FFh)" &&
+      wait_until on_row 25 "LPT1: устройство недоступно"; then
+      ok unbound_ffh "status FFh, row 25: LPT1: устройство недоступно"
+    else
+      show_screen
+      bad unbound_ffh "no FFh and row-25 message after unbinding $pnp"
+    fi
+    if finish; then
+      ok unbound_normal_end "EXIT=0"
+    else
+      bad unbound_normal_end "no normal end"
+      kill_program
+    fi
+    echo "$pnp" >/sys/bus/pnp/drivers/parport_pc/bind
+    wait_until node_is
+    ports_check rebound "$OPENED" "" velkora --ports
+  else
+    bad unbound_ffh "cannot unbind the port from parport_pc (pnp device '$pnp')"
+    kill_program
+  fi
+else
+  bad unbound_ffh "the program did not start"
+  kill_program
+fi
+
+tm kill-server 2>/dev/null
+say "DONE"
