@@ -27,6 +27,12 @@ socket="velkora-bench-$$"
 T() { tmux -u -L "$socket" -f /dev/null "$@"; }
 trap 'T kill-server >/dev/null 2>&1 || true' EXIT
 export LC_ALL=C.UTF-8
+# No port of this machine is detected: ports are looked for in an empty tree.
+if [ -z "${VELKORA_DEVICE_ROOT:-}" ]; then
+  VELKORA_DEVICE_ROOT=$(mktemp -d /tmp/velkora-no-devices.XXXXXX)
+  trap 'T kill-server >/dev/null 2>&1 || true; rm -rf "$VELKORA_DEVICE_ROOT"' EXIT
+fi
+export VELKORA_DEVICE_ROOT
 cmd=$(printf '%q ' "$prog" "$@")
 T new-session -d -x 80 -y 25 "TERM=tmux-256color exec $cmd"
 T set-option -g status off

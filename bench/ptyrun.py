@@ -1,11 +1,26 @@
 """Runs a program on a pseudo-terminal of 80×25 and reads what it writes."""
+import atexit
 import fcntl
 import os
 import pty
 import select
+import shutil
 import struct
+import tempfile
 import termios
 import time
+
+
+def no_devices():
+    """An empty directory to look for ports in, made once per process."""
+    global _NO_DEVICES
+    if _NO_DEVICES is None:
+        _NO_DEVICES = tempfile.mkdtemp(prefix="velkora-no-devices-")
+        atexit.register(shutil.rmtree, _NO_DEVICES, True)
+    return _NO_DEVICES
+
+
+_NO_DEVICES = None
 
 
 class PtyProgram:
@@ -14,6 +29,8 @@ class PtyProgram:
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             env = dict(os.environ, TERM=term, LC_ALL="C.UTF-8")
+            # No port of this machine is detected: ports are looked for in an empty tree.
+            env.setdefault("VELKORA_DEVICE_ROOT", no_devices())
             os.execvpe(argv[0], argv, env)
         self.received = 0
         self.last_chunk = b""

@@ -32,8 +32,11 @@ class Failed(Exception):
 
 def run(cmd, timeout=300):
     # In a directory of its own: the program writes capture files where it runs.
+    # Ports are looked for in an empty tree there: no benchmark drives a port of this machine.
     with tempfile.TemporaryDirectory(prefix="velkora-bench-") as cwd:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, cwd=cwd)
+        env = dict(os.environ, VELKORA_DEVICE_ROOT=os.path.join(cwd, "no-devices"))
+        os.mkdir(env["VELKORA_DEVICE_ROOT"])
+        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, cwd=cwd, env=env)
     if p.returncode != 0:
         last = (p.stderr.strip() or p.stdout.strip()).splitlines()[-1:] or [f"exit status {p.returncode}"]
         raise Failed(last[0])

@@ -52,15 +52,25 @@ bool forget(int fd) {
 
 }  // namespace
 
-std::string ppdev_problem(const std::string& path, int error, bool claimed) {
+std::string ppdev_problem(const std::string& path, int error, PpdevStep step) {
   const std::string dev = printable(path);
   switch (error) {
     case ENOENT:
+      return dev + ": no such device; see which ports there are with 'velkora --ports' "
+                   "(ls /dev/parport*), or load the driver: sudo modprobe ppdev";
     case ENODEV:
     case ENXIO:
-      if (!claimed)
-        return dev + ": no such device; see which ports there are with 'velkora --ports' "
-                     "(ls /dev/parport*), or load the driver: sudo modprobe ppdev";
+      // At the open: no driver answers the node. Afterwards: the ppdev driver
+      // answers, but no port is behind the node; ENXIO at the claim is the
+      // refused exclusive claim (the modes said that the port is there).
+      if (step == PpdevStep::Open)
+        return dev + ": no driver behind the device; load it with 'sudo modprobe ppdev', and see "
+                     "which ports there are with 'velkora --ports'";
+      if (step == PpdevStep::Modes || error == ENODEV)
+        return dev + ": port missing: no port is behind the device (the port's driver, such as "
+                     "parport_pc, is not loaded, the USB adapter is unplugged, or the node is left "
+                     "over in a static /dev or a container); see which ports there are with 'velkora "
+                     "--ports', or load the driver: sudo modprobe parport_pc";
       [[fallthrough]];
     case EBUSY:
       return dev + ": busy: another program or the kernel's lp driver holds the port; see which "
@@ -92,13 +102,21 @@ std::string ppdev_problem(const std::string& path, int error, bool claimed) {
 
 PpdevAdapter::PpdevAdapter(std::string path) : path_(std::move(path)) {
   const int fd = ppdev::open_device(path_.c_str());
-  if (fd < 0) throw ConfigError(ppdev_problem(path_, -fd, false));
+  if (fd < 0) throw ConfigError(ppdev_problem(path_, -fd, PpdevStep::Open));
+  const auto refuse = [&](int error, PpdevStep step) {
+    ppdev::close_device(fd);
+    throw ConfigError(ppdev_problem(path_, error, step));
+  };
+  // The modes first: they need no claim, and only they tell a node without a
+  // port (ENODEV) from one whose port another driver holds: with PPEXCL the
+  // claim gives ENXIO for both. A device that is no parport refuses this first request.
+  if (const int error = ppdev::port_present(fd); error != 0) refuse(error, PpdevStep::Modes);
   int error = ppdev::exclusive(fd);
-  // A device that is no parport refuses the first request.
   if (error == 0) error = ppdev::claim(fd);
   if (error != 0) {
-    ppdev::close_device(fd);
-    throw ConfigError(ppdev_problem(path_, error, error != ENOTTY && error != EINVAL));
+    // The port may have gone between the two requests.
+    if (error == ENXIO && ppdev::port_present(fd) == ENODEV) refuse(ENODEV, PpdevStep::Modes);
+    refuse(error, PpdevStep::Claim);
   }
   fd_ = fd;
   remember(fd_);
@@ -143,7 +161,8 @@ void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
     const bool reverse = (value & 0x20) != 0;
     if (reverse != ((control_ & 0x20) != 0)) check(ppdev::data_direction(fd_, reverse));
     if (!failed_) check(ppdev::write_control(fd_, static_cast<std::uint8_t>(value & 0x0F)));
-    control_ = value;
+    // Bit 4 stays as the driver set it: a ppdev client cannot change it.
+    control_ = static_cast<std::uint8_t>((value & 0x2F) | (control_ & 0x10));
   }
 }
 

@@ -6,10 +6,11 @@
 //
 // Registers: data through PPRDATA/PPWDATA; status through PPRSTATUS (a status
 // write is ignored, as the hardware ignores it); control bits 0–3 through
-// PPRCONTROL/PPWCONTROL, bit 5 (data direction) through PPDATADIR, bit 4
-// (interrupt enable) is not passed on. A control read gives bits 0–3 from the
-// port, bits 4 and 5 as last written, and bits 6 and 7 set, as the unused bits
-// of a PC port's control register read back.
+// PPRCONTROL/PPWCONTROL, bit 5 (data direction) through PPDATADIR. PPRCONTROL
+// gives the driver's copy of the four lines, not the chip: a control read gives
+// bits 0–3 from that copy, bit 5 as last written, bit 4 (interrupt enable) as
+// the driver set it at the claim (on), and bits 6 and 7 set, as the unused bits
+// of a PC port's control register read back. Bit 4 cannot be written.
 //
 // A request that fails while the program runs (the device is gone: EIO,
 // ENODEV) latches the fault: from then on reads give FFh and writes are
@@ -49,13 +50,17 @@ class PpdevAdapter final : public Adapter {
   std::string path_;
   int fd_ = -1;
   mutable bool failed_ = false;
-  std::uint8_t control_ = 0x0C;  // last control byte written (bits 4 and 5 are read back from it)
+  // The last control byte written, bit 4 as the driver has it: the claim
+  // enables the port's interrupt. Bits 4 and 5 are read back from it.
+  std::uint8_t control_ = 0x1C;
 };
 
 std::unique_ptr<Adapter> make_ppdev(const AdapterSpec& wanted);
 
-// The one-line reason and remedy for a device that failed to open or claim
-// with the errno (claimed: the failure came at the claim, after the open).
-std::string ppdev_problem(const std::string& path, int error, bool claimed);
+// Where opening a device failed: the open, the question for the port's modes
+// (the first request), or the exclusive claim.
+enum class PpdevStep { Open, Modes, Claim };
+// The one-line reason and remedy for a device that failed at the step with the errno.
+std::string ppdev_problem(const std::string& path, int error, PpdevStep step);
 
 }  // namespace platform

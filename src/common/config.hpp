@@ -42,7 +42,8 @@ struct Config {
   // Entries that no option or variable sets take the parport devices that
   // exist (the program turns this on; tests leave it off).
   bool detect_ports = false;
-  // Where the device and /proc trees are looked up (tests give a fixture tree).
+  // Where the device, /proc and /sys trees are looked up (VELKORA_DEVICE_ROOT;
+  // tests give a fixture tree).
   std::string device_root = "/";
   bool no_color = false;          // NO_COLOR: the terminal draws without colours
   std::vector<std::string> args;  // the program's own arguments, in order

@@ -108,6 +108,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       if (const std::string problem = prn_problem(c.prn, "VELKORA_PRN"); !problem.empty()) return fail(problem);
     }
   }
+  // The tests point detection at a fixture tree (or at an empty one) with it.
+  if (const char* root = getenv("VELKORA_DEVICE_ROOT"); root && *root) c.device_root = root;
   const char* no_color = getenv("NO_COLOR");
   c.no_color = no_color && *no_color;
   return result;
@@ -163,6 +165,8 @@ std::string usage() {
        "Environment:\n"
        "  VELKORA_LPT1 ... VELKORA_LPT4   adapters for options not given\n"
        "  VELKORA_PRN                     printer target if --prn is not given\n"
+       "  VELKORA_DEVICE_ROOT=DIR         look for /dev/parportN, their /proc and /sys\n"
+       "                                  files and /proc/ioports under DIR, not /\n"
        "  NO_COLOR                        if set and not empty, draw without any colour:\n"
        "                                  reverse video, underline and bold tell the\n"
        "                                  current item, focus and selection apart\n";

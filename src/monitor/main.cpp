@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.detect_ports = true;
-  const platform::Ports ports = platform::resolve_ports(config, platform::SystemProbe("/"));
+  const platform::Ports ports = platform::resolve_ports(config, platform::SystemProbe(config.device_root));
   if (config.ports) return platform::print_and_close(platform::ports_report(ports));
   if (const std::string problem = monitor::START_CHECK(config, ports); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());

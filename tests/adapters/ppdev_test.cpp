@@ -19,6 +19,7 @@
 #include "machine/machine.hpp"
 #include "adapters/ports.hpp"
 #include "host/rig.hpp"
+#include "support/run_program.hpp"
 #include "support/session.hpp"
 
 // Under AddressSanitizer the stand-in is preloaded ahead of the sanitizer's
@@ -35,6 +36,7 @@ struct Fake {
   void (*reset)(const char*) = nullptr;
   void (*fail_after)(long) = nullptr;
   void (*remove)() = nullptr;
+  void (*hold)(int) = nullptr;
   void (*open_errno)(int) = nullptr;
   void (*base)(const char*) = nullptr;
   const char* (*log)() = nullptr;
@@ -48,6 +50,7 @@ const Fake* fake() {
     x.reset = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_reset"));
     x.fail_after = reinterpret_cast<void (*)(long)>(::dlsym(RTLD_DEFAULT, "fake_parport_fail_after"));
     x.remove = reinterpret_cast<void (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_remove"));
+    x.hold = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "fake_parport_hold"));
     x.open_errno = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "fake_parport_open_errno"));
     x.base = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "fake_parport_base"));
     x.log = reinterpret_cast<const char* (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_log"));
@@ -55,8 +58,13 @@ const Fake* fake() {
     x.open = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_open"));
     return x;
   }();
-  return f.reset && f.fail_after && f.remove && f.open_errno && f.base && f.log && f.claimed && f.open ? &f
+  return f.reset && f.fail_after && f.remove && f.hold && f.open_errno && f.base && f.log && f.claimed && f.open ? &f
                                                                                           : nullptr;
+}
+
+int fake_chip_control() {
+  static const auto f = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "fake_parport_chip_control"));
+  return f ? f() : -1;
 }
 
 #define NEED_FAKE()                                                                   \
@@ -97,17 +105,20 @@ TEST(Ppdev, ClaimsForTheRunAndPassesEachRegisterRequest) {
     rig::Rig r(ppdev_config());
     EXPECT_TRUE(fake()->claimed());
     EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);  // base-addr 888
-    EXPECT_EQ(names(), (std::vector<std::string>{"open", "PPEXCL", "PPCLAIM"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"open", "PPGETMODES", "PPEXCL", "PPCLAIM"}));
     fake()->reset("/dev/parport0");
     PORT_OUT(0x378, 0x55);
     EXPECT_EQ(PORT_IN(0x378), 0x55);
     EXPECT_EQ(PORT_IN(0x379), 0x2F);  // the loopback plug: data bits 0–4 on the status lines
     PORT_OUT(0x379, 0x00);            // a status write goes nowhere
-    EXPECT_EQ(PORT_IN(0x37A), 0xCC);  // bits 6 and 7 read as set
+    // Bits 6 and 7 read as set, bit 4 as the claim set it on the chip.
+    EXPECT_EQ(fake_chip_control(), 0x1C);
+    EXPECT_EQ(PORT_IN(0x37A), 0xDC);
     PORT_OUT(0x37A, 0x3F);            // reverse direction, interrupt enable, all four lines
     EXPECT_EQ(PORT_IN(0x37A), 0xFF);
-    PORT_OUT(0x37A, 0x04);
-    EXPECT_EQ(PORT_IN(0x37A), 0xC4);
+    PORT_OUT(0x37A, 0x04);            // bit 4 cannot be cleared through the driver
+    EXPECT_EQ(PORT_IN(0x37A), 0xD4);
+    EXPECT_EQ(fake_chip_control(), 0x14);
     EXPECT_EQ(names(), (std::vector<std::string>{
                            "PPWDATA 55", "PPRDATA 55", "PPRSTATUS 2F", "PPRCONTROL 0C",
                            "PPDATADIR 01", "PPWCONTROL 0F", "PPRCONTROL 0F", "PPDATADIR 00",
@@ -115,6 +126,41 @@ TEST(Ppdev, ClaimsForTheRunAndPassesEachRegisterRequest) {
     fake()->reset("/dev/parport0");
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"PPRELEASE", "close"}));
+}
+
+// The kernel's exclusive claim fails with ENXIO both when no port is behind
+// the node and when another driver holds the port; the question for the
+// modes, which needs no claim, tells the two apart.
+TEST(Ppdev, APortThatIsNotThereIsMissingAndAHeldOneBusy) {
+  NEED_FAKE();
+  const struct {
+    const char* what;
+    void (*set)();
+    std::vector<std::string> log;
+    const char* says;
+  } cases[] = {
+      {"no port behind the node", [] { fake()->remove(); }, {"open", "ENODEV", "close"},
+       "/dev/parport0: port missing: no port is behind the device"},
+      {"lp holds the port", [] { fake()->hold(1); }, {"open", "PPGETMODES", "PPEXCL", "PPCLAIM-held", "PPGETMODES", "close"},
+       "/dev/parport0: busy: another program or the kernel's lp driver holds the port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake()->reset("/dev/parport0");
+    c.set();
+    try {
+      platform::PpdevAdapter adapter("/dev/parport0");
+      ADD_FAILURE() << "opened";
+    } catch (const platform::ConfigError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(c.says, 0), 0u) << text;
+      EXPECT_EQ(text.find(text.find("missing") == std::string::npos ? "modprobe parport_pc" : "busy"),
+                std::string::npos)
+          << text;
+    }
+    EXPECT_EQ(names(), c.log);
+    EXPECT_FALSE(fake()->open());
+  }
 }
 
 TEST(Ppdev, ReleasedOnEveryWayOut) {
@@ -222,20 +268,27 @@ TEST(Ppdev, PrinterDeviceOnARemovedPortIsNotWaitedOn) {
   platform::PRN_CLOSE();
 }
 
+// Detection in a fixture tree whose dev/parport0 is the stand-in's.
 TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
   NEED_FAKE();
+  const testing_support::TempDir root("velkora-detect");
+  const std::string device = root / "dev/parport0";
+  fake()->reset(device.c_str());
   platform::Config c = platform::default_config();
   c.detect_ports = true;
+  c.device_root = root.path().string();
+  // As the screen shows it: cut to 24 characters, in CP866.
+  const std::string shown = cp866::to_utf8(cp866::from_utf8(platform::printable(device, 24)));
   {
     rig::Rig r(c);
-    EXPECT_EQ(r.lpt(1).name(), "ppdev:/dev/parport0");
-    EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
-    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: /dev/parport0 (378h)");
+    EXPECT_EQ(r.lpt(1).name(), "ppdev:" + device);
+    EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);  // its base-addr in the tree
+    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: " + shown + " (378h)");
     EXPECT_TRUE(platform::PORT_NOTICES().empty());
-    EXPECT_EQ(r.lpt(2).name(), "sim-loopback");  // no /dev/parport1: the default stays
+    EXPECT_EQ(r.lpt(2).name(), "sim-loopback");  // no dev/parport1: the default stays
   }
   // A device that exists but cannot be opened is named, and the default used.
-  fake()->reset("/dev/parport0");
+  fake()->reset(device.c_str());
   fake()->open_errno(EACCES);
   {
     rig::Rig r(c);
@@ -243,11 +296,11 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
     ASSERT_EQ(platform::PORT_NOTICES().size(), 1u);
     const std::string& notice = platform::PORT_NOTICES()[0];
-    EXPECT_EQ(notice.rfind("LPT1: /dev/parport0: permission denied (group ", 0), 0u) << notice;
+    EXPECT_EQ(notice.rfind("LPT1: " + device + ": permission denied (group ", 0), 0u) << notice;
     EXPECT_NE(notice.find("mode crw-rw----"), std::string::npos) << notice;
     EXPECT_NE(notice.find("sudo usermod -aG "), std::string::npos) << notice;
     EXPECT_NE(notice.find("(using sim-printer instead)"), std::string::npos) << notice;
-    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: имитация, /dev/parport0 недоступен");
+    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: имитация, " + shown + " недоступен");
   }
 }
 

@@ -5,6 +5,10 @@ set -u
 
 VELKORA=$(realpath "$1")
 BUILD=$(realpath "$2")
+# Ports are looked for in an empty tree, never in this machine's /dev (CTest
+# sets the variable for every test; this default is for a run by hand).
+export VELKORA_DEVICE_ROOT="${VELKORA_DEVICE_ROOT:-$BUILD/tests/no-devices}"
+mkdir -p "$VELKORA_DEVICE_ROOT"
 
 # A test that cannot run says so with status 77, which CTest reports as skipped.
 for tool in tmux python3; do

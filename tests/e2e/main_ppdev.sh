@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A real port in a real terminal, through the parport stand-in (a loopback plug
-# on /dev/parport0): detection takes the device as LPT1 at the address from
-# /proc, the splash names it, the register panel shows the plug's status
+# on dev/parport0 of a fixture tree): detection takes the device as LPT1 at the
+# address from the tree's /proc, the splash names it, the register panel shows the plug's status
 # following a data write made in the register editor, and SIGTERM ends the
 # program with the port released.
 #
@@ -17,20 +17,22 @@ if [ ! -e "$FAKE" ]; then
   echo "skipped: the parport stand-in is not built"
   exit 77
 fi
-WORK=$(mktemp -d /tmp/velkora-e2e-ppdev-XXXXXX)
+# The tree's path is short enough for the splash to show the device whole.
+WORK=$(mktemp -d /tmp/vkXXXX)
 trap 'cleanup; rm -rf "$WORK"' EXIT
 LOG="$WORK/requests"
 
 tm send-keys -t main "cd '$WORK' && LD_PRELOAD='$FAKE' ASAN_OPTIONS=verify_asan_link_order=0 \
-FAKE_PARPORT_DEVICE=/dev/parport0 FAKE_PARPORT_LOG='$LOG' '$VELKORA'; echo EXIT=\$?" Enter
+VELKORA_DEVICE_ROOT='$WORK' FAKE_PARPORT_DEVICE='$WORK/dev/parport0' FAKE_PARPORT_LOG='$LOG' '$VELKORA'; \
+echo EXIT=\$?" Enter
 
 expect_at 12 39 "OK"
-wait_for "LPT1: /dev/parport0 (378h)"
+wait_for "LPT1: $WORK/dev/parport0 (378h)"
 tm send-keys -t main Enter
 expect_at 1 36 " Порт LPT1 "
 expect_at 21 3 "Состояние линий порта  = 00000000 (0=00h)"
 expect_at 22 3 "Регистр состояния      = 10000111 (135=87h)"
-expect_at 23 3 "Регистр управления     = 11001100 (204=CCh)"
+expect_at 23 3 "Регистр управления     = 11011100 (220=DCh)"
 grep -q '^PPCLAIM ' "$LOG" || fail "the port was not claimed"
 
 # A data write in the editor; the plug wires data bits 0-4 back to the status lines.

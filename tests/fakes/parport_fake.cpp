@@ -1,16 +1,32 @@
 // A stand-in for the kernel's parport driver, loaded into the program with
-// LD_PRELOAD by the tests only. It answers open, stat, ioctl and close on one
-// fake device (FAKE_PARPORT_DEVICE, e.g. /dev/parport0) as a port with a loopback
-// plug, answers the port's base-addr file under /proc, and records every
-// request. Everything else goes on to the C library.
+// LD_PRELOAD by the tests only. It answers open, stat, ioctl and close on its
+// fake devices as ports with a loopback plug, answers each port's base-addr
+// file under /proc, and records every request. Everything else goes on to the
+// C library.
+//
+// It answers as the kernel's ppdev does: open succeeds on any node (the port
+// is looked up only later); PPGETMODES needs no claim and fails with ENODEV
+// when no port is behind the node; PPCLAIM after PPEXCL fails with ENXIO both
+// when another driver (lp, another program) has the port and when no port is
+// behind the node; register requests without a claim fail with EINVAL; the
+// claim enables the port's interrupt (control bit 4 on the chip), while
+// PPRCONTROL gives the driver's copy of the four control lines only.
 //
 // Behaviour, from the environment at start and from the test through the
 // exported fake_parport_* functions:
-//   FAKE_PARPORT_DEVICE      the device path (none: the stand-in does nothing,
-//                            until a test in the process calls fake_parport_reset)
-//   FAKE_PARPORT_BASE        base-addr's first number (default 888); "none": no file
+//   FAKE_PARPORT_DEVICE      the device path, or several separated by ':' (the
+//                            device number of the n-th is 99:n-1); none: the
+//                            stand-in does nothing, until a test in the process
+//                            calls fake_parport_reset. The base-addr file of a
+//                            device R/dev/parportN is R/proc/sys/dev/parport/parportN/base-addr.
+//   FAKE_PARPORT_BASE        base-addr's first number, one per device separated
+//                            by ':' (default 888 for the first, none for the
+//                            others); "none": no file
+//   FAKE_PARPORT_ALIAS       another path to the first device (as a udev link)
 //   FAKE_PARPORT_OPEN_ERRNO  open fails with this errno
-//   FAKE_PARPORT_CLAIM_ERRNO PPCLAIM fails with this errno
+//   FAKE_PARPORT_HELD        another driver holds the port: the exclusive claim fails (ENXIO)
+//   FAKE_PARPORT_NO_PORT     no port behind the node (driver unloaded, a static
+//                            /dev, a container's node): PPGETMODES ENODEV, PPCLAIM ENXIO
 //   FAKE_PARPORT_NOTTY       every request fails with ENOTTY (not a parport)
 //   FAKE_PARPORT_OPEN_WAITS  an open without O_NONBLOCK waits (a minute), as a
 //                            serial line does for its carrier
@@ -20,6 +36,7 @@
 //   FAKE_PARPORT_GID         the device's group (default 7)
 //   FAKE_PARPORT_EUID        geteuid() answers this (real and effective ids differ)
 //   FAKE_PARPORT_LOG         every request is also appended to this file
+// Requests to the second and later devices are logged with "N:" before them.
 // ioperm always fails with EPERM: no test may reach real I/O ports.
 //
 // It also stands in for a printer device of the kernel's lp driver that is not
@@ -43,35 +60,69 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
+// One port behind one device node.
+struct Device {
+  std::string path;
+  std::string base = "none";  // base-addr's first number; "none": no file
+  int fd = -1;                // the open node, -1 if none
+  bool excl = false, claimed = false;
+  unsigned char data = 0;
+  unsigned char control = 0x0C;       // the driver's copy of the four lines
+  unsigned char chip_control = 0x0C;  // the chip's register (bit 4: interrupt enable)
+  bool reverse = false;
+  bool removed = false;  // no port behind the node (gone, or never there)
+  bool held = false;     // another driver has the port
+};
+
 struct State {
   bool loaded = false;
-  std::string device;
-  std::string base = "888";
-  int open_errno = 0, claim_errno = 0, gid = 7;
+  std::vector<Device> devices;
+  std::string alias;  // another path to devices[0]
+  int open_errno = 0, gid = 7;
   bool notty = false, open_waits = false;
   long fail_after = -1;  // register requests left before ENODEV; -1: never
   long euid = -1;
   std::string log_path;
-  int fd = -1;           // the open device, -1 if none
-  bool claimed = false;
-  unsigned char data = 0, control = 0x0C;
-  bool reverse = false;
-  bool removed = false;  // the port went away: requests succeed, read 00h, and only PPGETMODES fails
   std::string log;
 };
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
+    out.push_back(text.substr(from, at - from));
+  out.push_back(text.substr(from));
+  return out;
+}
+
+// The devices named by a ':'-separated list, with the first one's usual base address.
+void set_devices(State& s, const std::string& list) {
+  s.devices.clear();
+  if (list.empty()) return;
+  for (const std::string& path : split(list)) s.devices.push_back(Device{path});
+  s.devices[0].base = "888";
+}
 
 State& state() {
   static State s;
   if (!s.loaded) {
     s.loaded = true;
     auto env = [](const char* name) { return std::getenv(name); };
-    if (env("FAKE_PARPORT_DEVICE")) s.device = env("FAKE_PARPORT_DEVICE");
-    if (env("FAKE_PARPORT_BASE")) s.base = env("FAKE_PARPORT_BASE");
+    if (env("FAKE_PARPORT_DEVICE")) set_devices(s, env("FAKE_PARPORT_DEVICE"));
+    if (env("FAKE_PARPORT_BASE")) {
+      const auto bases = split(env("FAKE_PARPORT_BASE"));
+      for (std::size_t i = 0; i < bases.size() && i < s.devices.size(); ++i) s.devices[i].base = bases[i];
+    }
+    if (env("FAKE_PARPORT_ALIAS")) s.alias = env("FAKE_PARPORT_ALIAS");
     if (env("FAKE_PARPORT_OPEN_ERRNO")) s.open_errno = std::atoi(env("FAKE_PARPORT_OPEN_ERRNO"));
-    if (env("FAKE_PARPORT_CLAIM_ERRNO")) s.claim_errno = std::atoi(env("FAKE_PARPORT_CLAIM_ERRNO"));
+    for (Device& d : s.devices) {
+      d.held = env("FAKE_PARPORT_HELD") != nullptr;
+      d.removed = env("FAKE_PARPORT_NO_PORT") != nullptr;
+    }
     if (env("FAKE_PARPORT_NOTTY")) s.notty = true;
     if (env("FAKE_PARPORT_OPEN_WAITS")) s.open_waits = true;
     if (env("FAKE_PARPORT_FAIL_AFTER")) s.fail_after = std::atol(env("FAKE_PARPORT_FAIL_AFTER"));
@@ -82,21 +133,41 @@ State& state() {
   return s;
 }
 
+// The device at path (its alias included), or nullptr.
+Device* device_at(const char* path) {
+  State& s = state();
+  if (!path || s.devices.empty()) return nullptr;
+  if (!s.alias.empty() && s.alias == path) return &s.devices[0];
+  for (Device& d : s.devices)
+    if (d.path == path) return &d;
+  return nullptr;
+}
+
+Device* device_of(int fd) {
+  if (fd < 0) return nullptr;
+  for (Device& d : state().devices)
+    if (d.fd == fd) return &d;
+  return nullptr;
+}
+
 template <typename F>
 F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
-// One line per request: its name, its byte (if any) and the monotonic time in ns.
-void record(const char* what, int value = -1) {
+// One line per request: the device ("N:" for the second and later ones), its
+// name, its byte (if any) and the monotonic time in ns.
+void record(const Device* d, const char* what, int value = -1) {
   State& s = state();
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  char line[96];
+  char line[128];
   const unsigned long long ns =
       static_cast<unsigned long long>(ts.tv_sec) * 1000000000ULL + static_cast<unsigned long long>(ts.tv_nsec);
-  const int n = value < 0 ? std::snprintf(line, sizeof line, "%s @%llu\n", what, ns)
-                          : std::snprintf(line, sizeof line, "%s %02X @%llu\n", what, value, ns);
+  char prefix[16] = "";
+  if (d && d != &s.devices[0]) std::snprintf(prefix, sizeof prefix, "%d:", static_cast<int>(d - &s.devices[0]));
+  const int n = value < 0 ? std::snprintf(line, sizeof line, "%s%s @%llu\n", prefix, what, ns)
+                          : std::snprintf(line, sizeof line, "%s%s %02X @%llu\n", prefix, what, value, ns);
   s.log.append(line, static_cast<std::size_t>(n));
   if (!s.log_path.empty()) {
     static auto real_open = next<int (*)(const char*, int, ...)>("open");
@@ -108,16 +179,22 @@ void record(const char* what, int value = -1) {
   }
 }
 
-bool is_base_file(const char* path) {
-  const State& s = state();
-  const char* slash = std::strrchr(s.device.c_str(), '/');
-  const std::string name = slash ? slash + 1 : s.device;
-  return !s.device.empty() && s.base != "none" && path &&
-         std::string(path) == "/proc/sys/dev/parport/" + name + "/base-addr";
+// The device whose base-addr file path is: R/proc/sys/dev/parport/NAME/base-addr
+// for the device R/dev/NAME.
+const Device* base_file_of(const char* path) {
+  if (!path) return nullptr;
+  for (const Device& d : state().devices) {
+    const std::size_t at = d.path.rfind("/dev/");
+    if (at == std::string::npos || d.base == "none") continue;
+    const std::string file =
+        d.path.substr(0, at) + "/proc/sys/dev/parport/" + d.path.substr(at + 5) + "/base-addr";
+    if (file == path) return &d;
+  }
+  return nullptr;
 }
 
-int base_file() {
-  const std::string text = state().base + "\t1912\n";
+int base_file(const Device& d) {
+  const std::string text = d.base + "\t1912\n";
   const int fd = ::memfd_create("fake-base-addr", MFD_CLOEXEC);
   if (fd < 0) return -1;
   [[maybe_unused]] const auto w = ::write(fd, text.data(), text.size());
@@ -139,23 +216,24 @@ Printer& printer() {
 // The fake's answer to an open of path, or -2 when the path is not the fake's.
 int fake_open(const char* path, int flags) {
   State& s = state();
-  if (is_base_file(path)) return base_file();
+  if (const Device* d = base_file_of(path)) return base_file(*d);
   if (path && !printer().path.empty() && printer().path == path) {
     printer().fd = ::memfd_create("fake-printer", MFD_CLOEXEC);
     return printer().fd;
   }
-  if (!path || s.device.empty() || s.device != path) return -2;
+  Device* d = device_at(path);
+  if (!d) return -2;
   if (s.open_waits && (flags & O_NONBLOCK) == 0) ::sleep(60);
   if (s.open_errno != 0) {
-    record("open-refused", s.open_errno);
+    record(d, "open-refused", s.open_errno);
     errno = s.open_errno;
     return -1;
   }
   const int fd = ::memfd_create("fake-parport", MFD_CLOEXEC);
   if (fd < 0) return -1;
-  s.fd = fd;
-  s.claimed = false;
-  record("open");
+  d->fd = fd;
+  d->excl = d->claimed = false;
+  record(d, "open");
   return fd;
 }
 
@@ -164,70 +242,82 @@ int fail(int error) {
   return -1;
 }
 
-int fake_ioctl(unsigned long request, void* arg) {
+int fake_ioctl(Device& d, unsigned long request, void* arg) {
   State& s = state();
   auto* byte = static_cast<unsigned char*>(arg);
   if (s.notty) {
-    record("refused-notty");
+    record(&d, "refused-notty");
     return fail(ENOTTY);
   }
   const bool reg = request == PPRDATA || request == PPWDATA || request == PPRSTATUS ||
                    request == PPRCONTROL || request == PPWCONTROL || request == PPDATADIR;
   if (reg && s.fail_after == 0) {
-    record("ENODEV");
+    record(&d, "ENODEV");
     return fail(ENODEV);
   }
   if (reg && s.fail_after > 0) --s.fail_after;
-  if (reg && !s.claimed) {
-    record("unclaimed");
+  if (reg && !d.claimed) {
+    record(&d, "unclaimed");
     return fail(EINVAL);
   }
   // The kernel's stand-in operations for a port that is gone.
-  if (s.removed && request == PPGETMODES) {
-    record("ENODEV");
+  if (d.removed && request == PPGETMODES) {
+    record(&d, "ENODEV");
     return fail(ENODEV);
   }
-  if (s.removed && reg) {
+  if (d.removed && reg) {
     if (request == PPRDATA || request == PPRSTATUS || request == PPRCONTROL) *byte = 0;
-    record("dead");
+    record(&d, "dead");
     return 0;
   }
   switch (request) {
-    case PPEXCL: record("PPEXCL"); return 0;
+    case PPEXCL: d.excl = true; record(&d, "PPEXCL"); return 0;
     case PPCLAIM:
-      if (s.claim_errno != 0) {
-        record("PPCLAIM-refused", s.claim_errno);
-        return fail(s.claim_errno);
+      if (d.claimed) {
+        record(&d, "PPCLAIM-again");
+        return fail(EINVAL);
       }
-      s.claimed = true;
-      record("PPCLAIM");
+      // The device is registered with the port at the first claim: no port,
+      // or an exclusive registration that another driver's presence refuses.
+      if (d.removed || (d.held && d.excl)) {
+        record(&d, d.removed ? "PPCLAIM-no-port" : "PPCLAIM-held");
+        return fail(ENXIO);
+      }
+      d.claimed = true;
+      d.chip_control = static_cast<unsigned char>(d.chip_control | 0x10);
+      record(&d, "PPCLAIM");
       return 0;
-    case PPRELEASE: s.claimed = false; record("PPRELEASE"); return 0;
-    case PPRDATA: *byte = s.data; record("PPRDATA", *byte); return 0;
-    case PPWDATA: s.data = *byte; record("PPWDATA", *byte); return 0;
+    case PPRELEASE: d.claimed = false; record(&d, "PPRELEASE"); return 0;
+    case PPRDATA: *byte = d.data; record(&d, "PPRDATA", *byte); return 0;
+    case PPWDATA: d.data = *byte; record(&d, "PPWDATA", *byte); return 0;
     case PPRSTATUS:
-      *byte = static_cast<unsigned char>((((s.data & 0x1F) << 3) ^ 0x80) | 0x07);
-      record("PPRSTATUS", *byte);
+      *byte = static_cast<unsigned char>((((d.data & 0x1F) << 3) ^ 0x80) | 0x07);
+      record(&d, "PPRSTATUS", *byte);
       return 0;
-    case PPRCONTROL: *byte = static_cast<unsigned char>(s.control & 0x0F); record("PPRCONTROL", *byte); return 0;
-    case PPWCONTROL: s.control = static_cast<unsigned char>(*byte & 0x0F); record("PPWCONTROL", *byte); return 0;
+    case PPRCONTROL: *byte = static_cast<unsigned char>(d.control & 0x0F); record(&d, "PPRCONTROL", *byte); return 0;
+    case PPWCONTROL:
+      d.control = static_cast<unsigned char>(*byte & 0x0F);
+      d.chip_control = static_cast<unsigned char>((d.chip_control & 0xF0) | d.control);
+      record(&d, "PPWCONTROL", *byte);
+      return 0;
     case PPGETMODES:
       *static_cast<unsigned*>(arg) = PARPORT_MODE_PCSPP | PARPORT_MODE_TRISTATE;
-      record("PPGETMODES");
+      record(&d, "PPGETMODES");
       return 0;
     case PPDATADIR:
-      s.reverse = *static_cast<int*>(arg) != 0;
-      record("PPDATADIR", s.reverse ? 1 : 0);
+      d.reverse = *static_cast<int*>(arg) != 0;
+      d.chip_control = static_cast<unsigned char>(d.reverse ? d.chip_control | 0x20 : d.chip_control & ~0x20);
+      record(&d, "PPDATADIR", d.reverse ? 1 : 0);
       return 0;
-    default: record("unknown"); return fail(ENOTTY);
+    default: record(&d, "unknown"); return fail(ENOTTY);
   }
 }
 
-void fake_stat(struct stat* st) {
+void fake_stat(const Device& d, struct stat* st) {
   std::memset(st, 0, sizeof *st);
   st->st_mode = S_IFCHR | 0660;
   st->st_gid = static_cast<gid_t>(state().gid);
-  st->st_rdev = makedev(99, 0);
+  st->st_rdev = makedev(99, static_cast<unsigned>(&d - &state().devices[0]));
 }
 
 }  // namespace
@@ -236,29 +326,56 @@ extern "C" {
 
 // ---- control from a test in the same process ----
 
-void fake_parport_reset(const char* device) {
+// The devices (a ':'-separated list, or none) afresh, with every fault cleared.
+void fake_parport_reset(const char* devices) {
   State& s = state();
-  s.device = device ? device : "";
-  s.base = "888";
-  s.open_errno = s.claim_errno = 0;
+  // A device that stays keeps its open descriptor and claim: the program's adapter holds them.
+  const std::vector<Device> before = s.devices;
+  set_devices(s, devices ? devices : "");
+  for (Device& d : s.devices)
+    for (const Device& old : before)
+      if (old.path == d.path && old.fd >= 0) {
+        d.fd = old.fd;
+        d.excl = old.excl;
+        d.claimed = old.claimed;
+        d.chip_control = static_cast<unsigned char>(d.chip_control | (old.chip_control & 0x10));
+      }
+  s.alias.clear();
+  s.open_errno = 0;
   s.notty = false;
   s.fail_after = -1;
-  s.data = 0;
-  s.control = 0x0C;
-  s.reverse = false;
-  s.removed = false;
   s.log.clear();
 }
 void fake_parport_fail_after(long requests) { state().fail_after = requests; }
-void fake_parport_remove() { state().removed = true; }
-void fake_parport_base(const char* base) { state().base = base; }
+void fake_parport_remove() {
+  for (Device& d : state().devices) d.removed = true;
+}
+void fake_parport_hold(int held) {
+  for (Device& d : state().devices) d.held = held != 0;
+}
+// Base addresses, one per device separated by ':'.
+void fake_parport_base(const char* bases) {
+  const auto list = split(bases);
+  for (std::size_t i = 0; i < list.size() && i < state().devices.size(); ++i) state().devices[i].base = list[i];
+}
+void fake_parport_alias(const char* path) { state().alias = path ? path : ""; }
 void fake_parport_open_errno(int error) { state().open_errno = error; }
-void fake_parport_claim_errno(int error) { state().claim_errno = error; }
+void fake_parport_euid(long euid) { state().euid = euid; }
 void fake_printer_reset(const char* path) { printer() = Printer{path ? path : "", -1, 0}; }
 long fake_printer_writes() { return printer().writes; }
 const char* fake_parport_log() { return state().log.c_str(); }
-int fake_parport_claimed() { return state().claimed ? 1 : 0; }
-int fake_parport_open() { return state().fd >= 0 ? 1 : 0; }
+int fake_parport_claimed() {
+  for (const Device& d : state().devices)
+    if (d.claimed) return 1;
+  return 0;
+}
+int fake_parport_open() {
+  for (const Device& d : state().devices)
+    if (d.fd >= 0) return 1;
+  return 0;
+}
+// The first device's control register as the chip holds it.
+int fake_parport_chip_control() { return state().devices.empty() ? -1 : state().devices[0].chip_control; }
 
 // ---- the interposed calls ----
 
@@ -285,8 +402,8 @@ int __open_2(const char* path, int flags) {
 }
 
 int stat(const char* path, struct stat* st) {
-  if (!state().device.empty() && state().device == path) {
-    fake_stat(st);
+  if (const Device* d = device_at(path)) {
+    fake_stat(*d, st);
     return 0;
   }
   static auto real = next<int (*)(const char*, struct stat*)>("stat");
@@ -294,8 +411,8 @@ int stat(const char* path, struct stat* st) {
 }
 
 int stat64(const char* path, struct stat64* st) {
-  if (!state().device.empty() && state().device == path) {
-    fake_stat(reinterpret_cast<struct stat*>(st));
+  if (const Device* d = device_at(path)) {
+    fake_stat(*d, reinterpret_cast<struct stat*>(st));
     return 0;
   }
   static auto real = next<int (*)(const char*, struct stat64*)>("stat64");
@@ -307,18 +424,17 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(ap, request);
   void* arg = va_arg(ap, void*);
   va_end(ap);
-  if (fd >= 0 && fd == state().fd) return fake_ioctl(request, arg);
+  if (Device* d = device_of(fd)) return fake_ioctl(*d, request, arg);
   static auto real = next<int (*)(int, unsigned long, ...)>("ioctl");
   return real(fd, request, arg);
 }
 
 int close(int fd) {
-  State& s = state();
   if (fd >= 0 && fd == printer().fd) printer().fd = -1;
-  if (fd >= 0 && fd == s.fd) {
-    record(s.claimed ? "close-claimed" : "close");
-    s.fd = -1;
-    s.claimed = false;
+  if (Device* d = device_of(fd)) {
+    record(d, d->claimed ? "close-claimed" : "close");
+    d->fd = -1;
+    d->excl = d->claimed = false;
   }
   static auto real = next<int (*)(int)>("close");
   return real(fd);
@@ -361,7 +477,7 @@ uid_t geteuid() {
 int ioperm(unsigned long from, unsigned long count, int on) {
   char what[48];
   std::snprintf(what, sizeof what, "ioperm %lX %lu %d", from, count, on);
-  record(what);
+  record(nullptr, what);
   errno = EPERM;
   return -1;
 }

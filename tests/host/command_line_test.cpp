@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.hpp"
+
 namespace {
 
 struct Outcome {
@@ -34,8 +36,11 @@ Outcome run_velkora(const std::string& args, const std::string& env = "",
                    ("velkora-cli-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
   // The platform tests preload the parport stand-in, and the program inherits it.
-  // A program that hangs is stopped after a while (status 124).
-  const std::string cmd = "cd '" + dir.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " + env +
+  // Detection looks at an empty tree unless the test gives one (CTest sets it;
+  // the default is for a run by hand). A program that hangs is stopped after a
+  // while (status 124).
+  const std::string cmd = "cd '" + dir.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0 " +
+                          "VELKORA_DEVICE_ROOT=\"${VELKORA_DEVICE_ROOT:-" VELKORA_NO_DEVICES "}\" " + env +
                           " timeout 20 '" + binary().string() + "' " +
                           args + " </dev/null " + out + " 2>err; echo $? >status";
   Outcome o;
@@ -101,15 +106,17 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
       {"permission denied, the device's group is root", "--lpt1=ppdev:/dev/parport0",
        with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13 FAKE_PARPORT_GID=0"),
        {"/dev/parport0: permission denied (group root, mode crw-rw----)", "udev rule", "GROUP=\"lp\""}},
-      {"busy", "/2 --lpt2=ppdev:/dev/parport0", with_fake("/dev/parport0", "FAKE_PARPORT_CLAIM_ERRNO=16"),
+      {"busy", "/2 --lpt2=ppdev:/dev/parport0", with_fake("/dev/parport0", "FAKE_PARPORT_HELD=1"),
        {"/dev/parport0: busy", "lp driver", "fuser -v /dev/parport0"}},
+      {"no port behind the device", "--lpt1=ppdev:/dev/parport0", with_fake("/dev/parport0", "FAKE_PARPORT_NO_PORT=1"),
+       {"/dev/parport0: port missing", "sudo modprobe parport_pc", "velkora --ports"}},
       {"not a parport", "--lpt1=ppdev:/dev/usb/lp0", with_fake("/dev/usb/lp0", "FAKE_PARPORT_NOTTY=1"),
        {"/dev/usb/lp0: not a parallel-port device", "--prn=/dev/usb/lp0"}},
       {"a serial line, whose open waits for the carrier", "--lpt1=ppdev:/dev/ttyS0",
        with_fake("/dev/ttyS0", "FAKE_PARPORT_OPEN_WAITS=1 FAKE_PARPORT_NOTTY=1"),
        {"/dev/ttyS0: not a parallel-port device"}},
       {"one device for two entries", "--lpt1=ppdev:/dev/parport0 --lpt2=ppdev:/dev/parport0",
-       with_fake("/dev/parport0"), {"LPT1 and LPT2 are the same port (/dev/parport0 at 378h)", "--lpt2="}},
+       with_fake("/dev/parport0"), {"LPT1 and LPT2 are the same port (/dev/parport0 at ", "--lpt2="}},
       {"ioperm refused", "--lpt1=io:0x378", with_fake("/dev/parport0"),
        {"io:0x378: direct port I/O refused (ioperm: Operation not permitted)", "CAP_SYS_RAWIO"}},
       {"set-user-ID", "", with_fake("/dev/parport0", "FAKE_PARPORT_EUID=54321"),
@@ -126,16 +133,30 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << m << "\n" << o.err;
     EXPECT_EQ(o.err.find("usermod -aG root"), std::string::npos) << o.err;
+    if (std::string(c.what) != "busy") {
+      EXPECT_EQ(o.err.find("busy"), std::string::npos) << o.err;
+    }
   }
 }
+
+// A fixture tree for detection, with the stand-in answering for its
+// dev/parport0: the environment for a program run.
+struct DeviceTree {
+  testing_support::TempDir dir{"velkora-tree"};
+  std::string device() const { return dir / "dev/parport0"; }
+  std::string env(const std::string& more = "") const {
+    return "VELKORA_DEVICE_ROOT='" + dir.path().string() + "' " + with_fake(device(), more);
+  }
+};
 
 TEST(CommandLine, ADetectedDeviceThatCannotBeOpenedIsNamedAndReplaced) {
   if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
   if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
   // Without a terminal the program then stops, but only after it said so.
-  const Outcome o = run_velkora("", with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13"));
+  const DeviceTree tree;
+  const Outcome o = run_velkora("", tree.env("FAKE_PARPORT_OPEN_ERRNO=13"));
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("velkora: LPT1: /dev/parport0: permission denied"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("velkora: LPT1: " + tree.device() + ": permission denied"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("(using sim-printer instead)\n"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("velkora: standard input is not a terminal\n"), std::string::npos) << o.err;
 }
@@ -143,19 +164,26 @@ TEST(CommandLine, ADetectedDeviceThatCannotBeOpenedIsNamedAndReplaced) {
 TEST(CommandLine, PortsListsEveryEntryAndExitsZero) {
   if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
   if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
-  Outcome o = run_velkora("--ports --lpt4=sim-unplugged", with_fake("/dev/parport0"));
+  const DeviceTree tree;
+  Outcome o = run_velkora("--ports --lpt4=sim-unplugged", tree.env());
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_NE(o.out.find("LPT1: ppdev:/dev/parport0 at 378h (detected): can be opened\n"), std::string::npos)
+  EXPECT_NE(o.out.find("LPT1: ppdev:" + tree.device() + " at 378h (detected): can be opened\n"), std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("LPT4: sim-unplugged at 2BCh (--lpt4): simulated\n"), std::string::npos) << o.out;
-  o = run_velkora("--ports", with_fake("/dev/parport0", "FAKE_PARPORT_OPEN_ERRNO=13"));
+  o = run_velkora("--ports", tree.env("FAKE_PARPORT_OPEN_ERRNO=13"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_NE(o.out.find("LPT1: ppdev:/dev/parport0 at 378h (detected): cannot be opened: /dev/parport0: "
-                       "permission denied (group "),
+  EXPECT_NE(o.out.find("LPT1: ppdev:" + tree.device() + " at 378h (detected): cannot be opened: " + tree.device() +
+                       ": permission denied (group "),
             std::string::npos)
       << o.out;
   EXPECT_NE(o.out.find("; the program uses sim-printer instead\n"), std::string::npos) << o.out;
+  // A node without a port (the port's driver unloaded): missing, not busy.
+  o = run_velkora("--ports", tree.env("FAKE_PARPORT_NO_PORT=1"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("(detected): cannot be opened: " + tree.device() + ": port missing"), std::string::npos)
+      << o.out;
+  EXPECT_EQ(o.out.find("busy"), std::string::npos) << o.out;
 }
 
 // Output that cannot be written is an error, as for any command-line tool.

@@ -4,6 +4,10 @@
 # is reported, and the test ends with status 77 (skipped) unless one failed.
 set -u
 BUILD=$(realpath "$1")
+# Ports are looked for in an empty tree, never in this machine's /dev (CTest
+# sets the variable for every test; this default is for a run by hand).
+export VELKORA_DEVICE_ROOT="${VELKORA_DEVICE_ROOT:-$BUILD/tests/no-devices}"
+mkdir -p "$VELKORA_DEVICE_ROOT"
 WORK=$(mktemp -d /tmp/velkora-install.XXXXXX)
 SOCKET="velkora-install-$$"
 export LC_ALL=C.UTF-8

@@ -12,6 +12,9 @@ WORK=$(mktemp -d /tmp/velkora-interop.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 die() { echo "FAIL: $*"; exit 1; }
+# No port of this machine is detected (CTest sets the variable; this is for a run by hand).
+export VELKORA_DEVICE_ROOT="${VELKORA_DEVICE_ROOT:-$WORK/no-devices}"
+mkdir -p "$VELKORA_DEVICE_ROOT"
 
 "$VELKORA" --capture --lpt1=sim-printer:"$WORK/spool" </dev/null >capture.out 2>&1 ||
   die "velkora --capture: $(cat capture.out)"
