@@ -25,6 +25,18 @@ struct AdapterSpec {
   PortOrigin origin = PortOrigin::Default;
 };
 
+// --record and its options: the selected port's lines into a value change dump.
+struct RecordOptions {
+  std::string file;                 // "" = velkora-YYYYMMDD-HHMMSS.vcd, "-" = standard output
+  std::uint32_t rate_hz = 1000;     // samples a second; 0 = as fast as the port allows
+  std::uint64_t duration_ns = 0;    // 0 = until stopped
+  std::uint64_t changes = 0;        // 0 = no limit
+  std::string trigger;              // "LINE:EDGE" as given ("" = none); checked by the recorder
+  std::uint64_t pre = 0;            // samples kept from before the trigger
+};
+inline constexpr std::uint32_t MAX_RECORD_RATE = 1'000'000;
+inline constexpr std::uint64_t MAX_RECORD_PRE = 1'000'000;
+
 struct Config {
   // Table entries 1 … 4 (index 0 … 3).
   std::array<AdapterSpec, 4> lpt;
@@ -38,6 +50,7 @@ struct Config {
   // --capture[=DIR]: one strobe-response capture into DIR ("" = the current
   // directory) instead of the full-screen program.
   std::optional<std::string> capture;
+  std::optional<RecordOptions> record;  // --record[=FILE]: a recording instead of the program
   bool ports = false;  // --ports: list what each entry would use, then exit
   // Entries that no option or variable sets take the parport devices that
   // exist (the program turns this on; tests leave it off).

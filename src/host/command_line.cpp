@@ -2,6 +2,7 @@
 #include "host/command_line.hpp"
 
 #include <cctype>
+#include <optional>
 
 #include "adapters/ports.hpp"
 
@@ -27,7 +28,71 @@ std::string prn_problem(const std::string& target, const char* where) {
          " names no port (lpt1 ... lpt4 are ports); for a file of that name write ./" + printable(target);
 }
 
+// Whole digits only, 1 … max; nullopt otherwise.
+std::optional<std::uint64_t> count(std::string_view text, std::uint64_t max) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v == 0 || v > max) return std::nullopt;
+  return v;
+}
+
+// One option of --record's group ("--rate=…" and the others); an empty
+// string when it was taken, else the message.
+std::string record_option(const std::string& arg, RecordOptions& r, bool& given) {
+  const std::size_t eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+  if (eq == std::string::npos || value.empty()) return name + " needs a value (see --help)";
+  given = true;
+  const auto bad = [&](const char* what) { return "bad " + name + " '" + printable(value) + "': " + what; };
+  if (name == "--rate") {
+    if (value == "max") {
+      r.rate_hz = 0;
+    } else if (const auto hz = count(value, MAX_RECORD_RATE)) {
+      r.rate_hz = static_cast<std::uint32_t>(*hz);
+    } else {
+      return bad("give samples a second, 1 to 1000000, or max");
+    }
+  } else if (name == "--duration") {
+    const auto d = parse_duration(value);
+    if (!d) return bad("give a time such as 90s, 15m or 8h (at most 100 days)");
+    r.duration_ns = *d;
+  } else if (name == "--changes") {
+    const auto n = count(value, UINT64_C(1'000'000'000'000));
+    if (!n) return bad("give a number of changes, 1 or more");
+    r.changes = *n;
+  } else if (name == "--trigger") {
+    r.trigger = value;
+  } else {
+    const auto n = value == "0" ? std::optional<std::uint64_t>(0) : count(value, MAX_RECORD_PRE);
+    if (!n) return bad("give a number of samples, 0 to 1000000");
+    r.pre = *n;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> parse_duration(std::string_view text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  const std::string_view unit = text.substr(digits);
+  std::uint64_t scale = 0;
+  if (unit.empty() || unit == "s") scale = 1'000'000'000ULL;
+  else if (unit == "ms") scale = 1'000'000ULL;
+  else if (unit == "m") scale = 60'000'000'000ULL;
+  else if (unit == "h") scale = 3'600'000'000'000ULL;
+  else if (unit == "d") scale = 86'400'000'000'000ULL;
+  else return std::nullopt;
+  constexpr std::uint64_t LIMIT = 100 * 86'400'000'000'000ULL;
+  const auto n = count(text.substr(0, digits), LIMIT / scale);
+  if (!n) return std::nullopt;
+  return *n * scale;
+}
 
 Config default_config() {
   Config c;
@@ -43,6 +108,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
   Config& c = result.config;
   c = default_config();
   std::array<bool, 4> lpt_given{};
+  RecordOptions record;
+  bool record_given = false;
   bool prn_given = false;
   auto fail = [&](const std::string& message) {
     result.error = std::string(PROGRAM) + ": " + message;
@@ -64,6 +131,16 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     } else if (arg == "--capture" || starts_with(arg, "--capture=")) {
       if (arg == "--capture=") return fail("--capture= needs a directory (see --help)");
       c.capture = arg.size() > 10 ? arg.substr(10) : std::string();
+    } else if (arg == "--record" || starts_with(arg, "--record=")) {
+      if (arg == "--record=") return fail("--record= needs a file name, or - for standard output (see --help)");
+      record.file = arg.size() > 9 ? arg.substr(9) : std::string();
+      c.record = record;
+    } else if (starts_with(arg, "--rate") || starts_with(arg, "--duration") || starts_with(arg, "--changes") ||
+               starts_with(arg, "--trigger") || starts_with(arg, "--pre")) {
+      const std::string name = arg.substr(0, arg.find('='));
+      if (name != "--rate" && name != "--duration" && name != "--changes" && name != "--trigger" && name != "--pre")
+        return fail("unknown option '" + printable(arg) + "' (see --help)");
+      if (const std::string problem = record_option(arg, record, record_given); !problem.empty()) return fail(problem);
     } else if (arg.size() >= 7 && starts_with(arg, "--lpt") && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       const std::size_t n = static_cast<std::size_t>(arg[5] - '1');
@@ -89,6 +166,16 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       return fail("unknown option '" + printable(arg) + "' (see --help)");
     }
   }
+
+  if (c.record) {
+    const std::string file = c.record->file;
+    c.record = record;
+    c.record->file = file;
+  } else if (record_given) {
+    return fail("--rate, --duration, --changes, --trigger and --pre go with --record (see --help)");
+  }
+  if (c.record && c.capture) return fail("--record and --capture cannot be used together");
+  if (c.record && c.record->pre > 0 && c.record->trigger.empty()) return fail("--pre needs --trigger (see --help)");
 
   for (std::size_t n = 0; n < 4; ++n) {
     if (lpt_given[n]) continue;

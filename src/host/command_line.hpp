@@ -2,7 +2,8 @@
 // where the printer device writes, and the program's own arguments.
 //
 //   velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
-//           [--capture[=DIR]] [--ports] [--help] [--version]
+//           [--capture[=DIR]] [--record[=FILE] [--rate=HZ|max] [--duration=TIME]
+//           [--changes=N] [--trigger=LINE:EDGE] [--pre=N]] [--ports] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
@@ -10,8 +11,11 @@
 // terminal host draw without any colour.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/config.hpp"
 
@@ -28,6 +32,10 @@ struct ParseResult {
 // argv[0] is skipped. getenv looks up an environment variable (nullptr if unset).
 ParseResult parse_command_line(int argc, const char* const* argv,
                                const std::function<const char*(const char*)>& getenv);
+
+// "90s", "15m", "8h", "1d", "500ms" or a plain number of seconds, as
+// nanoseconds; nullopt for anything else, for 0 and for more than 100 days.
+std::optional<std::uint64_t> parse_duration(std::string_view text);
 
 // The text of --help.
 std::string usage();

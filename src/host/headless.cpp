@@ -1,8 +1,11 @@
 // The machine without a terminal.
 #include "host/headless.hpp"
 
-#include <chrono>
-#include <thread>
+#include <signal.h>
+#include <time.h>
+
+#include <array>
+#include <cerrno>
 
 #include "machine/machine.hpp"
 
@@ -10,26 +13,66 @@ namespace platform {
 
 namespace {
 
+std::uint64_t monotonic_nanos() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 // The system's monotonic clock; no input ever arrives, so a wait only sleeps
 // until its deadline.
 class HeadlessHost : public Host {
  public:
-  std::uint64_t micros() override {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-  }
-  void wait(std::uint64_t deadline_us) override {
-    const std::uint64_t now = micros();
-    if (deadline_us > now) std::this_thread::sleep_for(std::chrono::microseconds(deadline_us - now));
+  std::uint64_t micros() override { return (monotonic_nanos() - start_) / 1000; }
+  std::uint64_t nanos() override { return monotonic_nanos(); }
+  void wait(std::uint64_t deadline_us) override { sleep_until(start_ + deadline_us * 1000); }
+  // An absolute sleep: the wake-up time does not drift with the time the
+  // caller spent since its last one. A signal ends it early.
+  void sleep_until(std::uint64_t deadline_ns) override {
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(deadline_ns / 1'000'000'000ULL);
+    ts.tv_nsec = static_cast<long>(deadline_ns % 1'000'000'000ULL);
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
   }
 
  private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::uint64_t start_ = monotonic_nanos();
 };
 
-}  // namespace
+void on_stop_signal(int) { request_stop(); }
 
-int run_headless(const Config& config, const std::function<int()>& program) {
+// The handlers of a StopRequest run, and the ones they replaced.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESETHAND;  // a second signal ends the process as usual
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
+      struct sigaction old {};
+      ::sigaction(SIGNALS[i], nullptr, &old);
+      saved_[i] = old;
+      // A hang-up ignored by nohup stays ignored.
+      if (SIGNALS[i] == SIGHUP && old.sa_handler == SIG_IGN) continue;
+      ::sigaction(SIGNALS[i], SIGNALS[i] == SIGPIPE || SIGNALS[i] == SIGXFSZ ? &ignore : &stop, nullptr);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &saved_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 5> SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+  std::array<struct sigaction, 5> saved_{};
+};
+
+int run_program(const Config& config, const std::function<int()>& program) {
   HeadlessHost host;
   if (!start_or_report(config, host)) return 2;
   int code = 0;
@@ -43,6 +86,15 @@ int run_headless(const Config& config, const std::function<int()>& program) {
   }
   stop();
   return code;
+}
+
+}  // namespace
+
+int run_headless(const Config& config, const std::function<int()>& program, HeadlessSignals signals) {
+  if (signals == HeadlessSignals::Default) return run_program(config, program);
+  clear_stop();
+  const StopSignals handlers;
+  return run_program(config, program);
 }
 
 }  // namespace platform

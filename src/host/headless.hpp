@@ -8,10 +8,21 @@
 
 namespace platform {
 
+// What the ending signals do while the program runs headless.
+enum class HeadlessSignals {
+  Default,  // as the process inherited them
+  // SIGINT, SIGTERM and SIGHUP (unless it was ignored) ask for a stop
+  // (request_stop) that a long run ends at; a second one ends the process at
+  // once. SIGPIPE and SIGXFSZ are ignored, so a closed pipe or the file size
+  // limit make the write fail instead of ending the process.
+  StopRequest,
+};
+
 // Starts the machine with the configuration on a host with the system's clock
 // and no input, runs program and returns its result (HALT's code if it ends
 // that way). Returns 2 with a one-line message on standard error when an
 // adapter cannot be opened.
-int run_headless(const Config& config, const std::function<int()>& program);
+int run_headless(const Config& config, const std::function<int()>& program,
+                 HeadlessSignals signals = HeadlessSignals::Default);
 
 }  // namespace platform

@@ -180,6 +180,12 @@ Result Rig::run(const std::function<void()>& program) {
   return result;
 }
 
+void Rig::sleep_until(std::uint64_t deadline_ns) {
+  const std::uint64_t us = (deadline_ns + 999) / 1000;
+  if (us > now_us_) now_us_ = us;
+  if (on_sleep_) on_sleep_(*this);
+}
+
 void Rig::pump() {
   if (poll_limit_ != 0 && ++polls_ > poll_limit_) throw Hung{};
 }

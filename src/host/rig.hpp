@@ -104,6 +104,14 @@ class Rig : public platform::Host {
   // Host time is the virtual clock too, so it stands still during a capture.
   std::uint64_t nanos() override { return now_us_ * 1000; }
   void wait(std::uint64_t deadline_us) override;
+  // Moves the virtual clock to the deadline (never back), then calls the
+  // sleep hook, if any: a timed run's script (a test drives the port there,
+  // and asks for the stop).
+  void sleep_until(std::uint64_t deadline_ns) override;
+  Rig& on_sleep(std::function<void(Rig&)> fn) {
+    on_sleep_ = std::move(fn);
+    return *this;
+  }
   void bell() override { ++bells_; }
   void pump() override;
 
@@ -120,6 +128,7 @@ class Rig : public platform::Host {
   void begin(const platform::Config& config, Directory directory);
   std::deque<Step> script_;
   std::function<void(Rig&)> more_;
+  std::function<void(Rig&)> on_sleep_;
   std::size_t poll_limit_ = 0, polls_ = 0;
   std::uint64_t now_us_ = 0;
   std::uint64_t last_deadline_us_ = 0;

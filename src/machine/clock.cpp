@@ -24,4 +24,14 @@ std::string ISO8601_UTC(std::int64_t millis) {
   return text;
 }
 
+std::string local_file_stamp(std::int64_t millis) {
+  const time_t seconds = static_cast<time_t>(millis / 1000);
+  struct tm t {};
+  if (!::localtime_r(&seconds, &t)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
 }  // namespace platform

@@ -13,4 +13,7 @@ std::int64_t UTC_MILLIS();
 // Such a time as ISO 8601 in UTC with milliseconds: "2026-12-24T05:06:07.123Z".
 std::string ISO8601_UTC(std::int64_t millis);
 
+// Such a time in the local time zone for a file name: "20261224-060607".
+std::string local_file_stamp(std::int64_t millis);
+
 }  // namespace platform

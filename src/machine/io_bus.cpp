@@ -87,6 +87,11 @@ bool PORT_FAILED(unsigned n) {
   return a && a->failed();
 }
 
+std::string adapter_name(unsigned n) {
+  const Adapter* a = adapter(n);
+  return a ? a->name() : std::string();
+}
+
 std::string PORT_CAPTION(unsigned n) {
   if (n < 1 || n > 4) return {};
   Machine& mm = m();

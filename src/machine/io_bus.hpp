@@ -38,6 +38,9 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
 bool PORT_PRESENT(unsigned n);
 // Entry n's device failed while the program ran (it reads FFh from then on).
 bool PORT_FAILED(unsigned n);
+// The name of entry n's adapter as the command line gives it ("sim-printer",
+// "ppdev:/dev/parport0"); "" for an empty entry.
+std::string adapter_name(unsigned n);
 // One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
 std::string PORT_CAPTION(unsigned n);
 // Detected devices that could not be opened (one line each: why, what to do).

@@ -2,8 +2,11 @@
 // idle, program end) and the keyboard buffer the host fills.
 #include "machine/machine.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -154,6 +157,35 @@ std::uint64_t Host::nanos() {
 
 std::uint64_t host_nanos() {
   return m().host->nanos();
+}
+
+void Host::sleep_until(std::uint64_t deadline_ns) {
+  const std::uint64_t now = nanos();
+  if (deadline_ns > now) wait(micros() + (deadline_ns - now + 999) / 1000);
+}
+
+namespace {
+volatile std::sig_atomic_t stop_flag = 0;
+}  // namespace
+
+void sleep_until_nanos(std::uint64_t deadline_ns) {
+  if (stop_flag == 0) m().host->sleep_until(deadline_ns);
+}
+
+void request_stop() {
+  stop_flag = 1;
+}
+
+bool stop_requested() {
+  return stop_flag != 0;
+}
+
+void clear_stop() {
+  stop_flag = 0;
+}
+
+bool stderr_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace platform

@@ -77,6 +77,9 @@ class Host {
   virtual void pump() {}
   // Shows the screen and blocks until input arrives or micros() reaches deadline.
   virtual void wait(std::uint64_t deadline_us) = 0;
+  // Blocks until nanos() reaches deadline_ns (an absolute time on that clock),
+  // or a signal arrives. The default waits through wait().
+  virtual void sleep_until(std::uint64_t deadline_ns);
   // The bell.
   virtual void bell() {}
 };
@@ -95,6 +98,21 @@ bool running();
 // Host time in nanoseconds (Host::nanos): what a stretch of work really took,
 // with no simulated bus time in it.
 std::uint64_t host_nanos();
+
+// ---- timed sampling --------------------------------------------------------------
+
+// Sleeps until host_nanos() reaches deadline_ns, on an absolute schedule: a
+// late wake-up shortens no later sleep. Returns at once when a stop was asked.
+// It may return early (a signal); the caller reads host_nanos() again.
+void sleep_until_nanos(std::uint64_t deadline_ns);
+// A stop asked for by an ending signal (the headless host's handlers) or by a
+// test; a long run that sleeps through sleep_until_nanos ends at its next
+// sample. request_stop is async-signal-safe; clear_stop takes the request back.
+void request_stop();
+bool stop_requested();
+void clear_stop();
+// Standard error is a terminal (a progress line may be drawn there).
+bool stderr_is_terminal();
 
 // Input from the host.
 void push_key(byte ch);                 // an ordinary keystroke

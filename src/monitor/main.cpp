@@ -10,6 +10,7 @@
 #include "host/headless.hpp"
 #include "adapters/ports.hpp"
 #include "host/terminal.hpp"
+#include "recorder/recorder.hpp"
 
 #ifndef VELKORA_VERSION
 #define VELKORA_VERSION "0"
@@ -36,6 +37,22 @@ int main(int argc, char** argv) {
   if (const std::string problem = monitor::START_CHECK(config, ports); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
+  }
+  if (config.record) {
+    if (const std::string problem = recorder::trigger_problem(config.record->trigger); !problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return 2;
+    }
+    recorder::Outcome outcome;
+    const int status = platform::run_headless(
+        config,
+        [&] {
+          outcome = recorder::record_port(*config.record);
+          return outcome.status;
+        },
+        platform::HeadlessSignals::StopRequest);
+    if (!outcome.message.empty()) std::fprintf(outcome.to_stdout ? stdout : stderr, "%s\n", outcome.message.c_str());
+    return status;
   }
   if (config.capture) {
     monitor::SCRIPT_RESULT result;

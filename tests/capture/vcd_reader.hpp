@@ -30,6 +30,7 @@ struct Dump {
   std::map<std::string, std::vector<Change>> changes;  // by identifier code, in file order
   std::vector<std::uint64_t> times;                     // every time stamp, in file order
   std::vector<std::size_t> changes_at;                  // value changes after each time stamp
+  std::vector<std::pair<std::uint64_t, std::string>> notes;  // $comment after the header, with its time
 
   const Var& var(const std::string& name) const {
     for (const Var& v : vars)
@@ -100,6 +101,8 @@ inline Dump read(const std::string& text) {
       have_time = true;
       d.times.push_back(t);
       d.changes_at.push_back(0);
+    } else if (tok == "$comment") {
+      d.notes.emplace_back(now, until_end());
     } else if (tok == "$dumpvars" || tok == "$end") {
       // The initial values are ordinary changes at the first time stamp.
     } else if (tok[0] == 'b') {

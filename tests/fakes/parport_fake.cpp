@@ -31,6 +31,9 @@
 //   FAKE_PARPORT_OPEN_WAITS  an open without O_NONBLOCK waits (a minute), as a
 //                            serial line does for its carrier
 //   FAKE_PARPORT_FAIL_AFTER  after this many register requests, every request fails with ENODEV
+//   FAKE_PARPORT_DATA_TICK_US the data lines count up once every this many
+//                            microseconds of the monotonic clock (a source that
+//                            changes in real time; the loopback status follows)
 // fake_parport_remove: the port goes away as the kernel has it (a USB adapter
 // pulled out): register requests still succeed and read 00h; PPGETMODES fails.
 //   FAKE_PARPORT_GID         the device's group (default 7)
@@ -85,6 +88,7 @@ struct State {
   int open_errno = 0, gid = 7;
   bool notty = false, open_waits = false;
   long fail_after = -1;  // register requests left before ENODEV; -1: never
+  long data_tick_us = 0;  // > 0: the data byte is the monotonic clock in these units
   long euid = -1;
   std::string log_path;
   std::string log;
@@ -126,6 +130,7 @@ State& state() {
     if (env("FAKE_PARPORT_NOTTY")) s.notty = true;
     if (env("FAKE_PARPORT_OPEN_WAITS")) s.open_waits = true;
     if (env("FAKE_PARPORT_FAIL_AFTER")) s.fail_after = std::atol(env("FAKE_PARPORT_FAIL_AFTER"));
+    if (env("FAKE_PARPORT_DATA_TICK_US")) s.data_tick_us = std::atol(env("FAKE_PARPORT_DATA_TICK_US"));
     if (env("FAKE_PARPORT_GID")) s.gid = std::atoi(env("FAKE_PARPORT_GID"));
     if (env("FAKE_PARPORT_EUID")) s.euid = std::atol(env("FAKE_PARPORT_EUID"));
     if (env("FAKE_PARPORT_LOG")) s.log_path = env("FAKE_PARPORT_LOG");
@@ -269,6 +274,12 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
     if (request == PPRDATA || request == PPRSTATUS || request == PPRCONTROL) *byte = 0;
     record(&d, "dead");
     return 0;
+  }
+  if (s.data_tick_us > 0 && (request == PPRDATA || request == PPRSTATUS)) {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const long long us = static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    s.data = static_cast<unsigned char>(us / s.data_tick_us);
   }
   switch (request) {
     case PPEXCL: d.excl = true; record(&d, "PPEXCL"); return 0;
