@@ -41,6 +41,7 @@ class TerminalHost final : public Host {
   void attach(Terminal& t) {
     terminal_ = &t;
     decoder_ = terminal::InputDecoder(t.escape_delay_us());
+    decoder_.set_key_strings(t.key_strings());
   }
 
   void pump() override {

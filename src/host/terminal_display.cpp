@@ -92,13 +92,29 @@ std::string terminfo(const char* cap) {
   return s;
 }
 
+// One line on standard error: why the terminal type cannot be used and what
+// to do. status: setupterm's (-1: no terminal database at all).
+void report_terminal_type(int status) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    std::fprintf(stderr, "velkora: TERM is not set; give the terminal's type, e.g. TERM=xterm-256color\n");
+  else if (status < 0)
+    std::fprintf(stderr, "velkora: unknown terminal type \"%s\": no terminal database found; install ncurses-base\n",
+                 printable(term).c_str());
+  else
+    std::fprintf(stderr, "velkora: unknown terminal type \"%s\"; set TERM to one that 'toe -a' lists, or install "
+                         "ncurses-term\n", printable(term).c_str());
+}
+
 // The terminal type names a screen whose cursor can be put anywhere; prints
 // the reason on standard error if not. Nothing is sent to the terminal.
 bool can_address_cursor() {
   const std::string term = printable(std::getenv("TERM") ? std::getenv("TERM") : "");
   int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-    std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", term.c_str());
+  const char* name = std::getenv("TERM");
+  // An unset or empty TERM is refused here: ncurses would otherwise take a type of its own choosing.
+  if (name == nullptr || *name == '\0' || setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    report_terminal_type(status);
     return false;
   }
   const bool ok = !terminfo("cup").empty() && tigetflag("hc") <= 0;
@@ -137,8 +153,7 @@ class Terminal::Curses {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       signals::uninstall();
-      const char* term = std::getenv("TERM");
-      std::fprintf(stderr, "velkora: cannot use the terminal type \"%s\"\n", printable(term ? term : "").c_str());
+      report_terminal_type(0);
       return false;
     }
     open_ = true;
@@ -163,6 +178,9 @@ class Terminal::Curses {
     }
     def_prog_mode();
     setup_colours(no_color);
+
+    for (const terminal::KeyCapability& cap : terminal::key_capabilities())
+      if (std::string bytes = terminfo(cap.name); !bytes.empty()) keys_.push_back({std::move(bytes), cap.event});
 
     const std::string kmous = terminfo("kmous");
     mouse_ = !kmous.empty();
@@ -206,6 +224,7 @@ class Terminal::Curses {
 
   bool mouse() const { return mouse_; }
   std::uint64_t escape_delay_us() const { return escape_delay_us_; }
+  const std::vector<terminal::KeyString>& key_strings() const { return keys_; }
   void bell() {
     if (open_) beep();
   }
@@ -402,6 +421,7 @@ class Terminal::Curses {
   ColourMode colour_mode_ = ColourMode::None;
   std::uint64_t escape_delay_us_ = 25000;
   std::array<wchar_t, 256> glyph_{};
+  std::vector<terminal::KeyString> keys_;  // the terminal's key strings (terminfo)
   std::array<word, VideoBuffer::VISIBLE> shown_{};
   bool shown_valid_ = false;
   bool small_ = false, small_drawn_ = false;
@@ -415,6 +435,7 @@ bool Terminal::open(bool no_color) { return curses_->open(no_color); }
 void Terminal::close(int exit_code) { curses_->close(exit_code); }
 bool Terminal::mouse() const { return curses_->mouse(); }
 std::uint64_t Terminal::escape_delay_us() const { return curses_->escape_delay_us(); }
+const std::vector<terminal::KeyString>& Terminal::key_strings() const { return curses_->key_strings(); }
 void Terminal::bell() { curses_->bell(); }
 void Terminal::repaint() { curses_->repaint(); }
 void Terminal::service_signals() { curses_->service_signals(); }

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "host/terminal_input.hpp"
 
 namespace platform {
 
@@ -26,6 +29,8 @@ class Terminal {
   // The terminal reports the pointer.
   bool mouse() const;
   std::uint64_t escape_delay_us() const;
+  // The key strings of the terminal's description, read when it opened.
+  const std::vector<terminal::KeyString>& key_strings() const;
   void bell();
   // Ctrl+L: the whole screen drawn anew, over whatever else wrote to the terminal.
   void repaint();

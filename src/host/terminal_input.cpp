@@ -39,6 +39,20 @@ constexpr std::array<Scans, 22> SCANS = {{
     {134, 136, 138, 140},  // F12
 }};
 
+constexpr InputEvent plain(int key) { return InputEvent::extended(SCANS[static_cast<std::size_t>(key)].plain); }
+
+constexpr std::array<KeyCapability, 29> KEY_CAPABILITIES = {{
+    {"kf1", plain(F1)},      {"kf2", plain(F1 + 1)},  {"kf3", plain(F1 + 2)},  {"kf4", plain(F1 + 3)},
+    {"kf5", plain(F1 + 4)},  {"kf6", plain(F1 + 5)},  {"kf7", plain(F1 + 6)},  {"kf8", plain(F1 + 7)},
+    {"kf9", plain(F1 + 8)},  {"kf10", plain(F1 + 9)}, {"kf11", plain(F1 + 10)}, {"kf12", plain(F1 + 11)},
+    {"kcuu1", plain(UP)},    {"kcud1", plain(DOWN)},  {"kcub1", plain(LEFT)},  {"kcuf1", plain(RIGHT)},
+    {"khome", plain(HOME)},  {"kend", plain(END)},    {"kich1", plain(INS)},   {"kdch1", plain(DEL)},
+    {"kpp", plain(PGUP)},    {"knp", plain(PGDN)},    {"kcbt", InputEvent::extended(15)},
+    // The keypad in application mode: its corners are the cursor keys printed on them.
+    {"ka1", plain(HOME)},    {"ka3", plain(PGUP)},    {"kc1", plain(END)},     {"kc3", plain(PGDN)},
+    {"kb2", std::nullopt},   {"kent", InputEvent::key(13)},
+}};
+
 // The cursor and F1–F4 keys that CSI and SS3 sequences end with; −1 for other letters.
 int letter_key(unsigned char f) {
   switch (f) {
@@ -132,6 +146,41 @@ bool numbers(std::string_view p, std::vector<int>& out) {
 }
 
 }  // namespace
+
+std::span<const KeyCapability> key_capabilities() { return KEY_CAPABILITIES; }
+
+void InputDecoder::set_key_strings(std::vector<KeyString> keys) {
+  const auto unusable = [](const KeyString& k) {
+    const std::string_view b = k.bytes;
+    return b.size() < 2 || b[0] != '\x1b' || b == "\x1b[" || b == "\x1bO" || b.starts_with("\x1b[M") ||
+           b.starts_with("\x1b[<");
+  };
+  std::erase_if(keys, unusable);
+  // Longest first, so that a string that begins another is tried after it; of
+  // two equal strings the one given first is kept.
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const KeyString& a, const KeyString& b) { return a.bytes.size() > b.bytes.size(); });
+  keys_.clear();
+  for (KeyString& k : keys)
+    if (std::none_of(keys_.begin(), keys_.end(), [&](const KeyString& kept) { return kept.bytes == k.bytes; }))
+      keys_.push_back(std::move(k));
+}
+
+std::optional<std::size_t> InputDecoder::parse_key_string(std::vector<InputEvent>& out, bool final_chance) {
+  bool may_grow = false;  // pending_ is the start of a longer key string
+  for (const KeyString& k : keys_) {
+    if (pending_.size() < k.bytes.size()) {
+      may_grow = may_grow || k.bytes.starts_with(pending_);
+      continue;
+    }
+    if (!std::string_view(pending_).starts_with(k.bytes)) continue;
+    if (may_grow && !final_chance) return std::nullopt;
+    if (k.event) out.push_back(*k.event);
+    return k.bytes.size();
+  }
+  if (may_grow && !final_chance) return std::nullopt;
+  return 0;
+}
 
 std::uint64_t escape_delay_us(const char* escdelay) {
   constexpr std::uint64_t DEFAULT_MS = 25, LONGEST_MS = 1000;
@@ -227,6 +276,11 @@ void InputDecoder::expire(std::uint64_t now_us, std::vector<InputEvent>& out) {
 
 std::size_t InputDecoder::parse(std::vector<InputEvent>& out, bool final_chance) {
   const unsigned char b0 = at(pending_, 0);
+  if (b0 == 0x1B && !keys_.empty()) {
+    const auto n = parse_key_string(out, final_chance);
+    if (!n) return 0;
+    if (*n != 0) return *n;
+  }
   if (b0 == 0x1B) {
     if (pending_.size() == 1) {
       if (!final_chance) return 0;

@@ -12,11 +12,18 @@
 // depend on how the bytes are split into reads, as long as no pause between
 // them reaches the escape delay.
 //
+// The key strings of the running terminal's own description (terminfo: the
+// function, cursor and editing keys and the keypad's application forms) can be
+// given to the decoder; a sequence given there wins over the built-in forms
+// (xterm's, VT220's and the Linux console's), which stay for terminals whose
+// description is incomplete.
+//
 // Plain code: no terminal library, no system calls, so it can be tested alone.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +37,28 @@ struct InputEvent {
   int column = 0, row = 0;  // Mouse: 1 … 80, 1 … 25
   unsigned buttons = 0;     // Mouse: bit 0 left, bit 1 right, bit 2 middle
 
-  static InputEvent key(std::uint8_t c) { return {Kind::Key, c, 0, 0, 0}; }
-  static InputEvent extended(std::uint8_t s) { return {Kind::Extended, s, 0, 0, 0}; }
-  static InputEvent mouse(int x, int y, unsigned b) { return {Kind::Mouse, 0, x, y, b}; }
+  static constexpr InputEvent key(std::uint8_t c) { return {Kind::Key, c, 0, 0, 0}; }
+  static constexpr InputEvent extended(std::uint8_t s) { return {Kind::Extended, s, 0, 0, 0}; }
+  static constexpr InputEvent mouse(int x, int y, unsigned b) { return {Kind::Mouse, 0, x, y, b}; }
   bool operator==(const InputEvent&) const = default;
 };
+
+// A key's string in the terminal's description, and the keystroke it gives
+// (nullopt: a key that means nothing here, read and dropped whole).
+struct KeyString {
+  std::string bytes;
+  std::optional<InputEvent> event;
+};
+
+// The terminfo capabilities the decoder takes, each with its keystroke:
+// kf1 … kf12, kcuu1 kcud1 kcub1 kcuf1, khome kend kich1 kdch1 kpp knp kcbt,
+// and the keypad's application forms: ka1 ka3 kc1 kc3 (its corners, as Home,
+// PgUp, End and PgDn), kb2 (its centre: nothing) and kent (Enter).
+struct KeyCapability {
+  const char* name;
+  std::optional<InputEvent> event;
+};
+std::span<const KeyCapability> key_capabilities();
 
 class InputDecoder {
  public:
@@ -53,6 +77,11 @@ class InputDecoder {
 
   unsigned buttons() const { return buttons_; }
 
+  // The running terminal's key strings; they win over the built-in forms. A
+  // string that does not begin with Esc (a control character as a cursor key:
+  // ^H would take Backspace away) or that begins a pointer report is left out.
+  void set_key_strings(std::vector<KeyString> keys);
+
  private:
   // The rest of an item whose start was already dropped.
   enum class Skip {
@@ -69,11 +98,15 @@ class InputDecoder {
   // Length of the complete item at the front of pending_ (0 = not complete
   // yet); appends its event, if any.
   std::size_t parse(std::vector<InputEvent>& out, bool final_chance);
+  // A key string at the front of pending_: its length (0 = none), or
+  // std::nullopt when pending_ may still become one.
+  std::optional<std::size_t> parse_key_string(std::vector<InputEvent>& out, bool final_chance);
   std::size_t parse_csi(std::vector<InputEvent>& out);
   std::size_t parse_ss3(std::vector<InputEvent>& out);
   std::size_t parse_alt(std::vector<InputEvent>& out, bool final_chance);
   void mouse_report(int code, int x, int y, bool release, bool sgr, std::vector<InputEvent>& out);
 
+  std::vector<KeyString> keys_;  // longest first
   std::string pending_;
   std::uint64_t last_byte_us_ = 0;
   std::uint64_t escape_delay_us_;

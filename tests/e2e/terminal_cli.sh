@@ -46,8 +46,18 @@ expect_screen '^velkora: ' "an adapter that cannot be opened: the message"
 expect_screen '^MARK$' "an adapter that cannot be opened: the screen is left alone"
 # A terminal type that is really an escape string comes back escaped, not obeyed.
 type_line "clear; TERM=\$'\\e]2;PWNED\\a\\e[31m' '$VELKORA'; echo EXIT=\$?"
-expect_screen '^velkora: cannot use the terminal type "\\x1b\]2;PWNED\\x07\\x1b\[31m"$' "a hostile TERM: shown escaped"
+expect_screen '^velkora: unknown terminal type "\\x1b\]2;PWNED\\x07\\x1b\[31m"; ' "a hostile TERM: shown escaped"
 expect_screen '^EXIT=2$' "a hostile TERM: status 2"
 [ "$(T display-message -p -t 0 '#{pane_title}')" != PWNED ] && pass "a hostile TERM: the title is untouched" ||
   fail "a hostile TERM retitled the terminal"
+# An unset, an empty and an unknown TERM: one line with the remedy, status 2.
+type_line "clear; (unset TERM; '$VELKORA'; echo EXIT=\$?)"
+expect_screen '^velkora: TERM is not set; give the terminal.s type, e.g. TERM=xterm-256color$' "unset TERM: the remedy"
+expect_screen '^EXIT=2$' "unset TERM: status 2"
+type_line "clear; TERM= '$VELKORA'; echo EXIT=\$?"
+expect_screen '^velkora: TERM is not set; ' "empty TERM: the remedy"
+expect_screen '^EXIT=2$' "empty TERM: status 2"
+type_line "clear; TERM=no-such-terminal '$VELKORA'; echo EXIT=\$?"
+expect_screen '^velkora: unknown terminal type "no-such-terminal"; set TERM to one that .toe -a.' "unknown TERM: the remedy"
+expect_screen '^EXIT=2$' "unknown TERM: status 2"
 finish
