@@ -279,7 +279,7 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const long long us = static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-    s.data = static_cast<unsigned char>(us / s.data_tick_us);
+    d.data = static_cast<unsigned char>(us / s.data_tick_us);
   }
   switch (request) {
     case PPEXCL: d.excl = true; record(&d, "PPEXCL"); return 0;
