@@ -9,12 +9,13 @@ KEYS are written as Python byte literals separated by commas, e.g.
 program is build/velkora; with tools' keyecho any key answers ("a,b").
 """
 import argparse
+import os
 import statistics
 import sys
 
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
-from ptyrun import PtyProgram, default_program
+from ptyrun import SIM_ADAPTERS, PtyProgram, default_program
 
 
 def parse_keys(text):
@@ -32,6 +33,8 @@ def main():
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
     argv = args.program or [default_program()]
+    if os.path.basename(argv[0]) == "velkora":
+        argv += SIM_ADAPTERS
     keys = parse_keys(args.keys)
 
     p = PtyProgram(argv)
@@ -53,7 +56,9 @@ def main():
     times.sort()
     p99 = times[min(len(times) - 1, int(round(0.99 * (len(times) - 1))))]
     print(f"{argv[0].split('/')[-1]}: {len(times)} keys answered ({lost} not): "
-          f"median {statistics.median(times):.2f} ms, p99 {p99:.2f} ms, max {times[-1]:.2f} ms")
+          f"median {statistics.median(times):.2f} ms, p99 {p99:.2f} ms, max {times[-1]:.2f} ms", file=sys.stderr)
+    print(f"median_ms={statistics.median(times):.2f}")
+    print(f"p99_ms={p99:.2f}")
     return 0
 
 

@@ -2,7 +2,7 @@
 """osc2vcd on many captures: writes N capture pairs (default 1000; random
 samples with a period file each) into a temporary directory, then converts
 every pair to a value change dump with one osc2vcd run each, one after the
-other. Prints the total seconds alone on a line; -v adds the time per pair and
+other. Prints the total seconds as seconds=; -v adds the time per pair and
 the bytes written on stderr.
 
     bench/osc2vcd_bulk.py [--pairs N] [--csv] [-v] [OSC2VCD]
@@ -65,7 +65,7 @@ def main():
     if args.verbose:
         print(f"{args.pairs} pairs in {elapsed:.2f} s: {elapsed / args.pairs * 1000:.2f} ms per pair, "
               f"{written / args.pairs:.0f} bytes per dump", file=sys.stderr)
-    print(f"{elapsed:.3f}")
+    print(f"seconds={elapsed:.3f}")
     return 0
 
 

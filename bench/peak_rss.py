@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Peak resident memory of the program over a session that opens its largest
-windows. Goal: at most 8 MiB.
+windows, beside a trivial ncurses program that shows one frame
+(bench/ncurses_floor.cpp) in the same harness. Goal: at most 8 MiB.
 
-    bench/peak_rss.py [--keys LIST] [PROGRAM [ARGS...]]
+    bench/peak_rss.py [--keys LIST] [--floor FLOOR] [PROGRAM [ARGS...]]
 
 The program runs on a pseudo-terminal of 80×25. After the splash (Enter) and
 the live trace, each key of --keys is typed and answered in turn (default: F1
 help and Esc; F4 the oscilloscope, F9 a new capture, F10 back; F3 the register
 editor and Esc); then the high-water mark of its resident set
-(VmHWM in /proc/PID/status) is read while it still runs. Prints the MiB alone
-on a line. The program runs in a temporary directory, which takes the capture
-files of F4.
+(VmHWM in /proc/PID/status) is read while it still runs. The floor's is read
+once its frame has come. Prints KEY=VALUE lines: mib= (the program's),
+floor_mib= and ratio= (with --floor). The program runs in a temporary directory,
+which takes the capture files of F4, with all four adapters named.
 """
 import argparse
 import os
@@ -20,7 +22,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 from key_latency import parse_keys
-from ptyrun import PtyProgram, default_program, proc_status
+from ptyrun import SIM_ADAPTERS, PtyProgram, default_program, proc_status
 
 KEYS = "\\r,\\x1bOP,\\x1b,\\x1bOS,\\x1b[20~,\\x1b[21~,\\x1bOR,\\x1b"
 
@@ -30,11 +32,20 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--keys", default=KEYS)
     ap.add_argument("--settle", type=float, default=2.0, help="seconds of live trace before the keys")
+    ap.add_argument("--floor", default="", help="the trivial ncurses program (build-bench/ncurses_floor)")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
-    argv = args.program or [default_program()]
+    argv = (args.program or [default_program()]) + SIM_ADAPTERS
     keys = parse_keys(args.keys)
     argv[0] = os.path.abspath(argv[0])
+    floor_kib = None
+    if args.floor and os.path.exists(args.floor):
+        p = PtyProgram([os.path.abspath(args.floor)])
+        try:
+            p.read_until_quiet(0.3)
+            floor_kib = proc_status(p.pid, "VmHWM")
+        finally:
+            p.close()
     with tempfile.TemporaryDirectory(prefix="velkora-rss-") as cwd:
         os.chdir(cwd)
         p = PtyProgram(argv)
@@ -46,7 +57,10 @@ def main():
             kib = proc_status(p.pid, "VmHWM")
         finally:
             p.close()
-    print(f"{kib / 1024:.2f}")
+    print(f"mib={kib / 1024:.2f}")
+    if floor_kib is not None:
+        print(f"floor_mib={floor_kib / 1024:.2f}")
+        print(f"ratio={kib / floor_kib:.3f}")
     return 0
 
 

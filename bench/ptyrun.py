@@ -23,6 +23,11 @@ def no_devices():
 _NO_DEVICES = None
 
 
+# The adapters of every benchmark run of the program: all four entries named,
+# so that no real port of the machine is ever opened.
+SIM_ADAPTERS = ["--lpt1=sim-printer", "--lpt2=sim-loopback", "--lpt3=absent", "--lpt4=absent"]
+
+
 class PtyProgram:
     def __init__(self, argv, term="xterm-256color", rows=25, columns=80):
         self.pid, self.fd = pty.fork()
@@ -74,6 +79,23 @@ class PtyProgram:
             out += chunk
         return bytes(out), last
 
+    def wait_for(self, text, timeout=5.0):
+        """Reads until the output since the call holds text (bytes); returns what
+        came, or raises TimeoutError when it did not show within the time."""
+        end = time.monotonic() + timeout
+        out = bytearray()
+        while text not in out:
+            left = end - time.monotonic()
+            if left <= 0:
+                raise TimeoutError(f"{text.decode(errors='replace')!r} did not show in {timeout} s")
+            r, _, _ = select.select([self.fd], [], [], left)
+            if r:
+                chunk = self._read()
+                if not chunk:
+                    raise TimeoutError(f"the program ended before {text.decode(errors='replace')!r} showed")
+                out += chunk
+        return bytes(out)
+
     def first_byte_after(self, data, timeout=1.0):
         """Writes data; returns seconds until the first byte of the answer (None on time-out)."""
         t0 = time.perf_counter()
@@ -114,6 +136,13 @@ class PtyProgram:
 def default_program():
     here = os.path.dirname(os.path.abspath(__file__))
     return os.path.join(here, "..", "build", "velkora")
+
+
+def cpu_ns(pid):
+    """CPU time of the process so far in nanoseconds (/proc/PID/schedstat; finer
+    than the clock ticks of /proc/PID/stat)."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0])
 
 
 def proc_status(pid, field):

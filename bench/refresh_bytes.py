@@ -5,20 +5,22 @@ the screen changes. Goal: under 64 bytes.
     bench/refresh_bytes.py [--seconds S] [--before KEYS] [PROGRAM [ARGS...]]
 
 The program runs on a pseudo-terminal of 80×25; after start-up settles, every
-byte it writes for S seconds (default 10) is counted. The host wakes at least
-once per timer tick (about 18.2 a second) and refreshes the screen before it
-sleeps again, so the figure is given per tick, and per burst of output if any.
-For comparison, the bytes of one refresh that changes a single line are shown
-too (a key the program answers, default Down).
+byte it writes for S seconds (default 10) is counted and divided by the
+refreshes in that time (one every --refresh-ticks ticks of 1/18.2 s, default 4:
+the live main window's default period). Prints bytes_per_refresh=; on stderr
+also the figure per tick and per burst of output, and for comparison the bytes
+of one refresh that changes a single line (a key the program answers, default
+Down).
 """
 import argparse
+import os
 import sys
 
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 import time
 
 from key_latency import parse_keys
-from ptyrun import PtyProgram, default_program
+from ptyrun import SIM_ADAPTERS, PtyProgram, default_program
 
 TICKS_PER_SECOND = 1193182 / 65536
 
@@ -29,10 +31,13 @@ def main():
     ap.add_argument("--settle", type=float, default=1.0,
                     help="seconds to let the screen settle before measuring (the live trace fills in about 8)")
     ap.add_argument("--before", default="")
+    ap.add_argument("--refresh-ticks", type=float, default=4)
     ap.add_argument("--key", default="\\x1b[B", help="a key whose answer is measured for comparison")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
     argv = args.program or [default_program()]
+    if os.path.basename(argv[0]) == "velkora":
+        argv += SIM_ADAPTERS
 
     p = PtyProgram(argv)
     try:
@@ -57,8 +62,9 @@ def main():
     name = argv[0].split("/")[-1]
     per_burst = f"{total / bursts:.1f}" if bursts else "-"
     print(f"{name}: steady state {elapsed:.1f} s, {ticks:.0f} ticks: {total} bytes in {bursts} bursts; "
-          f"{total / ticks:.2f} bytes per tick, {per_burst} per burst")
-    print(f"{name}: the answer to one key (a small change): {len(one)} bytes")
+          f"{total / ticks:.2f} bytes per tick, {per_burst} per burst", file=sys.stderr)
+    print(f"{name}: the answer to one key (a small change): {len(one)} bytes", file=sys.stderr)
+    print(f"bytes_per_refresh={total / (ticks / args.refresh_ticks):.2f}")
     return 0
 
 

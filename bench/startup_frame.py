@@ -1,40 +1,73 @@
 #!/usr/bin/env python3
-"""Start-up time: from starting the program on a pseudo-terminal of 80×25 until
-the last byte of its first full screen (the splash over the background) has
-arrived. Goal: at most 50 ms.
+"""Start-up time: from starting a program on a pseudo-terminal of 80×25 until
+the last byte of its first full screen has arrived, for the program (its splash
+over the background) beside a trivial ncurses program that shows one frame of
+the same kind (bench/ncurses_floor.cpp), measured in the same harness.
 
-    bench/startup_frame.py [--quiet S] [PROGRAM [ARGS...]]
+    bench/startup_frame.py [--repeat N] [--quiet S] [--floor FLOOR] [PROGRAM [ARGS...]]
 
 The first screen is complete when nothing more comes for --quiet seconds
-(default 0.3): the splash then waits for a key. Prints the milliseconds alone
-on a line.
+(default 0.3): both then wait for a key. The two are started in turn, N times
+each (default 15), alternating which goes first, so that both see the same
+load. Prints KEY=VALUE lines: ms= and floor_ms= (the medians), ratio= (the
+median of the N ratios of one start of the program over the start of the floor
+next to it). Without --floor (or with the floor missing) only ms= is printed.
 """
 import argparse
+import os
+import statistics
 import sys
 import time
 
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
-from ptyrun import PtyProgram, default_program
+from ptyrun import SIM_ADAPTERS, PtyProgram, default_program
+
+
+
+def first_frame_ms(argv, expect, quiet):
+    t0 = time.perf_counter()
+    p = PtyProgram(argv)
+    try:
+        screen, last = p.read_burst(quiet)
+    finally:
+        p.close()
+    if last is None or expect.encode() not in screen:
+        raise RuntimeError(f"{os.path.basename(argv[0])}: the first screen did not show {expect!r}")
+    return (last - t0) * 1000
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quiet", type=float, default=0.3)
-    ap.add_argument("--expect", default="VELKORA", help="text the first screen must show")
+    ap.add_argument("--repeat", type=int, default=15)
+    ap.add_argument("--expect", default="VELKORA", help="text both first screens must show")
+    ap.add_argument("--floor", default="", help="the trivial ncurses program (build-bench/ncurses_floor)")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
-    argv = args.program or [default_program()]
-    t0 = time.perf_counter()
-    p = PtyProgram(argv)
+    argv = (args.program or [default_program()]) + SIM_ADAPTERS
+    floor = [args.floor] if args.floor and os.path.exists(args.floor) else None
+
+    own, base, ratios = [], [], []
     try:
-        screen, last = p.read_burst(args.quiet)
-    finally:
-        p.close()
-    if last is None or args.expect.encode() not in screen:
-        print(f"the first screen did not show {args.expect!r}", file=sys.stderr)
+        for i in range(args.repeat):
+            if floor is None:
+                own.append(first_frame_ms(argv, args.expect, args.quiet))
+                continue
+            if i % 2:
+                f, o = first_frame_ms(floor, args.expect, args.quiet), first_frame_ms(argv, args.expect, args.quiet)
+            else:
+                o, f = first_frame_ms(argv, args.expect, args.quiet), first_frame_ms(floor, args.expect, args.quiet)
+            own.append(o)
+            base.append(f)
+            ratios.append(o / f)
+    except RuntimeError as e:
+        print(e, file=sys.stderr)
         return 1
-    print(f"{(last - t0) * 1000:.2f}")
+    print(f"ms={statistics.median(own):.2f}")
+    if floor is not None:
+        print(f"floor_ms={statistics.median(base):.2f}")
+        print(f"ratio={statistics.median(ratios):.3f}")
     return 0
 
 

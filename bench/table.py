@@ -1,17 +1,25 @@
 #!/usr/bin/env python3
 """Runs every benchmark under bench/ a few times and prints one table: metric,
-goal, min, median and max over the runs, and whether the goal is met.
+goal, min, median and max over the runs, the spread (max − min) beside the
+margin (how far the median is from the goal), and the verdict.
 
     bench/table.py [--build DIR] [--runs N] [--only NAME,...]
 
 DIR holds the programs (default build-bench, as `make bench` builds it in
 Release). Each benchmark runs N times (default 3, at least 3), one after the
-other, so that they do not disturb each other. A benchmark that cannot run
-(tmux or Google Benchmark missing, a failure) gets a row that says why.
-Exit status 1 if a goal is missed or a benchmark failed.
+other, so that they do not disturb each other. Every run's figure is already a
+steady statistic of its own (a median of many repetitions, a count, or a rate
+over seconds of steady state); the verdict is the goal tested on the median of
+the runs, and it holds from one table to the next when the spread is well
+under the margin.
+
+A benchmark is a command that prints KEY=VALUE lines (bench/README.md: how to
+add one). Exit status 77 from it means it cannot run here (a tool or library
+missing): its rows say why and count as skipped. Any other failure gives a
+"not measured" row. Exit status 1 if a goal is missed or a benchmark failed.
 """
 import argparse
-import json
+import operator
 import os
 import re
 import statistics
@@ -22,176 +30,175 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TICKS_PER_SECOND = 1193182 / 65536
-TICKS_PER_REFRESH = 4  # the default refresh period ZD = 3: a refresh when more than 3 ticks passed
+PYTHON = sys.executable
+SKIP = 77
+
+
+class Row:
+    """One line of the table: the value KEY=… of its benchmark's output."""
+
+    def __init__(self, key, metric, unit, goal):
+        self.key, self.metric, self.unit, self.goal = key, metric, unit, goal
+
+
+class Bench:
+    """A command ({build}: the build directory, {bench}: this folder) and its rows."""
+
+    def __init__(self, name, command, rows, timeout=900):
+        self.name, self.command, self.rows, self.timeout = name, command, rows, timeout
+
+
+WINDOWS = [
+    ("splash", "splash"),
+    ("main_stopped", "main window stopped (Стоп)"),
+    ("editor", "register editor"),
+    ("oscilloscope", "oscilloscope"),
+    ("message_box", "message box"),
+    ("tracer", "tracer"),
+    ("printer_control", "printer control"),
+    ("settings", "settings"),
+    ("information", "information"),
+    ("help", "help"),
+    ("help_index", "help index"),
+    ("exit_prompt", "exit prompt"),
+]
+# The live main window refreshes every ZD + 1 = 4 ticks of 1193182/65536 Hz.
+REFRESH_RATE = 1193182 / 65536 / 4
+
+BENCHMARKS = [
+    Bench("idle", [PYTHON, "{bench}/idle_windows.py", "{build}/velkora"],
+          [Row("wakeups.main_live", f"idle wake-ups, main window live ({REFRESH_RATE:.2f} refreshes/s)", "1/s",
+               f"<= {REFRESH_RATE + 0.5:.2f}"),
+           Row("cpu.main_live", "idle CPU, main window live, steady state", "% of a core", "<= 0.1"),
+           Row("cpu.main_stopped", "idle CPU, main window stopped", "% of a core", "none")]
+          + [Row(f"wakeups.{key}", f"idle wake-ups, {text}", "1/s", "= 0") for key, text in WINDOWS]),
+    Bench("key_latency", [PYTHON, "{bench}/key_latency.py", "--before", "\\r", "--settle", "9", "{build}/velkora"],
+          [Row("p99_ms", "key-to-screen latency p99", "ms", "<= 10")]),
+    Bench("refresh_bytes", [PYTHON, "{bench}/refresh_bytes.py", "--before", "\\r", "--settle", "11",
+                            "{build}/velkora"],
+          [Row("bytes_per_refresh", "bytes per steady-state refresh", "bytes", "< 64")]),
+    Bench("startup", [PYTHON, "{bench}/startup_frame.py", "--floor", "{build}/ncurses_floor", "{build}/velkora"],
+          [Row("ratio", "start-up to first full frame, over trivial ncurses", "ratio", "<= 1.3"),
+           Row("ms", "start-up to first full frame", "ms", "none"),
+           Row("floor_ms", "start-up of the trivial ncurses program", "ms", "none")]),
+    Bench("peak_rss", [PYTHON, "{bench}/peak_rss.py", "--floor", "{build}/ncurses_floor", "{build}/velkora"],
+          [Row("mib", "peak RSS", "MiB", "<= 8"),
+           Row("ratio", "peak RSS over trivial ncurses", "ratio", "none")]),
+    Bench("capture_cost", [PYTHON, "{bench}/capture_cost.py", "{build}/bench_capture"],
+          [Row("time_pct.lpt1", "capture cost per sample vs raw reads, time (LPT1 printer)", "%", "<= 5"),
+           Row("time_pct.lpt2", "capture cost per sample vs raw reads, time (LPT2 loopback)", "%", "<= 5"),
+           Row("instr_pct.lpt1", "capture cost per sample vs raw reads, instructions (LPT1)", "%", "none"),
+           Row("instr_pct.lpt2", "capture cost per sample vs raw reads, instructions (LPT2)", "%", "none")]),
+    Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
+          [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
+]
+
+COMPARE = {"<=": operator.le, "<": operator.lt, "=": operator.eq, ">=": operator.ge, ">": operator.gt}
+
+
+def parse_goal(goal):
+    """'<= 5' → (test, bound); 'none' → (None, None)."""
+    if goal == "none":
+        return None, None
+    m = re.fullmatch(r"(<=|<|=|>=|>) *(-?[\d.]+)", goal)
+    if not m:
+        raise ValueError(f"goal {goal!r}: expected <=, <, =, >= or > and a number, or none")
+    bound = float(m.group(2))
+    return (lambda v: COMPARE[m.group(1)](v, bound)), bound
 
 
 class Failed(Exception):
     pass
 
 
-def run(cmd, timeout=300):
+class Skipped(Exception):
+    pass
+
+
+def run(bench, build):
+    """One run of a benchmark: its KEY=VALUE lines as a dict."""
+    cmd = [c.replace("{build}", build).replace("{bench}", HERE) for c in bench.command]
     # In a directory of its own: the program writes capture files where it runs.
     # Ports are looked for in an empty tree there: no benchmark drives a port of this machine.
     with tempfile.TemporaryDirectory(prefix="velkora-bench-") as cwd:
         env = dict(os.environ, VELKORA_DEVICE_ROOT=os.path.join(cwd, "no-devices"))
         os.mkdir(env["VELKORA_DEVICE_ROOT"])
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout, cwd=cwd, env=env)
-    if p.returncode != 0:
-        last = (p.stderr.strip() or p.stdout.strip()).splitlines()[-1:] or [f"exit status {p.returncode}"]
-        raise Failed(last[0])
-    return p.stdout
-
-
-def number_line(out):
-    """The last line of the output that is a number alone."""
-    for line in reversed(out.splitlines()):
         try:
-            return float(line.strip())
-        except ValueError:
-            continue
-    raise Failed("no number in the output")
+            p = subprocess.run(cmd, capture_output=True, text=True, timeout=bench.timeout, cwd=cwd, env=env)
+        except subprocess.TimeoutExpired:
+            raise Failed(f"no result within {bench.timeout} s")
+    last = (p.stderr.strip() or p.stdout.strip()).splitlines()[-1:] or [f"exit status {p.returncode}"]
+    if p.returncode == SKIP:
+        raise Skipped(last[0])
+    if p.returncode != 0:
+        raise Failed(last[0])
+    values = {}
+    for line in p.stdout.splitlines():
+        m = re.fullmatch(r"([\w.]+)=(-?[\d.]+(?:e-?\d+)?)", line.strip())
+        if m:
+            values[m.group(1)] = float(m.group(2))
+    return values
 
 
-def search(pattern, out):
-    m = re.search(pattern, out)
-    if not m:
-        raise Failed(f"unexpected output: {out.strip().splitlines()[-1:] or ['(none)']}")
-    return m
-
-
-def script(name):
-    return os.path.join(HERE, name)
-
-
-# ---- the measurements: each returns one value (or a dict of row → value) per run ----
-
-def idle_cpu(build):
-    out = run(["bash", script("idle_cpu.sh"), "-k", "Enter", os.path.join(build, "velkora")])
-    m = re.search(r"([\d.]+) % by schedstat", out)  # nanoseconds of CPU: finer than clock ticks
-    return float(m.group(1)) if m else float(search(r"CPU ([\d.]+) % of one core", out).group(1))
-
-
-def wakeups(build):
-    return number_line(run([sys.executable, script("idle_wakeups.py"), os.path.join(build, "velkora")]))
-
-
-def key_latency(build):
-    out = run([sys.executable, script("key_latency.py"), "--before", "\\r", "--settle", "9",
-               os.path.join(build, "velkora")])
-    return float(search(r"p99 ([\d.]+) ms", out).group(1))
-
-
-def refresh_bytes(build):
-    out = run([sys.executable, script("refresh_bytes.py"), "--before", "\\r", "--settle", "9",
-               os.path.join(build, "velkora")])
-    m = search(r"steady state ([\d.]+) s, \d+ ticks: (\d+) bytes", out)
-    refreshes = float(m.group(1)) * TICKS_PER_SECOND / TICKS_PER_REFRESH
-    return int(m.group(2)) / refreshes
-
-
-def startup(build):
-    return number_line(run([sys.executable, script("startup_frame.py"), os.path.join(build, "velkora")]))
-
-
-def peak_rss(build):
-    return number_line(run([sys.executable, script("peak_rss.py"), os.path.join(build, "velkora")]))
-
-
-def capture_cost(build):
-    """Capture against the raw reads, per port, from one benchmark run: the
-    fastest repetition of the capture over the fastest of the raw reads."""
-    binary = os.path.join(build, "bench_capture")
-    if not os.path.exists(binary):
-        raise Failed("bench_capture not built (needs libbenchmark-dev)")
-    # Ten short repetitions of each, interleaved so that both see the same load
-    # on the machine; the fastest of each counts, since other work only adds time.
-    out = run([binary, "--benchmark_format=json", "--benchmark_min_time=0.05", "--benchmark_repetitions=10",
-               "--benchmark_enable_random_interleaving=true"])
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") == "iteration":
-            name = b.get("run_name", b["name"])
-            times[name] = min(times.get(name, b["real_time"]), b["real_time"])
-    result = {}
-    for port, what in (("1", "LPT1 printer"), ("2", "LPT2 loopback")):
-        capture, raw = times.get(f"BM_Capture/lpt:{port}"), times.get(f"BM_RawReads/lpt:{port}")
-        if capture is None or raw is None:
-            raise Failed(f"no BM_Capture/BM_RawReads for lpt:{port}")
-        result[what] = (capture / raw - 1) * 100
-    return result
-
-
-def osc2vcd_bulk(build):
-    return number_line(run([sys.executable, script("osc2vcd_bulk.py"), os.path.join(build, "osc2vcd")]))
-
-
-# name, metric, unit, goal text, test of a value (None: no goal), measurement
-BENCHMARKS = [
-    ("idle_cpu", "idle CPU, main window", "% of a core", "<= 0.5", lambda v: v <= 0.5, idle_cpu),
-    ("wakeups", "wake-ups per second, idle", "1/s", "<= 5", lambda v: v <= 5, wakeups),
-    ("key_latency", "key-to-screen latency p99", "ms", "<= 10", lambda v: v <= 10, key_latency),
-    ("refresh_bytes", "bytes per steady-state refresh", "bytes", "< 64", lambda v: v < 64, refresh_bytes),
-    ("startup", "start-up to first full frame", "ms", "<= 50", lambda v: v <= 50, startup),
-    ("peak_rss", "peak RSS", "MiB", "<= 8", lambda v: v <= 8, peak_rss),
-    ("capture_cost", "capture cost per sample vs raw reads", "%", "<= 5", lambda v: v <= 5, capture_cost),
-    ("osc2vcd", "osc2vcd on 1 000 capture pairs", "s", "none", None, osc2vcd_bulk),
-]
+def fmt(x):
+    return f"{x:.2f}" if abs(x) < 1000 else f"{x:.0f}"
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--only", default="", help="comma-separated benchmark names")
+    ap.add_argument("--only", default="", help="comma-separated benchmark names: "
+                    + ",".join(b.name for b in BENCHMARKS))
     args = ap.parse_args()
     runs = max(3, args.runs)
     build = os.path.abspath(args.build)
     only = set(filter(None, args.only.split(",")))
 
-    rows, bad = [], False
-    for name, metric, unit, goal, meets, measure in BENCHMARKS:
-        if only and name not in only:
+    table = [("metric", "unit", "goal", "min", "median", "max", "spread", "margin", "")]
+    bad = False
+    for bench in BENCHMARKS:
+        if only and bench.name not in only:
             continue
-        values, error = {}, None
+        values, why = {}, None
         for i in range(runs):
-            print(f"bench: {name} run {i + 1} of {runs}", file=sys.stderr, flush=True)
+            print(f"bench: {bench.name} run {i + 1} of {runs}", file=sys.stderr, flush=True)
             try:
-                v = measure(build)
-            except (Failed, subprocess.TimeoutExpired, OSError) as e:
-                error = str(e)
+                for key, v in run(bench, build).items():
+                    values.setdefault(key, []).append(v)
+            except Skipped as e:
+                why = f"skipped: {e}"
                 break
-            for row, x in (v.items() if isinstance(v, dict) else [("", v)]):
-                values.setdefault(row, []).append(x)
-        if error is not None:
-            rows.append((metric, unit, goal, None, f"not measured: {error}"))
-            bad = True
-            continue
-        for row, xs in values.items():
-            label = f"{metric} ({row})" if row else metric
-            if meets is None:
-                verdict = "-"
-            elif all(meets(x) for x in xs):
-                verdict = "met"
-            elif meets(statistics.median(xs)):
-                verdict = f"missed in {sum(not meets(x) for x in xs)} of {len(xs)} runs"
+            except (Failed, OSError) as e:
+                why, bad = f"not measured: {e}", True
+                break
+        for row in bench.rows:
+            test, bound = parse_goal(row.goal)
+            xs = values.get(row.key, [])
+            if why is None and len(xs) != runs:
+                why_row, bad = f"not measured: {row.key}= missing from the output", True
             else:
-                verdict = "MISSED"
-                bad = True
-            rows.append((label, unit, goal, xs, verdict))
+                why_row = why
+            if why_row is not None:
+                table.append((row.metric, row.unit, row.goal, "-", "-", "-", "-", "-", why_row))
+                continue
+            median = statistics.median(xs)
+            spread = max(xs) - min(xs)
+            margin = "-" if bound is None else fmt(abs(bound - median))
+            if test is None:
+                verdict = "-"
+            elif test(median):
+                verdict = "met"
+            else:
+                verdict, bad = "MISSED", True
+            table.append((row.metric, row.unit, row.goal, fmt(min(xs)), fmt(median), fmt(max(xs)), fmt(spread),
+                          margin, verdict))
 
-    head = ("metric", "unit", "goal", "min", "median", "max", "runs", "")
-    table = [head]
-    for label, unit, goal, xs, verdict in rows:
-        if xs is None:
-            table.append((label, unit, goal, "-", "-", "-", "0", verdict))
-        else:
-            table.append((label, unit, goal, f"{min(xs):.2f}", f"{statistics.median(xs):.2f}", f"{max(xs):.2f}",
-                          str(len(xs)), verdict))
-    widths = [max(len(r[i]) for r in table) for i in range(len(head))]
-    right = {3, 4, 5, 6}
+    widths = [max(len(r[i]) for r in table) for i in range(len(table[0]))]
+    right = {3, 4, 5, 6, 7}
     for r in table:
         print("  ".join(c.rjust(w) if i in right else c.ljust(w) for i, (c, w) in enumerate(zip(r, widths))).rstrip())
+    print(f"({runs} runs each; verdict on the median; spread = max − min, margin = |goal − median|)")
     return 1 if bad else 0
 
 
