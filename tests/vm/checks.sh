@@ -100,6 +100,20 @@ rm -f $DEV
 load parport_pc
 wait_until node_is || bad setup "no $DEV after reloading parport_pc"
 
+# Direct I/O: an address /proc/ioports gives to another device is refused with
+# its name; the port's own range is taken, with a word that parport_pc drives it;
+# an address it does not list is taken too.
+ports_check io_other_device "0060: keyboard" "can be opened" velkora --lpt1=io:0x60 --ports
+ports_check io_parport_pc "io:0x378 at 378h \(--lpt1\): can be opened.*parport_pc|parport_pc.*io:0x378" "" \
+  velkora --lpt1=io:0x378 --ports
+ports_check io_unlisted "io:0x278 at 278h \(--lpt1\): can be opened" "" velkora --lpt1=io:0x278 --ports
+
+# Two nodes of one device are one port, whatever their paths.
+mknod /tmp/parport-alias c 99 0
+ports_check same_device "are the same port" "" \
+  velkora --lpt1=ppdev:$DEV --lpt2=ppdev:/tmp/parport-alias --ports
+rm -f /tmp/parport-alias
+
 # ---- the full-screen program in tmux ----
 tm() { tmux -u -f /dev/null -L vm "$@"; }
 screen() { tm capture-pane -p -t main; }
@@ -200,9 +214,20 @@ capture_check() {
   fi
 }
 
+# control_check NAME: the main window shows the control register as the chip
+# holds it after the claim: interrupts enabled (bit 4), as parport_pc sets it
+# for a port with an interrupt line.
+control_check() {
+  if on_row 23 "Регистр управления     = 11011100 (220=DCh)"; then
+    ok "$1" "$(screen | sed -n 23p | sed 's/^ *//')"
+  else
+    bad "$1" "row 23: $(screen | sed -n 23p | sed 's/^ *//')"
+  fi
+}
+
 # ---- captures: through ppdev, then by direct I/O ----
 # The data register is set in the editor first, so each capture's byte is its own.
-if start && write_data 90 && finish; then
+if start && control_check control_ppdev && write_data 90 && finish; then
   capture_check capture_ppdev 5a
 else
   bad capture_ppdev "could not set the data register to 5Ah"
@@ -228,7 +253,7 @@ for sig in TERM KILL; do
   ports_check "free_after_sig$sig" "$OPENED" "" velkora --ports
 done
 
-if start --lpt1=io:0x378 && write_data 165 && finish; then
+if start --lpt1=io:0x378 && control_check control_io && write_data 165 && finish; then
   capture_check capture_io a5 --lpt1=io:0x378
 else
   bad capture_io "could not set the data register to A5h by direct I/O"
@@ -285,4 +310,14 @@ else
 fi
 
 tm kill-server 2>/dev/null
+
+# Last, as it cannot be undone: under kernel lockdown ioperm is refused even to
+# root, and the message says why.
+mount -t securityfs securityfs /sys/kernel/security 2>/dev/null
+if [ -w /sys/kernel/security/lockdown ] && echo integrity >/sys/kernel/security/lockdown; then
+  echo "lockdown: $(cat /sys/kernel/security/lockdown)"
+  ports_check io_lockdown "cannot be opened: .*lockdown" "needs root" velkora --lpt1=io:0x378 --ports
+else
+  bad io_lockdown "this kernel offers no lockdown to switch on"
+fi
 say "DONE"
