@@ -95,7 +95,7 @@ wait_until node_is
 unload parport_pc
 wait_until node_gone
 mknod $DEV c 99 0
-ports_check ports_no_port "cannot be opened: $DEV: (no such device|missing|no port)" "busy" velkora --ports
+ports_check ports_no_port "cannot be opened: $DEV: port missing: no port is behind the device" "busy" velkora --ports
 rm -f $DEV
 load parport_pc
 wait_until node_is || bad setup "no $DEV after reloading parport_pc"
