@@ -261,6 +261,7 @@ OpenedPort open_port(unsigned n, const Port& port) {
     if (port.adapter.origin != PortOrigin::Detected) throw;
     opened.port = default_port(n);
     opened.adapter = make_adapter(opened.port.adapter);
+    opened.reason = e.what();
     opened.notice = "LPT" + std::to_string(n) + ": " + e.what() + " (using " +
                     opened.port.adapter.text + " instead)";
   }

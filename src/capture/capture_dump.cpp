@@ -30,8 +30,17 @@ std::string scope_name(std::string_view text) {
   return out.empty() ? "lpt" : out;
 }
 
+// Each stretch between two stamps lasts at least 1 ns a sample; the first is 0.
+bool stamps_valid(const std::array<std::uint64_t, 4>& stamps) {
+  if (stamps[0] != 0) return false;
+  for (std::size_t j = 0; j < 3; ++j)
+    if (stamps[j + 1] < stamps[j] || stamps[j + 1] - stamps[j] < STAMP_SAMPLES[j + 1] - STAMP_SAMPLES[j])
+      return false;
+  return stamps[3] <= MAX_DURATION_NS;
+}
+
 void check(const SAMPLE_PERIOD& period) {
-  if (period.per == 0 || period.ns < period.per)
+  if (period.per == 0 || period.ns < period.per || (period.stamped() && !stamps_valid(period.stamps)))
     throw std::invalid_argument("the sample period is below the time unit of 1 ns");
 }
 
@@ -41,6 +50,26 @@ char data_code(int bit) { return static_cast<char>('j' + bit); }
 constexpr char STATUS_CODE = 'S';
 constexpr char CONTROL_CODE = 'C';
 constexpr char DATA_CODE = 'D';
+// The register bits: "s0" … "s7" and "c0" … "c7".
+std::string bit_code(char reg, int bit) { return {reg, static_cast<char>('0' + bit)}; }
+
+// The wires of one register's bits, bit 7 first, in a scope named after it.
+std::string bit_scope(const char* name, char reg, char wire) {
+  std::string out = std::string("$scope module ") + name + " $end\n";
+  for (int b = 7; b >= 0; --b)
+    out += "$var wire 1 " + bit_code(reg, b) + " " + wire + std::to_string(b) + " $end\n";
+  return out + "$upscope $end\n";
+}
+
+void bit_changes(std::string& out, char reg, std::uint8_t now, std::uint8_t before, bool all) {
+  for (int b = 7; b >= 0; --b) {
+    const int level = (now >> b) & 1;
+    if (!all && level == ((before >> b) & 1)) continue;
+    out += static_cast<char>('0' + level);
+    out += bit_code(reg, b);
+    out += '\n';
+  }
+}
 
 std::string bits(std::uint8_t v) {
   std::string s = "b";
@@ -60,7 +89,7 @@ std::string joined(bool active_low) {
   return out;
 }
 
-std::string legend(bool registers, bool data_lines) {
+std::string legend(bool bits, bool registers, bool data_lines) {
   std::string out = "   Each 1-bit wire is the level of its line on the connector:";
   for (const PORT_LINE& line : PORT_LINES) {
     out += std::string(out.back() == ':' ? "\n     " : ",\n     ") + std::string(line.name) + " pin " +
@@ -74,6 +103,8 @@ std::string legend(bool registers, bool data_lines) {
   out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
          ".\n   The adapter inverts " + inverted +
          ": their register bits are the opposite of the levels shown.\n";
+  if (bits)
+    out += "   status.S7 ... S0 and control.C7 ... C0 are the raw register bits.\n";
   if (registers)
     out += data_lines ? "   data, status and control are the raw register bytes.\n"
                       : "   status and control are the raw register bytes.\n";
@@ -84,10 +115,11 @@ std::string legend(bool registers, bool data_lines) {
 
 std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const {
   const bool registers = vars_ == DUMP_VARS::LINES_AND_REGISTERS;
+  const bool bits = vars_ != DUMP_VARS::LINES_ONLY;
   std::string out;
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
   out += "$version\n   " + header_safe(header.version) + "\n$end\n";
-  out += "$comment\n" + std::string(about) + legend(registers, data_lines_) + "$end\n";
+  out += "$comment\n" + std::string(about) + legend(bits, registers, data_lines_) + "$end\n";
   out += "$timescale " + std::string(timescale) + " $end\n";
   out += "$scope module " + scope_name(header.scope) + " $end\n";
   for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
@@ -99,6 +131,7 @@ std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about,
     out += std::string("$var wire 8 ") + STATUS_CODE + " status [7:0] $end\n";
     out += std::string("$var wire 8 ") + CONTROL_CODE + " control [7:0] $end\n";
   }
+  if (bits) out += bit_scope("status", 's', 'S') + bit_scope("control", 'c', 'C');
   out += "$upscope $end\n$enddefinitions $end\n";
   return out;
 }
@@ -122,6 +155,9 @@ void VcdWriter::values(std::string& out, const PortSample& s, bool all) const {
         out += '\n';
       }
     }
+  if (vars_ == DUMP_VARS::LINES_ONLY) return;
+  bit_changes(out, 's', s.status, p.status, all);
+  bit_changes(out, 'c', s.control, p.control, all);
   if (vars_ != DUMP_VARS::LINES_AND_REGISTERS) return;
   if (data_lines_ && (all || s.data != p.data)) out += bits(s.data) + " " + DATA_CODE + "\n";
   if (all || s.status != p.status) out += bits(s.status) + " " + STATUS_CODE + "\n";
@@ -192,10 +228,28 @@ std::string ns_per_sample_text(std::uint64_t duration_ns) {
   return std::to_string(whole) + "." + frac;
 }
 
+std::string capture_id(const CAPTURE& capture) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (const auto* series : {&capture.U, &capture.S})
+    for (const std::uint8_t b : *series) h = (h ^ b) * 1099511628211ULL;
+  std::string out(16, '0');
+  for (std::size_t i = 16; i-- > 0; h >>= 4) out[i] = "0123456789abcdef"[h & 15];
+  return out;
+}
+
 std::string capture_info_text(const CAPTURE_INFO& info) {
-  return "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
-         "\ncaptured=" + header_safe(info.captured) + "\nduration_ns=" + std::to_string(info.duration_ns) +
-         "\nns_per_sample=" + ns_per_sample_text(info.duration_ns) + "\n";
+  const bool host = info.clock == CAPTURE_CLOCK::HOST;
+  std::string out = "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
+                    "\ncaptured=" + header_safe(info.captured) +
+                    (info.id.empty() ? std::string() : "\ncapture_id=" + header_safe(info.id)) + "\nclock=" + (host ? "host" : "simulated") + "\nduration_ns=" + std::to_string(info.duration_ns) +
+                    "\nns_per_sample=" + ns_per_sample_text(info.duration_ns) + "\n";
+  if (host && stamps_valid(info.stamps)) {
+    out += "stamps_ns=";
+    for (std::size_t j = 0; j < 4; ++j) out += (j ? "," : "") + std::to_string(info.stamps[j]);
+    out += "\n";
+  }
+  if (!info.fault.empty()) out += "fault=" + header_safe(info.fault) + "\n";
+  return out;
 }
 
 namespace {
@@ -210,6 +264,20 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
   }
   if (v > max) return std::nullopt;
   return v;
+}
+
+// Four whole numbers separated by commas.
+std::optional<std::array<std::uint64_t, 4>> four_numbers(std::string_view text) {
+  std::array<std::uint64_t, 4> out{};
+  for (std::size_t j = 0; j < 4; ++j) {
+    const std::size_t comma = text.find(',');
+    if ((comma == std::string_view::npos) != (j == 3)) return std::nullopt;
+    const auto v = whole_number(text.substr(0, comma), MAX_DURATION_NS);
+    if (!v) return std::nullopt;
+    out[j] = *v;
+    text = j == 3 ? std::string_view() : text.substr(comma + 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -235,6 +303,7 @@ std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text) {
 std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
   PARSED_CAPTURE_INFO result;
   std::optional<SAMPLE_PERIOD> from_duration, from_period;
+  std::optional<std::array<std::uint64_t, 4>> stamps;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -249,6 +318,14 @@ std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
       result.info.adapter = value;
     } else if (key == "captured") {
       result.info.captured = value;
+    } else if (key == "capture_id") {
+      result.info.id = value;
+    } else if (key == "clock") {
+      result.info.clock = value == "simulated" ? CAPTURE_CLOCK::SIMULATED : CAPTURE_CLOCK::HOST;
+    } else if (key == "stamps_ns") {
+      stamps = four_numbers(value);
+    } else if (key == "fault") {
+      result.info.fault = value;
     } else if (key == "duration_ns") {
       const auto d = whole_number(value, MAX_DURATION_NS);
       if (d && *d >= OSC_SAMPLES) {
@@ -261,6 +338,10 @@ std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
   }
   if (from_duration) {
     result.period = *from_duration;
+    if (stamps && stamps_valid(*stamps) && (*stamps)[3] == result.info.duration_ns) {
+      result.info.stamps = *stamps;
+      result.period.stamps = *stamps;
+    }
   } else if (from_period) {
     result.period = *from_period;
   } else {

@@ -51,6 +51,9 @@ struct Config {
   // directory) instead of the full-screen program.
   std::optional<std::string> capture;
   std::optional<RecordOptions> record;  // --record[=FILE]: a recording instead of the program
+  // --osc-dir=DIR: where the oscilloscope writes its capture files ("" = the
+  // current directory); also --capture's directory when it names none.
+  std::string osc_dir;
   bool ports = false;  // --ports: list what each entry would use, then exit
   // Entries that no option or variable sets take the parport devices that
   // exist (the program turns this on; tests leave it off).

@@ -1,5 +1,5 @@
-// Whole-file writes (replacing the old file in one step) and reads, the
-// Russian reasons of failures, and the search for the program's data files.
+// Whole-file reads, the Russian reasons of failures, and the search for the
+// program's data files (the writes are in file_replace.cpp).
 #include "common/files.hpp"
 
 #include <fcntl.h>
@@ -26,19 +26,6 @@
 namespace platform {
 
 namespace {
-
-bool write_all(int fd, const std::uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += done;
-    n -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
 
 // Reads until the end or max_bytes; false on a read error.
 bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
@@ -111,33 +98,7 @@ std::string executable_dir() {
   return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
-FileError failure(int code) { return FileError{code, FILE_ERROR_TEXT(code)}; }
-
 }  // namespace
-
-std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (name.empty()) return failure(ENOENT);
-  // The new contents go to a temporary file beside the target, which then
-  // replaces the target in one step.
-  std::string temp = name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return failure(errno);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  int error = 0;
-  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
-  if (error == 0 && !write_all(fd, bytes.data(), bytes.size())) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), name.c_str()) != 0) error = errno;
-  if (error == 0) return std::nullopt;
-  ::unlink(temp.c_str());
-  return failure(error);
-}
-
-bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
-  return !REPLACE_FILE(name, bytes);
-}
 
 std::string FILE_ERROR_TEXT(int code) {
   struct Reason {

@@ -11,21 +11,53 @@
 
 namespace platform {
 
-// Why a file operation failed: the system's error number and its reason as a
-// Russian text (CP866), fit for a message box.
+// Why a file operation failed: the system's error number (0 when the name
+// holds something that is no regular file), its reason as a Russian text
+// (CP866) for a message box, and the same in English for command lines.
 struct FileError {
   int code = 0;
   std::string reason;
+  std::string cause;
 };
 
-// Creates or replaces the file with the bytes, in one step: they go to a
-// temporary file in the same directory, which is flushed to the disk and then
-// renamed over the name. nullopt on success. On a failure the old file under
-// the name is as it was and the temporary file is gone.
+// Files written by the program replace what is under their names by these rules:
+// - a name that holds no regular file (a directory, FIFO, device or socket) is
+//   refused with its reason and left alone;
+// - a symlink's target is replaced and the link stays (not a link in a shared
+//   sticky directory such as /tmp that belongs to another user);
+// - the old file's permission bits (and, for root, its owner) are kept; a new
+//   file gets the umask's mode;
+// - the bytes go to a temporary file in the target's directory, unnamed where
+//   the file system allows (O_TMPFILE), flushed to the disk, and only then take
+//   the name; a write that fails leaves the old file as it was, and a file size
+//   limit fails the write instead of ending the program;
+// - no temporary file outlives the write: each is removed on a failure and by
+//   the ending signals' cleanup, and where one must be named, old ones of the
+//   program's own pattern that a killed process left are swept first.
+struct FileBytes {
+  std::string name;
+  std::span<const std::uint8_t> bytes;
+};
+struct SetFailure {
+  std::size_t index;  // of the file in the set
+  FileError error;
+};
+// Replaces the files as one set: every new file is complete before the first
+// takes its name, in the order given, so a failure before that leaves every
+// old file as it was. Returns the files that failed (empty: all replaced).
+std::vector<SetFailure> replace_files(std::span<const FileBytes> files);
+
+// One file by the same rules; nullopt on success.
 std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // REPLACE_FILE that only tells whether it worked.
 bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// Removes, from dir, the temporaries of the program's pattern whose process
+// has ended (or that are older than an hour); returns how many.
+int sweep_temporaries(const std::string& dir);
+// The name (no directory) has the pattern of the program's temporary files.
+bool is_temporary_name(std::string_view name);
 
 // The Russian reason for a system error number (CP866).
 std::string FILE_ERROR_TEXT(int code);

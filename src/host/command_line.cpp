@@ -110,7 +110,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
   std::array<bool, 4> lpt_given{};
   RecordOptions record;
   bool record_given = false;
-  bool prn_given = false;
+  bool prn_given = false, osc_dir_given = false;
   auto fail = [&](const std::string& message) {
     result.error = std::string(PROGRAM) + ": " + message;
     return result;
@@ -141,6 +141,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       if (name != "--rate" && name != "--duration" && name != "--changes" && name != "--trigger" && name != "--pre")
         return fail("unknown option '" + printable(arg) + "' (see --help)");
       if (const std::string problem = record_option(arg, record, record_given); !problem.empty()) return fail(problem);
+    } else if (starts_with(arg, "--osc-dir=")) {
+      if (arg.size() == 10) return fail("--osc-dir= needs a directory (see --help)");
+      c.osc_dir = arg.substr(10);
+      osc_dir_given = true;
     } else if (arg.size() >= 7 && starts_with(arg, "--lpt") && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       const std::size_t n = static_cast<std::size_t>(arg[5] - '1');
@@ -197,6 +201,10 @@ ParseResult parse_command_line(int argc, const char* const* argv,
   }
   // The tests point detection at a fixture tree (or at an empty one) with it.
   if (const char* root = getenv("VELKORA_DEVICE_ROOT"); root && *root) c.device_root = root;
+  if (!osc_dir_given) {
+    const char* value = getenv("VELKORA_OSC_DIR");
+    if (value && *value) c.osc_dir = value;
+  }
   const char* no_color = getenv("NO_COLOR");
   c.no_color = no_color && *no_color;
   return result;
@@ -205,7 +213,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 std::string usage() {
   std::string u =
       "Usage: velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER ... --lpt4=ADAPTER]\n"
-      "               [--prn=TARGET] [--capture[=DIR]] [--ports] [--help] [--version]\n"
+      "               [--prn=TARGET] [--osc-dir=DIR] [--capture[=DIR]] [--ports]\n"
+      "               [--help] [--version]\n"
       "\n"
       "Watch and drive the parallel ports in a full-screen text display.\n"
       "\n"
@@ -220,12 +229,15 @@ std::string usage() {
       "                   printer service of that port), or a file or a character\n"
       "                   device such as /dev/usb/lp0 that is appended to (a file\n"
       "                   named like a port, lpt9 say, is written ./lpt9)\n"
+      "  --osc-dir=DIR    where the oscilloscope (F4) writes its capture files\n"
+      "                   demo-u.osc, demo-s.osc and demo.osc.txt (the time base);\n"
+      "                   default: the current directory\n"
       "  --capture[=DIR]  take one strobe-response capture on the selected port, as\n"
-      "                   the oscilloscope does, without the screen: writes demo-u.osc,\n"
-      "                   demo-s.osc and demo.osc.txt (the sample period) into DIR\n"
-      "                   (default: the current directory), prints one line and exits\n"
-      "                   0; 2 with a message if there is no port or DIR cannot be\n"
-      "                   written. osc2vcd turns the files into a waveform dump.\n"
+      "                   the oscilloscope does, without the screen: writes the three\n"
+      "                   files into DIR (default: the --osc-dir directory), prints\n"
+      "                   one line and exits 0; 2 with a message if there is no port,\n"
+      "                   the port fails or DIR cannot be written. osc2vcd turns the\n"
+      "                   files into a waveform dump.\n"
       "  --ports          list the adapter of each entry, its address and whether it\n"
       "                   can be opened (and if not, why), then exit\n"
       "  --help           show this text and exit\n"
@@ -254,6 +266,7 @@ std::string usage() {
        "  VELKORA_PRN                     printer target if --prn is not given\n"
        "  VELKORA_DEVICE_ROOT=DIR         look for /dev/parportN, their /proc and /sys\n"
        "                                  files and /proc/ioports under DIR, not /\n"
+      "  VELKORA_OSC_DIR                 capture directory if --osc-dir is not given\n"
        "  NO_COLOR                        if set and not empty, draw without any colour:\n"
        "                                  reverse video, underline and bold tell the\n"
        "                                  current item, focus and selection apart\n";

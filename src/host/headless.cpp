@@ -74,7 +74,8 @@ class StopSignals {
 
 int run_program(const Config& config, const std::function<int()>& program) {
   HeadlessHost host;
-  if (!start_or_report(config, host)) return 2;
+  // A headless run says itself whether a device it needs was replaced.
+  if (!start_or_report(config, host, false)) return 2;
   int code = 0;
   try {
     code = program();

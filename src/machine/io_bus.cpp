@@ -23,12 +23,10 @@ Adapter* route(Machine& mm, word address, int& reg) {
   return nullptr;
 }
 
-// The bus time of this access; the access itself takes one microsecond.
-std::uint64_t bus_cycle(Machine& mm) {
-  const std::uint64_t now = mm.bus_counter + mm.host->micros();
-  ++mm.bus_counter;
-  return now;
-}
+// The bus time of this access; the access itself takes one microsecond. No
+// clock is read here: real adapters ignore the time, and simulated ones must
+// see the same times on every run.
+std::uint64_t bus_cycle(Machine& mm) { return mm.bus_us++; }
 
 }  // namespace
 
@@ -61,8 +59,7 @@ word LPT_BASE_TABLE(unsigned n) {
 }
 
 std::uint64_t bus_micros() {
-  Machine& mm = m();
-  return mm.bus_counter + mm.host->micros();
+  return m().bus_us;
 }
 
 Adapter* adapter(unsigned n) {
@@ -100,6 +97,12 @@ std::string PORT_CAPTION(unsigned n) {
 
 const std::vector<std::string>& PORT_NOTICES() {
   return m().notices;
+}
+
+std::string replaced_device(unsigned n) {
+  if (n < 1 || n > 4) return {};
+  Machine& mm = m();
+  return mm.failed_device[n - 1].empty() ? std::string() : mm.failed_reason[n - 1];
 }
 
 }  // namespace platform

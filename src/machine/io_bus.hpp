@@ -21,9 +21,15 @@ void PORT_OUT(word address, byte value);
 // port entries. 0 = no such port. Other N read 0.
 word LPT_BASE_TABLE(unsigned n);
 
-// Microseconds of bus time: one per register access plus the host's clock.
-// The simulated adapters run on it; it is no measure of how long anything took.
+// Microseconds of bus time: one per register access, plus the host time that
+// passed while the program waited (IDLE, the console's waits). Between two
+// waits it moves only with the accesses, so a capture on a simulated adapter
+// is the same on every run. The simulated adapters run on it; it is no measure
+// of how long anything took.
 std::uint64_t bus_micros();
+// Bus time of one register access, in nanoseconds.
+inline constexpr std::uint64_t BUS_ACCESS_NS = 1000;
+
 class Adapter;
 // The adapter behind table entry n (1 … 4), or nullptr.
 Adapter* adapter(unsigned n);
@@ -45,5 +51,8 @@ std::string adapter_name(unsigned n);
 std::string PORT_CAPTION(unsigned n);
 // Detected devices that could not be opened (one line each: why, what to do).
 const std::vector<std::string>& PORT_NOTICES();
+// Why entry n's detected device could not be opened, naming the device ("" when
+// entry n has the adapter it was meant to have); the entry then has its default.
+std::string replaced_device(unsigned n);
 
 }  // namespace platform

@@ -35,9 +35,18 @@ std::uint32_t tick_of(std::uint64_t us) {
   return static_cast<std::uint32_t>(static_cast<wide>(us) * 1193182U / per_tick);
 }
 
+void sync_bus(Machine& mm) {
+  const std::uint64_t now = mm.host->micros();
+  if (now > mm.bus_host_us) {
+    mm.bus_us += now - mm.bus_host_us;
+    mm.bus_host_us = now;
+  }
+}
+
 void wait_next_tick(std::uint64_t at_least) {
   Machine& mm = m();
   mm.host->wait(TICK_MICROS(std::max(std::uint64_t{tick_of(mm.host->micros())} + 1, at_least)));
+  sync_bus(mm);
 }
 
 std::uint64_t TICK_MICROS(std::uint64_t n) {
@@ -65,6 +74,10 @@ unsigned port_option() {
   return m().config.port;
 }
 
+const std::string& capture_directory() {
+  return m().config.osc_dir;
+}
+
 std::size_t MAXAVAIL() {
   return m().maxavail;
 }
@@ -80,7 +93,10 @@ void IDLE() {
   Machine& mm = m();
   const std::uint64_t until = mm.mouse_buttons == 0 ? std::exchange(mm.idle_until, 0) : 0;
   mm.idle_until = 0;
-  if (mm.keys.empty() && !mm.pointer_dirty) wait_next_tick(until);
+  if (mm.keys.empty() && !mm.pointer_dirty)
+    wait_next_tick(until);
+  else
+    sync_bus(mm);
   mm.pointer_dirty = false;
 }
 
@@ -90,10 +106,11 @@ void idle_until(std::uint32_t tick) {
 
 // ---- the machine's life ---------------------------------------------------------
 
-bool start_or_report(const Config& config, Host& host) {
+bool start_or_report(const Config& config, Host& host, bool notices) {
   try {
     start(config, host);
-    for (const std::string& notice : PORT_NOTICES()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
+    if (notices)
+      for (const std::string& notice : PORT_NOTICES()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
     return true;
   } catch (const ConfigError& e) {
     if (running()) stop();
@@ -113,6 +130,7 @@ void start(const Config& config, Host& host) {
     if (!opened.notice.empty()) {
       machine->notices.push_back(opened.notice);
       machine->failed_device[i] = wanted[i].adapter.path;
+      machine->failed_reason[i] = opened.reason;
     }
     machine->adapters[i] = std::move(opened.adapter);
     machine->ports[i] = opened.port;
@@ -120,6 +138,7 @@ void start(const Config& config, Host& host) {
   }
   machine->buffer1.clear();
   machine->buffer2.clear();
+  machine->bus_host_us = machine->bus_us = host.micros();
   M = std::move(machine);
   console::reset();
 }

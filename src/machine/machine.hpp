@@ -35,6 +35,8 @@ std::uint64_t TICK_MICROS(std::uint64_t n);
 // Program arguments left after the host options were removed.
 int PARAMCOUNT();
 std::string PARAMSTR(int i);  // 1-based; "" outside the range
+// Where the oscilloscope writes its capture files (--osc-dir); "" = the current directory.
+const std::string& capture_directory();
 // The port that --port=N names (1 … 4), 0 when it was not given.
 unsigned port_option();
 
@@ -89,8 +91,9 @@ class Host {
 void start(const Config& config, Host& host);
 // start() for a program's entry: when an adapter cannot be opened, the reason
 // goes to standard error as one line and the result is false; a detected
-// device that was replaced by the default is named there too (PORT_NOTICES).
-bool start_or_report(const Config& config, Host& host);
+// device that was replaced by the default is named there too (PORT_NOTICES)
+// unless the program says itself what it makes of that (notices false).
+bool start_or_report(const Config& config, Host& host, bool notices = true);
 // Ends the machine; nothing above may be called afterwards.
 void stop();
 bool running();

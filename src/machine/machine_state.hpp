@@ -28,6 +28,7 @@ struct Machine {
   std::array<word, 4> table{};
   Ports ports;
   std::array<std::string, 4> failed_device;  // a detected device that could not be opened
+  std::array<std::string, 4> failed_reason;  // why it could not be opened
   std::vector<std::string> notices;
   VideoBuffer buffer1, buffer2;
   byte equipment = 0x20;
@@ -40,7 +41,11 @@ struct Machine {
   unsigned mouse_buttons = 0;
   std::uint64_t idle_until = 0;  // tick that the next IDLE may sleep to (0: the next tick)
   bool pointer_dirty = false;
-  std::uint64_t bus_counter = 0;
+  // Bus time: one microsecond per register access, and the host's time that
+  // passed, added only where the program waits (IDLE and the console's waits),
+  // so that a stretch of work between two waits is the same on every run.
+  std::uint64_t bus_us = 0;
+  std::uint64_t bus_host_us = 0;  // host time already added to bus_us
   std::size_t maxavail = DEFAULT_MAXAVAIL;
   // The printer device.
   bool prn_open = false;
@@ -62,6 +67,8 @@ extern std::unique_ptr<Machine> M;
 std::uint32_t tick_of(std::uint64_t us);
 // Blocks until the next tick of TIMER, or until tick at_least if that is later.
 void wait_next_tick(std::uint64_t at_least = 0);
+// The host time that passed since the last wait moves the bus on.
+void sync_bus(Machine& mm);
 // The adapter whose registers start at base, or nullptr.
 Adapter* adapter_at(word base);
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,46 +40,102 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
   }
 }
 
+// The table entry whose port sits at adr; 0 if none.
+unsigned entry_at(std::uint16_t adr) {
+  for (unsigned n = 1; n <= 4; ++n)
+    if (platform::PORT_PRESENT(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
+  return 0;
+}
+
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
 CAPTURE_INFO capture_info(const CAPTURE& c) {
-  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::ISO8601_UTC(c.WHEN), c.NS};
-  for (unsigned n = 1; n <= 4; ++n) {
-    if (!platform::PORT_PRESENT(n) || platform::LPT_BASE_TABLE(n) != c.ADR) continue;
+  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::ISO8601_UTC(c.WHEN), c.NS, capture_id(c),
+                    c.SIMULATED ? CAPTURE_CLOCK::SIMULATED : CAPTURE_CLOCK::HOST, c.STAMPS, c.FAULT};
+  if (const unsigned n = entry_at(c.ADR)) {
     info.port = "LPT" + std::to_string(n);
     if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
-    break;
   }
   return info;
+}
+
+std::string port_name(unsigned n, std::uint16_t adr) {
+  if (n == 0) return hex::LONGINTTOHEX(adr) + "h";
+  const platform::Adapter* a = platform::adapter(n);
+  return "LPT" + std::to_string(n) + " (" + (a ? a->name() : std::string("?")) + ")";
 }
 
 }  // namespace
 
 void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
+  const unsigned n = entry_at(adr);
+  const platform::Adapter* a = n ? platform::adapter(n) : nullptr;
+  c.ADR = adr;
+  c.WHEN = platform::UTC_MILLIS();
+  c.SIMULATED = !(a && a->real());
+  c.FAULT.clear();
+  c.TAKEN = false;
+  if (n && platform::PORT_FAILED(n)) {
+    c.FAULT = port_name(n, adr) + " does not answer: no capture was taken";
+    return;
+  }
   BB = lpt::GET_LPT_UPR(adr);
   lpt::SETBIT(BB, 0, true);
   const std::uint64_t started = platform::host_nanos();
   take(adr, c, 1, OSC_RISE);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 1; sample OSC_RISE is taken again
+  const std::uint64_t rise = platform::host_nanos();
   lpt::SETBIT(BB, 0, false);
   take(adr, c, OSC_RISE, OSC_FALL);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 0; sample OSC_FALL is taken again
+  const std::uint64_t fall = platform::host_nanos();
   take(adr, c, OSC_FALL, OSC_SAMPLES);
-  c.NS = platform::host_nanos() - started;
-  c.ADR = adr;
-  c.WHEN = platform::UTC_MILLIS();
+  const std::uint64_t ended = platform::host_nanos();
+  c.TAKEN = true;
+  if (c.SIMULATED) {
+    constexpr std::uint64_t SAMPLE_NS = 2 * platform::BUS_ACCESS_NS;
+    c.NS = OSC_SAMPLES * SAMPLE_NS;
+    c.STAMPS = {0, (OSC_RISE - 1) * SAMPLE_NS, (OSC_FALL - 1) * SAMPLE_NS, c.NS};
+  } else {
+    c.NS = ended - started;
+    c.STAMPS = {0, rise - started, fall - started, c.NS};
+  }
+  if (n && platform::PORT_FAILED(n)) c.FAULT = port_name(n, adr) + " stopped answering during the capture";
+}
+
+std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
+                                                                    bool english) {
+  std::vector<std::pair<std::string, std::string>> groups;  // files, reason
+  for (const OSC_FILE_ERROR& f : failed) {
+    const std::string name = f.path.substr(f.path.rfind('/') + 1);
+    const std::string& reason = english ? f.error.cause : f.error.reason;
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.second == reason; });
+    if (g == groups.end())
+      groups.emplace_back(name, reason);
+    else
+      g->first += ", " + name;
+  }
+  return groups;
+}
+
+std::string capture_place(const std::string& dir) {
+  if (!dir.empty()) return dir;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  return ec ? std::string(".") : cwd;
 }
 
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c) {
-  std::vector<OSC_FILE_ERROR> failed;
-  const auto write = [&](const char* name, std::span<const std::uint8_t> bytes) {
-    const std::string path = dir.empty() ? std::string(name) : dir + "/" + name;
-    if (auto error = platform::REPLACE_FILE(path, bytes)) failed.push_back({path, std::move(*error)});
-  };
-  write(OSC_FILE_U, c.U);
-  write(OSC_FILE_S, c.S);
+  const auto path = [&](const char* name) { return dir.empty() ? std::string(name) : dir + "/" + name; };
   const std::string info = capture_info_text(capture_info(c));
-  write(OSC_FILE_INFO, {reinterpret_cast<const std::uint8_t*>(info.data()), info.size()});
+  const std::array<platform::FileBytes, 3> files{{
+      {path(OSC_FILE_U), c.U},
+      {path(OSC_FILE_S), c.S},
+      {path(OSC_FILE_INFO), {reinterpret_cast<const std::uint8_t*>(info.data()), info.size()}},
+  }};
+  std::vector<OSC_FILE_ERROR> failed;
+  for (platform::SetFailure& f : platform::replace_files(files))
+    failed.push_back({files[f.index].name, std::move(f.error)});
   return failed;
 }
 
@@ -153,31 +211,49 @@ class TOSCIL {
   byte MASHTAB = 1;
 };
 
-// The error box's text: a title line, then the files that failed for the same
-// reason on one line each ("demo-u.osc, demo-s.osc: reason"). The box has three
-// lines, so from the third reason on they share its last line.
-std::string failure_text(const std::vector<OSC_FILE_ERROR>& failed) {
-  std::vector<std::pair<std::string, std::string>> groups;  // reason, files
-  for (const OSC_FILE_ERROR& f : failed) {
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == f.error.reason; });
-    if (g == groups.end())
-      groups.emplace_back(f.error.reason, f.path);
-    else
-      g->second += ", " + f.path;
-  }
-  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
-  text += "Ошибка записи осцилограммы"_cp;
-  for (std::size_t i = 0; i < groups.size(); ++i)
-    text += (i < 2 ? "|" : "; ") + groups[i].second + ": " + groups[i].first;
+// A path as the screen can show it (CP866), at most `room` characters: a longer
+// one keeps its end.
+std::string shown_path(const std::string& path, std::size_t room) {
+  std::string text = cp866::from_utf8(path);
+  if (text.size() > room) text = "..." + text.substr(text.size() - (room - 3));
   return text;
 }
 
-// One capture and its files; a file that cannot be written is reported and
-// the capture is shown all the same.
+// The error box's text: a title line naming the directory, then the files
+// that failed for the same reason on one line each ("demo-u.osc, demo-s.osc:
+// reason"). The box has three lines, so from the third reason on they share
+// its last line.
+std::string failure_text(const std::string& dir, const std::vector<OSC_FILE_ERROR>& failed) {
+  const auto groups = failures_by_reason(failed, false);
+  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
+  text += "Ошибка записи осцилограммы в "_cp;
+  text += shown_path(capture_place(dir), 44);
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    text += (i < 2 ? "|" : "; ") + groups[i].first + ": " + groups[i].second;
+  return text;
+}
+
+// The box about a port that failed: before the capture (nothing was taken) or
+// during it (the files say so, and osc2vcd refuses them).
+std::string fault_text(const CAPTURE& c) {
+  std::string text;
+  text += "LPT"_cp;
+  text += windos::LST(lpt::PORT_NOMER);
+  text += ": устройство недоступно|"_cp;
+  text += c.TAKEN ? "Осцилограмма снята с ошибкой: порт отказал|во время записи; в файлах это отмечено"_cp
+                  : "Осцилограмма не снята, файлы не изменены"_cp;
+  return text;
+}
+
+// One capture and its files; a port that failed or a file that cannot be
+// written is reported, and the capture is shown all the same.
 void TOSCIL::SAVE() {
   SAVE_OSC(lpt::PORT_ADRES, C);
-  const auto failed = WRITE_OSC_FILES({}, C);
-  if (!failed.empty()) messages::MESSAGEDLG(failure_text(failed), messages::MTERROR);
+  if (!C.FAULT.empty()) messages::MESSAGEDLG(fault_text(C), messages::MTERROR);
+  if (!C.TAKEN) return;
+  const std::string& dir = platform::capture_directory();
+  const auto failed = WRITE_OSC_FILES(dir, C);
+  if (!failed.empty()) messages::MESSAGEDLG(failure_text(dir, failed), messages::MTERROR);
 }
 
 void TOSCIL::SETMARKER(std::int32_t X) {

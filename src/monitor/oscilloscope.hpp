@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/capture.hpp"
@@ -16,14 +17,23 @@ namespace monitor {
 // One capture on the port at adr: STROBE (control bit 0, through BB) is raised
 // before the sample OSC_RISE is taken and dropped before OSC_FALL; the control
 // register is left with STROBE at 0 and its other bits as they were. Each
-// sample is a status read and then a control read, back to back.
+// sample is a status read and then a control read, back to back. The port is
+// checked before and after, as the main window checks it.
 void SAVE_OSC(std::uint16_t adr, CAPTURE& c);
 
-// Writes "demo-u.osc" (the U bytes) and then "demo-s.osc" (the S bytes), 700
-// raw bytes each, and then "demo.osc.txt", into dir (empty: the current
-// directory). Each file replaces its old one in one step, so a failure leaves
-// the old file as it was; a failed file does not keep the next from being
-// written. Returns the files that could not be written.
+// Writes "demo-u.osc" (the U bytes) and "demo-s.osc" (the S bytes), 700 raw
+// bytes each, and "demo.osc.txt", into dir (empty: the current directory), as
+// one set (platform::replace_files): all three are complete before the first
+// takes its name, so a failure leaves the old set as it was. Returns the files
+// that could not be written.
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c);
+
+// The failed files by reason: "demo-u.osc, demo-s.osc" and the reason (the
+// Russian one, or the English cause), in the order they first fail.
+std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
+                                                                    bool english);
+
+// A directory as messages name it: "" is the current one, as an absolute path.
+std::string capture_place(const std::string& dir);
 
 }  // namespace monitor

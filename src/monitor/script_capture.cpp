@@ -1,45 +1,65 @@
 // One strobe-response capture from a script.
 #include "monitor/script_capture.hpp"
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "capture/capture_dump.hpp"
 #include "monitor/oscilloscope.hpp"
 #include "monitor/velkora.hpp"
+#include "common/config.hpp"
 #include "machine/machine.hpp"
 #include "port/lpt.hpp"
 
 namespace monitor {
 
-SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir) {
+namespace {
+
+// "demo-u.osc, demo-s.osc: cause; demo.osc.txt: cause": the failed files by cause.
+std::string failures_by_cause(const std::vector<OSC_FILE_ERROR>& failed) {
+  std::string text;
+  for (const auto& [files, cause] : failures_by_reason(failed, true))
+    text += (text.empty() ? "" : "; ") + files + ": " + cause;
+  return text;
+}
+
+}  // namespace
+
+SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir_given) {
   const auto fail = [](const std::string& text) { return SCRIPT_RESULT{2, "velkora: " + text}; };
+  const std::string dir = dir_given.empty() ? platform::capture_directory() : dir_given;
+  const std::string shown = platform::printable(dir);
   if (!dir.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec))
-      return fail("cannot write the capture into " + dir + ": " +
+      return fail("cannot write the capture into " + shown + ": " +
                   (std::filesystem::exists(dir, ec) ? "not a directory" : "no such directory"));
   }
   lpt::PORT_NOMER = watched_port();
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
   if (!platform::PORT_PRESENT(lpt::PORT_NOMER)) return fail(port + " has no port");
+  // A device that was meant to be there is never stood in for by a simulated one.
+  if (const std::string why = platform::replaced_device(lpt::PORT_NOMER); !why.empty())
+    return fail(port + ": " + why + "; no capture was taken");
 
   CAPTURE c;
   SAVE_OSC(lpt::PORT_ADRES, c);
+  if (!c.TAKEN) return fail(c.FAULT);
   const auto failed = WRITE_OSC_FILES(dir, c);
-  if (!failed.empty()) {
-    std::string text = "cannot write the capture:";
-    for (const OSC_FILE_ERROR& f : failed)
-      text += (&f == &failed.front() ? " " : "; ") + f.path + ": " + std::strerror(f.error.code);
-    return fail(text);
-  }
+  if (!failed.empty())
+    return fail("cannot write the capture into " + (dir.empty() ? std::string("the current directory") : shown) +
+                ": " + failures_by_cause(failed));
+  if (!c.FAULT.empty())
+    return fail(c.FAULT + "; the files record the fault, and osc2vcd converts them only with --force");
   std::string files;
   for (const char* name : {OSC_FILE_U, OSC_FILE_S, OSC_FILE_INFO})
-    files += " " + (dir.empty() ? std::string(name) : dir + "/" + name);
-  return {0, port + ":" + files + ", " + std::to_string(OSC_SAMPLES) + " samples at " +
-                 ns_per_sample_text(c.NS) + " ns per sample"};
+    files += " " + (dir.empty() ? std::string(name) : shown + "/" + name);
+  return {0, port + ":" + files + ", " + std::to_string(OSC_SAMPLES) + " samples at " + ns_per_sample_text(c.NS) +
+                 " ns per sample (" + (c.SIMULATED ? "simulated bus time" : "host clock") + ")"};
 }
 
 }  // namespace monitor

@@ -1,6 +1,9 @@
 // The capture as a value change dump and as CSV, read back by readers of the
 // tests' own; the period file; and the osc2vcd program's files and errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -18,6 +21,7 @@
 #include "monitor/oscilloscope.hpp"
 #include "capture/vcd_reader.hpp"
 #include "common/files.hpp"
+#include "common/cp866.hpp"
 #include "port/lpt.hpp"
 #include "support/run_program.hpp"
 #include "support/session.hpp"
@@ -68,17 +72,29 @@ monitor::CAPTURE random_capture(unsigned seed) {
   return c;
 }
 
+// A period file's contents with a host-clock duration and nothing else.
+monitor::CAPTURE_INFO info_of(std::string port, std::string adapter, std::string captured, std::uint64_t ns) {
+  monitor::CAPTURE_INFO info;
+  info.port = std::move(port);
+  info.adapter = std::move(adapter);
+  info.captured = std::move(captured);
+  info.duration_ns = ns;
+  return info;
+}
+
 std::string hex2(std::uint8_t v) {
   static const char* d = "0123456789ABCDEF";
   return {d[v >> 4], d[v & 15]};
 }
 
-// Every sample of the dump read back: all nine lines, and both registers
-// unless the dump is of the wires only (then it declares nothing else).
+// Every sample of the dump read back: all nine lines, each register bit as a
+// wire of its scope unless the dump is of the lines only, and the registers as
+// vectors with LINES_AND_REGISTERS.
 void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const monitor::SAMPLE_PERIOD& p,
-                       monitor::DUMP_VARS vars = monitor::DUMP_VARS::LINES_AND_REGISTERS) {
+                       monitor::DUMP_VARS vars = monitor::DUMP_VARS::LINES_AND_BITS) {
   const bool registers = vars == monitor::DUMP_VARS::LINES_AND_REGISTERS;
-  ASSERT_EQ(d.vars.size(), registers ? 11u : 9u);
+  const bool bits = vars != monitor::DUMP_VARS::LINES_ONLY;
+  ASSERT_EQ(d.vars.size(), 9u + (bits ? 16u : 0u) + (registers ? 2u : 0u));
   for (const Expected& l : LINES) {
     EXPECT_EQ(d.var(l.name).width, 1) << l.name;
     EXPECT_EQ(d.var(l.name).type, "wire") << l.name;
@@ -87,11 +103,19 @@ void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const
     EXPECT_EQ(d.var("status").width, 8);
     EXPECT_EQ(d.var("control").width, 8);
   }
+  if (bits) {
+    std::vector<std::string> scopes(d.scopes.begin() + 1, d.scopes.end());
+    EXPECT_EQ(scopes, (std::vector<std::string>{"module status", "module control"}));
+  }
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const std::uint64_t t = p.time_of(k);
     if (registers) {
       ASSERT_EQ(d.value_at("status", t), c.S[k]) << "sample " << k + 1;
       ASSERT_EQ(d.value_at("control", t), c.U[k]) << "sample " << k + 1;
+    }
+    for (int b = 0; bits && b < 8; ++b) {
+      ASSERT_EQ(d.value_at("S" + std::to_string(b), t), (c.S[k] >> b) & 1u) << "S" << b << " at sample " << k + 1;
+      ASSERT_EQ(d.value_at("C" + std::to_string(b), t), (c.U[k] >> b) & 1u) << "C" << b << " at sample " << k + 1;
     }
     for (const Expected& l : LINES)
       ASSERT_EQ(d.value_at(l.name, t), static_cast<std::uint64_t>(level(l, c.S[k], c.U[k])))
@@ -116,11 +140,14 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       {2, {1406000, 700}},  // a measured capture: 2008.571… ns per sample
       {3, {1, 1}},          // the shortest period the time unit can show
       {4, {1500, 1000}},    // 1.5 ns: the time stamps alternate steps of 1 and 2
+      // A host capture in three stretches: a pause of the host during the strobe.
+      {5, {3'000'000, 700, {0, 99'000, 2'099'000, 3'000'000}}},
+      {6, {700, 700, {0, 99, 199, 700}}},  // the shortest stretches: 1 ns a sample
   };
   using monitor::DUMP_VARS;
   for (const auto& c : cases) {
-    for (const DUMP_VARS vars : {DUMP_VARS::LINES_AND_REGISTERS, DUMP_VARS::LINES_ONLY}) {
-      SCOPED_TRACE(testing::Message() << "seed " << c.seed << (vars == DUMP_VARS::LINES_ONLY ? ", wires only" : ""));
+    for (const DUMP_VARS vars : {DUMP_VARS::LINES_AND_BITS, DUMP_VARS::LINES_AND_REGISTERS, DUMP_VARS::LINES_ONLY}) {
+      SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", vars " << static_cast<int>(vars));
       const monitor::CAPTURE cap = random_capture(c.seed);
       const std::string text =
           monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period, vars);
@@ -129,7 +156,7 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       EXPECT_EQ(d.sections.at("timescale"), "1 ns");
       EXPECT_EQ(d.sections.at("date"), "2026-12-24T05:00:00Z");
       EXPECT_EQ(d.sections.at("version"), "osc2vcd 1.0");
-      ASSERT_EQ(d.scopes.size(), 1u);
+      ASSERT_EQ(d.scopes.size(), vars == DUMP_VARS::LINES_ONLY ? 1u : 3u);
       EXPECT_EQ(d.scopes[0], "module LPT1");
       if (vars == DUMP_VARS::LINES_AND_REGISTERS) {
         EXPECT_EQ(d.var("status").range, "[7:0]");
@@ -164,7 +191,7 @@ TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTh
       monitor::vcd_text(steady, {"soon $end #5 1a", "x\ny", "LPT 1 $end"}, {1000, 1});
   const vcd_test::Dump d = vcd_test::read(text);
   EXPECT_EQ(d.times, (std::vector<std::uint64_t>{0, 700000}));
-  EXPECT_EQ(d.changes_at.front(), 11u);
+  EXPECT_EQ(d.changes_at.front(), 25u);  // nine lines and sixteen register bits
   EXPECT_EQ(d.sections.at("date"), "soon ?end #5 1a");
   EXPECT_EQ(d.scopes.at(0), "module LPT_1__end");
   // The idle printer port: strobe not asserted, printer selected, not busy.
@@ -180,6 +207,10 @@ TEST(CaptureDump, RefusesAPeriodBelowTheTimeUnit) {
   EXPECT_THROW(monitor::csv_text(c, {1, 0}), std::invalid_argument);
   EXPECT_THROW(monitor::vcd_text(c, {}, {699, 700}), std::invalid_argument);
   EXPECT_NO_THROW(monitor::vcd_text(c, {}, {700, 700}));
+  // Stamped stretches shorter than 1 ns a sample, or not from 0.
+  EXPECT_THROW(monitor::vcd_text(c, {}, {700, 700, {0, 98, 199, 700}}), std::invalid_argument);
+  EXPECT_THROW(monitor::vcd_text(c, {}, {700, 700, {1, 100, 200, 701}}), std::invalid_argument);
+  EXPECT_THROW(monitor::csv_text(c, {700, 700, {0, 99, 199, 699}}), std::invalid_argument);
 }
 
 std::vector<std::vector<std::string>> read_csv(const std::string& text) {
@@ -227,23 +258,52 @@ TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
 }
 
 TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
-  const monitor::CAPTURE_INFO info{"LPT2", "sim-loopback", "2026-12-24T05:06:07Z", 1406000};
+  monitor::CAPTURE_INFO info = info_of("LPT2", "ppdev:/dev/parport1", "2026-12-24T05:06:07Z", 1406000);
+  info.id = "0123456789abcdef";
+  info.stamps = {0, 99000, 1300000, 1406000};
+  info.fault = "LPT2 (ppdev:/dev/parport1) stopped answering during the capture";
   const std::string text = monitor::capture_info_text(info);
   EXPECT_EQ(text,
-            "port=LPT2\nadapter=sim-loopback\ncaptured=2026-12-24T05:06:07Z\nduration_ns=1406000\n"
-            "ns_per_sample=2008.571\n");
+            "port=LPT2\nadapter=ppdev:/dev/parport1\ncaptured=2026-12-24T05:06:07Z\ncapture_id=0123456789abcdef\n"
+            "clock=host\nduration_ns=1406000\nns_per_sample=2008.571\nstamps_ns=0,99000,1300000,1406000\n"
+            "fault=LPT2 (ppdev:/dev/parport1) stopped answering during the capture\n");
   const auto back = monitor::parse_capture_info(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->info.port, "LPT2");
-  EXPECT_EQ(back->info.adapter, "sim-loopback");
+  EXPECT_EQ(back->info.adapter, "ppdev:/dev/parport1");
   EXPECT_EQ(back->info.captured, "2026-12-24T05:06:07Z");
+  EXPECT_EQ(back->info.id, info.id);
+  EXPECT_EQ(back->info.fault, info.fault);
+  EXPECT_EQ(back->info.clock, monitor::CAPTURE_CLOCK::HOST);
+  // The samples are placed by the stretches: 1000 ns apart up to sample 100,
+  // then 12 010 ns (the host paused there), then 211.6 ns.
+  EXPECT_EQ(back->period.time_of(1), 1000u);
+  EXPECT_EQ(back->period.time_of(99), 99000u);
+  EXPECT_EQ(back->period.time_of(100), 111010u);
+  EXPECT_EQ(back->period.time_of(199), 1300000u);
   EXPECT_EQ(back->period.time_of(700), 1406000u);
+  // Stamps that do not end at the duration, or do not increase, are not used.
+  for (const char* bad : {"stamps_ns=0,99000,1300000,1406001\n", "stamps_ns=0,99000,98000,1406000\n",
+                          "stamps_ns=0,99000,1300000\n", "stamps_ns=0,x,1300000,1406000\n"}) {
+    const auto p = monitor::parse_capture_info("duration_ns=1406000\n" + std::string(bad));
+    ASSERT_TRUE(p) << bad;
+    EXPECT_FALSE(p->period.stamped()) << bad;
+    EXPECT_EQ(p->period.time_of(100), 200857u) << bad;
+  }
+  // A simulated capture says so, and has no stamps.
+  monitor::CAPTURE_INFO sim = info_of("LPT1", "sim-printer", "", 1400000);
+  sim.clock = monitor::CAPTURE_CLOCK::SIMULATED;
+  sim.stamps = {0, 198000, 398000, 1400000};
+  const std::string sim_text = monitor::capture_info_text(sim);
+  EXPECT_NE(sim_text.find("\nclock=simulated\nduration_ns=1400000\nns_per_sample=2000.000\n"), std::string::npos);
+  EXPECT_EQ(sim_text.find("stamps_ns"), std::string::npos);
+  EXPECT_EQ(monitor::parse_capture_info(sim_text)->info.clock, monitor::CAPTURE_CLOCK::SIMULATED);
   // Rounding of the per-sample figure, and a value that would break the lines.
-  EXPECT_NE(monitor::capture_info_text({"", "", "", 699999}).find("ns_per_sample=999.999\n"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text({"", "", "", 700000 - 1}).find("ns_per_sample=999.999"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text({"", "", "", 1399}).find("ns_per_sample=1.999\n"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text({"", "", "", 700}).find("ns_per_sample=1.000\n"), std::string::npos);
-  const auto odd = monitor::parse_capture_info(monitor::capture_info_text({"LPT1", "sim-printer:/a\nport=x", "", 700}));
+  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 699999)).find("ns_per_sample=999.999\n"), std::string::npos);
+  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 700000 - 1)).find("ns_per_sample=999.999"), std::string::npos);
+  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 1399)).find("ns_per_sample=1.999\n"), std::string::npos);
+  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 700)).find("ns_per_sample=1.000\n"), std::string::npos);
+  const auto odd = monitor::parse_capture_info(monitor::capture_info_text(info_of("LPT1", "sim-printer:/a\nport=x", "", 700)));
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->info.port, "LPT1");
 }
@@ -307,13 +367,14 @@ std::string text_of(const std::string& path) {
 }
 
 // A session whose host clock moves only while a register is accessed, by
-// `cost` ns per access, the way a real port takes time; the bus time moves by
-// 1 µs per access as always.
+// `cost` ns per access (and once by `pause` ns more at access `pause_at`, as
+// when the host schedules something else), the way a real port takes time;
+// the bus time moves by 1 µs per access as always. `real`: the port says it
+// is a real one.
 class SlowPort : public testing_support::Session {
  public:
-  // Every access to the port of table entry n advances the host clock.
-  SlowPort(unsigned n, std::uint64_t cost) {
-    auto timed = std::make_unique<Timed>(*this, cost);
+  SlowPort(unsigned n, std::uint64_t cost, bool real, std::uint64_t pause_at = 0, std::uint64_t pause = 0) {
+    auto timed = std::make_unique<Timed>(*this, cost, real, pause_at, pause);
     Timed* t = timed.get();
     t->inner = platform::swap_adapter(n, std::move(timed));
   }
@@ -322,53 +383,68 @@ class SlowPort : public testing_support::Session {
  private:
   class Timed : public platform::Adapter {
    public:
-    Timed(SlowPort& host, std::uint64_t cost) : host_(host), cost_(cost) {}
+    Timed(SlowPort& host, std::uint64_t cost, bool real, std::uint64_t pause_at, std::uint64_t pause)
+        : host_(host), cost_(cost), real_(real), pause_at_(pause_at), pause_(pause) {}
     std::uint8_t read(int reg, std::uint64_t now) override {
-      host_.host_ns_ += cost_;
+      tick();
       return inner->read(reg, now);
     }
     void write(int reg, std::uint8_t value, std::uint64_t now) override {
-      host_.host_ns_ += cost_;
+      tick();
       inner->write(reg, value, now);
     }
     std::string name() const override { return inner->name(); }
+    bool real() const override { return real_; }
     std::unique_ptr<platform::Adapter> inner;
 
    private:
+    void tick() {
+      host_.host_ns_ += cost_;
+      if (++accesses_ == pause_at_) host_.host_ns_ += pause_;
+    }
     SlowPort& host_;
     std::uint64_t cost_;
+    bool real_;
+    std::uint64_t pause_at_, pause_, accesses_ = 0;
   };
   std::uint64_t host_ns_ = 5'000'000'000;
 };
 
-TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsHostTime) {
+TEST(CapturePeriodFile, SimulatedPortsRecordBusTimeAndRealOnesTheHostClockInThreeStretches) {
   struct Case {
-    unsigned port;
-    std::uint64_t cost;  // host ns per register access
-    std::uint64_t ns;
-    const char* per_sample;
+    const char* what;
+    bool real;
+    std::uint64_t pause_at, pause;
+    const char* lines;  // of the period file, from clock= on
   };
-  // The capture spans 1 406 accesses: 702 samples of two reads (samples 100
-  // and 200 are taken twice) and the two writes of STROBE; the read of the
-  // control register before sample 1 is outside it. None of the bus time.
-  for (const Case& t : {Case{1, 3000, 4218000, "6025.714"}, Case{2, 1, 1406, "2.009"}}) {
-    SCOPED_TRACE(testing::Message() << "LPT" << t.port << ", " << t.cost << " ns per access");
-    SlowPort s(t.port, t.cost);
+  // 3000 ns per access. Access 1 reads the control register before sample 1;
+  // the rise stamp follows 200 reads (samples 1 … 100) and the STROBE write,
+  // the fall stamp 202 reads and a write more, the end 1 002 reads more.
+  const Case cases[] = {
+      {"simulated", false, 0, 0, "clock=simulated\nduration_ns=1400000\nns_per_sample=2000.000\n"},
+      {"real", true, 0, 0,
+       "clock=host\nduration_ns=4218000\nns_per_sample=6025.714\nstamps_ns=0,603000,1212000,4218000\n"},
+      {"real, the host pauses 1 ms during the strobe", true, 300, 1000000,
+       "clock=host\nduration_ns=5218000\nns_per_sample=7454.286\nstamps_ns=0,603000,2212000,5218000\n"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    SlowPort s(1, 3000, t.real, t.pause_at, t.pause);
     monitor::CAPTURE c;
     s.run([&] {
-      monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(static_cast<std::uint8_t>(t.port)), c);
+      monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
       EXPECT_TRUE(monitor::WRITE_OSC_FILES("", c).empty());
     });
-    EXPECT_EQ(c.NS, t.ns);
-    const auto info = monitor::parse_capture_info(text_of("demo.osc.txt"));
-    ASSERT_TRUE(info) << text_of("demo.osc.txt");
-    EXPECT_NE(text_of("demo.osc.txt").find("\nduration_ns=" + std::to_string(t.ns) + "\nns_per_sample=" +
-                                           t.per_sample + "\n"),
-              std::string::npos)
-        << text_of("demo.osc.txt");
-    EXPECT_EQ(info->info.port, "LPT" + std::to_string(t.port));
-    EXPECT_EQ(info->info.adapter, t.port == 1 ? "sim-printer" : "sim-loopback");
-    EXPECT_EQ(info->info.duration_ns, t.ns);
+    const std::string text = text_of("demo.osc.txt");
+    const std::size_t at = text.find("clock=");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at), t.lines);
+    const auto info = monitor::parse_capture_info(text);
+    ASSERT_TRUE(info) << text;
+    EXPECT_EQ(info->info.port, "LPT1");
+    EXPECT_EQ(info->info.adapter, "sim-printer");
+    EXPECT_EQ(info->info.id, monitor::capture_id(c));
+    EXPECT_EQ(info->info.fault, "");
     std::string shape = info->info.captured;  // every digit as 9
     for (char& ch : shape)
       if (ch >= '0' && ch <= '9') ch = '9';
@@ -376,22 +452,44 @@ TEST(CapturePeriodFile, WrittenWithTheCaptureFromItsHostTime) {
   }
 }
 
-TEST(CapturePeriodFile, AFailureIsReportedLikeTheCapturesAndLosesNothing) {
-  testing_support::Session s;
-  std::filesystem::create_directory("demo.osc.txt");  // the name is taken
-  monitor::CAPTURE c;
-  std::vector<monitor::OSC_FILE_ERROR> failed;
-  s.run([&] {
-    monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
-    failed = monitor::WRITE_OSC_FILES("", c);
-  });
-  ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[0].path, "demo.osc.txt");
-  EXPECT_EQ(failed[0].error.code, EISDIR);
-  EXPECT_TRUE(std::filesystem::is_directory("demo.osc.txt"));
-  EXPECT_EQ(platform::READ_FILE("demo-u.osc", 1000), Series(c.U.begin(), c.U.end()));
-  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), Series(c.S.begin(), c.S.end()));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // no temporary left
+// The three files are one set: when any of them cannot be replaced, none is,
+// and nothing is left beside them.
+TEST(CaptureSet, OneFileThatCannotBeReplacedKeepsTheWholeOldSet) {
+  for (const char* blocked : {monitor::OSC_FILE_U, monitor::OSC_FILE_S, monitor::OSC_FILE_INFO}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << blocked << (fifo ? " is a FIFO" : " is a directory"));
+      testing_support::Session s;
+      monitor::CAPTURE old, c;
+      s.run([&] {
+        monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(2), old);  // the loopback plug
+        ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
+        std::filesystem::remove(blocked);
+        if (fifo)
+          ASSERT_EQ(::mkfifo(blocked, 0644), 0);
+        else
+          std::filesystem::create_directory(blocked);
+        monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
+        const auto failed = monitor::WRITE_OSC_FILES("", c);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].path, blocked);
+        EXPECT_EQ(cp866::to_utf8(failed[0].error.reason),
+                  fifo ? "под этим именем канал (FIFO), а не файл" : "под этим именем есть каталог");
+        EXPECT_EQ(failed[0].error.cause, fifo ? "it is a FIFO, not a regular file" : "Is a directory");
+      });
+      for (const char* name : {monitor::OSC_FILE_U, monitor::OSC_FILE_S}) {
+        if (name == std::string(blocked)) continue;
+        const auto& want = name == std::string(monitor::OSC_FILE_U) ? old.U : old.S;
+        EXPECT_EQ(platform::READ_FILE(name, 1000), Series(want.begin(), want.end())) << name;
+      }
+      if (blocked != std::string(monitor::OSC_FILE_INFO)) {
+        EXPECT_EQ(monitor::parse_capture_info(text_of(monitor::OSC_FILE_INFO))->info.id, monitor::capture_id(old));
+      }
+      struct stat st {};
+      ASSERT_EQ(::lstat(blocked, &st), 0);
+      EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // no temporary left
+    }
+  }
 }
 
 // ---- the osc2vcd program -------------------------------------------------------
@@ -416,7 +514,7 @@ class Osc2Vcd : public testing::Test {
 };
 
 TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
-  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text({"LPT2", "sim-loopback", "2026-12-24T05:06:07Z", 1406000});
+  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info_of("LPT2", "sim-loopback", "2026-12-24T05:06:07Z", 1406000));
   const auto o = run("");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
@@ -433,10 +531,105 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
   expect_dump_holds(vcd_test::read(testing_support::slurp(dir / "out.vcd")), cap, {250, 1});
   EXPECT_EQ(run("--period-ns 250 -o - .").out, testing_support::slurp(dir / "out.vcd"));
 
-  // --wires-only: the same lines and time base, without the register vectors.
+  // --wires-only: the same lines and time base, nothing else; --vectors: the
+  // registers as vectors beside the bits.
   const auto wires = run("--wires-only");
   ASSERT_EQ(wires.status, 0) << wires.err;
   expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, monitor::DUMP_VARS::LINES_ONLY);
+  const auto vectors = run("--vectors");
+  ASSERT_EQ(vectors.status, 0) << vectors.err;
+  expect_dump_holds(vcd_test::read(vectors.out), cap, {1406000, 700}, monitor::DUMP_VARS::LINES_AND_REGISTERS);
+}
+
+// A period file that is not of these samples, or of a capture whose port
+// failed, is refused unless --force, which says what it does.
+TEST_F(Osc2Vcd, RefusesAPeriodFileOfOtherSamplesOrAFailedPortUnlessForced) {
+  monitor::CAPTURE_INFO info = info_of("LPT1", "ppdev:/dev/parport0", "2026-12-24T05:06:07Z", 1406000);
+  info.id = monitor::capture_id(random_capture(22));
+  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info);
+  const std::string mixed = "osc2vcd: ./demo.osc.txt belongs to another capture (its capture_id " + info.id +
+                            ", the files' " + monitor::capture_id(cap) + ")";
+  auto o = run("");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, mixed + ": the set is mixed; --force converts the files without it\n");
+  o = run("--force");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, mixed + "; converting the files without it\n");
+  expect_dump_holds(vcd_test::read(o.out), cap, {1000, 1});  // the period file was not used
+
+  info.id = monitor::capture_id(cap);
+  info.fault = "LPT1 (ppdev:/dev/parport0) stopped answering during the capture";
+  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info);
+  o = run("");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "osc2vcd: ./demo.osc.txt: the capture cannot be trusted: " + info.fault +
+                       "; --force converts it anyway\n");
+  o = run("--force");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "osc2vcd: ./demo.osc.txt: " + info.fault + "; converting it anyway\n");
+  expect_dump_holds(vcd_test::read(o.out), cap, {1406000, 700});
+}
+
+// -o replaces only a regular file (or makes a new one): anything else is left
+// alone with the reason; a symlink's target is replaced and the link kept; the
+// old file's mode is kept and a new one has the umask's.
+TEST_F(Osc2Vcd, OutputReplacesOnlyRegularFilesAndKeepsLinksAndModes) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(dir / "adir");
+  // A device node: root makes one of its own (a null device), so that a fault
+  // here could never replace the system's; anyone else may not replace /dev/null.
+  const std::string device = ::geteuid() == 0 && ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                                 ? "null"
+                                 : "/dev/null";
+  const struct {
+    std::string out;
+    std::string message;
+  } refused[] = {
+      {"fifo", "osc2vcd: cannot write fifo: it is a FIFO, not a regular file"},
+      {device, "osc2vcd: cannot write " + device + ": it is a device, not a regular file"},
+      {"adir", "osc2vcd: cannot write adir: Is a directory"},
+      {"no/such/dir/x.vcd", "osc2vcd: cannot write no/such/dir/x.vcd: No such file or directory"},
+  };
+  for (const auto& r : refused) {
+    const auto o = run("-o " + r.out);
+    EXPECT_EQ(o.status, 1) << r.out;
+    EXPECT_EQ(o.err, r.message + "\n") << r.out;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::lstat(device.front() == '/' ? device.c_str() : (dir / device).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  std::ofstream(dir / "kept.vcd") << "old";
+  ASSERT_EQ(::chmod((dir / "kept.vcd").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "sub");
+  std::ofstream(dir / "sub/target.vcd") << "old";
+  ASSERT_EQ(::chmod((dir / "sub/target.vcd").c_str(), 0640), 0);
+  std::filesystem::create_symlink("sub/target.vcd", dir / "link.vcd");
+  const std::string want = run("").out;
+  ASSERT_FALSE(want.empty());
+  for (const char* out : {"kept.vcd", "link.vcd", "new.vcd"}) {
+    const auto o = testing_support::run_program(testing_support::built("osc2vcd"), std::string("-o ") + out,
+                                                dir.path(), "umask 027;");
+    EXPECT_EQ(o.status, 0) << out << ": " << o.err;
+  }
+  EXPECT_EQ(testing_support::slurp(dir / "kept.vcd").size(), want.size());
+  ASSERT_EQ(::stat((dir / "kept.vcd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_TRUE(std::filesystem::is_symlink(dir / "link.vcd"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "link.vcd"), "sub/target.vcd");
+  EXPECT_EQ(testing_support::slurp(dir / "sub/target.vcd").size(), want.size());
+  ASSERT_EQ(::stat((dir / "sub/target.vcd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat((dir / "new.vcd").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 less the umask 027
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(platform::is_temporary_name(e.path().filename().string())) << e.path();
+  for (const auto& e : std::filesystem::directory_iterator(dir / "sub"))
+    EXPECT_FALSE(platform::is_temporary_name(e.path().filename().string())) << e.path();
 }
 
 TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {
@@ -459,7 +652,7 @@ TEST_F(Osc2Vcd, NamedFilesAndCsvWithTheDefaultPeriod) {
 TEST_F(Osc2Vcd, HelpNamesEveryOptionAndFitsAnEightyColumnTerminal) {
   const auto o = run("--help");
   ASSERT_EQ(o.status, 0) << o.err;
-  for (const char* word : {"--period-ns", "--csv", "--wires-only", "-o OUT", "--version", "DIR"})
+  for (const char* word : {"--period-ns", "--csv", "--wires-only", "--vectors", "--force", "-o OUT", "--version", "DIR"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
   std::istringstream lines(o.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
@@ -480,9 +673,10 @@ TEST_F(Osc2Vcd, EachErrorIsOneLineWithItsStatusAndLeavesTheOutputAlone) {
   } cases[] = {
       {"nowhere", 1, "osc2vcd: cannot read nowhere: no such directory"},
       {"missing-u.osc demo-s.osc", 1, "osc2vcd: cannot read missing-u.osc: no such file"},
+      {"demo-u.osc /dev/null", 1, "osc2vcd: cannot read /dev/null: it is not a regular file"},
       {"demo-u.osc short-s.osc", 1, "osc2vcd: short-s.osc is 699 bytes; a capture file has 700"},
       {"long-u.osc demo-s.osc", 1, "osc2vcd: long-u.osc is 4096 bytes; a capture file has 700"},
-      {"-o no/such/dir/x.vcd", 1, "osc2vcd: cannot write no/such/dir/x.vcd"},
+      {"-o no/such/dir/x.vcd", 1, "osc2vcd: cannot write no/such/dir/x.vcd: No such file or directory"},
       {"bad", 1, "osc2vcd: bad/demo.osc.txt holds no sample period; give one with --period-ns"},
       {"--period-ns 0", 2, "osc2vcd: --period-ns: '0' is not a number of nanoseconds from 1 up"},
       {"--period-ns", 2, "osc2vcd: --period-ns needs a value (see --help)"},

@@ -34,6 +34,8 @@
 //   FAKE_PARPORT_DATA_TICK_US the data lines count up once every this many
 //                            microseconds of the monotonic clock (a source that
 //                            changes in real time; the loopback status follows)
+//   FAKE_PARPORT_REMOVE_AFTER after this many register requests the ports are
+//                            removed, as fake_parport_remove does (0: once claimed)
 // fake_parport_remove: the port goes away as the kernel has it (a USB adapter
 // pulled out): register requests still succeed and read 00h; PPGETMODES fails.
 //   FAKE_PARPORT_GID         the device's group (default 7)
@@ -89,6 +91,7 @@ struct State {
   bool notty = false, open_waits = false;
   long fail_after = -1;  // register requests left before ENODEV; -1: never
   long data_tick_us = 0;  // > 0: the data byte is the monotonic clock in these units
+  long remove_after = -1;  // register requests left before the ports are removed; -1: never
   long euid = -1;
   std::string log_path;
   std::string log;
@@ -131,6 +134,7 @@ State& state() {
     if (env("FAKE_PARPORT_OPEN_WAITS")) s.open_waits = true;
     if (env("FAKE_PARPORT_FAIL_AFTER")) s.fail_after = std::atol(env("FAKE_PARPORT_FAIL_AFTER"));
     if (env("FAKE_PARPORT_DATA_TICK_US")) s.data_tick_us = std::atol(env("FAKE_PARPORT_DATA_TICK_US"));
+    if (env("FAKE_PARPORT_REMOVE_AFTER")) s.remove_after = std::atol(env("FAKE_PARPORT_REMOVE_AFTER"));
     if (env("FAKE_PARPORT_GID")) s.gid = std::atoi(env("FAKE_PARPORT_GID"));
     if (env("FAKE_PARPORT_EUID")) s.euid = std::atol(env("FAKE_PARPORT_EUID"));
     if (env("FAKE_PARPORT_LOG")) s.log_path = env("FAKE_PARPORT_LOG");
@@ -261,6 +265,9 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
     return fail(ENODEV);
   }
   if (reg && s.fail_after > 0) --s.fail_after;
+  if (reg && s.remove_after == 0)
+    for (Device& each : s.devices) each.removed = true;
+  if (reg && s.remove_after > 0) --s.remove_after;
   if (reg && !d.claimed) {
     record(&d, "unclaimed");
     return fail(EINVAL);
@@ -297,6 +304,7 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
       d.claimed = true;
       d.chip_control = static_cast<unsigned char>(d.chip_control | 0x10);
       record(&d, "PPCLAIM");
+      if (s.remove_after == 0) d.removed = true;
       return 0;
     case PPRELEASE: d.claimed = false; record(&d, "PPRELEASE"); return 0;
     case PPRDATA: *byte = d.data; record(&d, "PPRDATA", *byte); return 0;
@@ -355,6 +363,7 @@ void fake_parport_reset(const char* devices) {
   s.open_errno = 0;
   s.notty = false;
   s.fail_after = -1;
+  s.remove_after = -1;
   s.log.clear();
 }
 void fake_parport_fail_after(long requests) { state().fail_after = requests; }

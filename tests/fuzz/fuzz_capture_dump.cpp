@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const monitor::SAMPLE_PERIOD& p = info->period;
   if (p.ns < p.per) fail("a period below 1 ns was accepted");
 
-  const std::string vcd = monitor::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p);
+  const std::string vcd =
+      monitor::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p, monitor::DUMP_VARS::LINES_AND_REGISTERS);
   vcd_test::Dump d;
   try {
     d = vcd_test::read(vcd);
@@ -46,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s\n", e.what());
     fail("the dump does not parse");
   }
-  if (d.vars.size() != 11 || d.scopes.size() != 1) fail("wrong variables or scopes");
+  if (d.vars.size() != 27 || d.scopes.size() != 3) fail("wrong variables or scopes");
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const std::uint64_t t = p.time_of(k);
     if (d.value_at("status", t) != c.S[k] || d.value_at("control", t) != c.U[k]) fail("a register differs");
+    for (int b = 0; b < 8; ++b)
+      if (d.value_at("S" + std::to_string(b), t) != ((c.S[k] >> b) & 1u) ||
+          d.value_at("C" + std::to_string(b), t) != ((c.U[k] >> b) & 1u))
+        fail("a register bit differs");
     for (const monitor::PORT_LINE& l : monitor::PORT_LINES)
       if (d.value_at(std::string(l.name), t) != static_cast<std::uint64_t>(monitor::line_level(l, c.S[k], c.U[k])))
         fail("a line differs");

@@ -123,19 +123,19 @@ TEST(CaptureFiles, RawBytesReplacedByEveryWrite) {
   EXPECT_EQ(leftovers(s.dir()), 1);  // only "sub"
 }
 
-TEST(CaptureFiles, NameTakenByADirectoryFailsAloneAndKeepsTheOtherFile) {
+TEST(CaptureFiles, NameTakenByADirectoryFailsTheSetAndKeepsTheOtherFiles) {
   testing_support::Session s;
-  ASSERT_TRUE(monitor::WRITE_OSC_FILES("", pattern(0)).empty());
+  const CAPTURE old = pattern(0);
+  ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
   std::filesystem::remove("demo-u.osc");
   std::filesystem::create_directory("demo-u.osc");
-  const CAPTURE c = pattern(5);
-  const auto failed = monitor::WRITE_OSC_FILES("", c);
+  const auto failed = monitor::WRITE_OSC_FILES("", pattern(5));
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].path, "demo-u.osc");
   EXPECT_EQ(failed[0].error.code, EISDIR);
   EXPECT_EQ(cp866::to_utf8(failed[0].error.reason), "под этим именем есть каталог");
   EXPECT_TRUE(std::filesystem::is_directory("demo-u.osc"));
-  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), bytes_of(c.S));  // the second is still written
+  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), bytes_of(old.S));  // the old set stays whole
   EXPECT_EQ(leftovers(s.dir()), 0);  // no temporary file left behind
 }
 
@@ -453,7 +453,13 @@ TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
     c.keys(s);
     s.check([&](rig::Rig& r) {
        EXPECT_NE(r.screen().find(" Ошибка "), std::string::npos);
-       EXPECT_NE(r.screen().find("Ошибка записи осцилограммы"), std::string::npos);
+       // The title line names the directory: the current one, in full or by its end.
+       const std::string title = "Ошибка записи осцилограммы в ";
+       const std::size_t at = r.screen().find(title);
+       ASSERT_NE(at, std::string::npos);
+       const std::string place = r.screen().substr(at + title.size(), r.screen().find(' ', at + title.size()) - at - title.size());
+       EXPECT_GE(place.size(), 10u) << place;
+       EXPECT_EQ(s.dir().substr(s.dir().size() - 10), place.substr(place.size() - 10)) << place;
        EXPECT_NE(r.screen().find(c.line + " "), std::string::npos);
      })
         .key(Key::Enter)
@@ -465,10 +471,28 @@ TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
         })
         .key(Key::F10);
     EXPECT_TRUE(run_oscilloscope(s));
-    if (c.blocked.size() == 1) {
-      EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
-    }
     EXPECT_EQ(leftovers(s.dir()), 0);
+  }
+}
+
+// --osc-dir: the files go there, and a box about them names it.
+TEST(Oscilloscope, WritesIntoTheCaptureDirectoryAndNamesItInTheBox) {
+  platform::Config config = platform::default_config();
+  config.osc_dir = "caps";
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "the directory exists" : "no such directory");
+    testing_support::Session s(config);
+    if (exists) std::filesystem::create_directory("caps");
+    if (!exists)
+      s.check([](rig::Rig& r) {
+         EXPECT_NE(r.screen().find("Ошибка записи осцилограммы в caps"), std::string::npos) << r.screen();
+         EXPECT_NE(r.screen().find("demo-u.osc, demo-s.osc, demo.osc.txt: нет такого каталога"), std::string::npos);
+       }).key(Key::Enter);
+    s.check([](rig::Rig& r) { EXPECT_EQ(r.screen().find(" Ошибка "), std::string::npos); }).key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+    EXPECT_EQ(std::filesystem::exists("caps/demo-u.osc"), exists);
+    EXPECT_EQ(std::filesystem::exists("caps/demo.osc.txt"), exists);
+    EXPECT_FALSE(std::filesystem::exists("demo-u.osc"));
   }
 }
 

@@ -23,8 +23,11 @@ class ScriptCapture : public testing::Test {
     if (!std::filesystem::exists(built("velkora")) || !std::filesystem::exists(built("osc2vcd")))
       GTEST_SKIP() << "velkora or osc2vcd is not built";
   }
+  // Detection looks at an empty tree unless the prefix points it elsewhere:
+  // no run may reach a port of the machine.
   Outcome velkora(const std::string& args, const std::string& prefix = "") {
-    return testing_support::run_program(built("velkora"), args, dir.path(), prefix);
+    return testing_support::run_program(built("velkora"), args, dir.path(),
+                                        "VELKORA_DEVICE_ROOT='" VELKORA_NO_DEVICES "' " + prefix);
   }
   // The capture in the directory, through osc2vcd with its measured period.
   vcd_test::Dump dump(const std::string& where) {
@@ -40,19 +43,22 @@ std::uint64_t at(const vcd_test::Dump& d, const monitor::SAMPLE_PERIOD& p, const
   return d.value_at(name, p.time_of(k - 1));
 }
 
-TEST_F(ScriptCapture, SimulatedPrinterShowsTheStrobeAndBusyInTheDump) {
+// The first sample k at or after `from` (1-based) where the line has the level; 0 if none.
+std::size_t first_at(const vcd_test::Dump& d, const monitor::SAMPLE_PERIOD& p, const std::string& name,
+                     std::size_t from, std::uint64_t level) {
+  for (std::size_t k = from; k <= 700; ++k)
+    if (at(d, p, name, k) == level) return k;
+  return 0;
+}
+
+TEST_F(ScriptCapture, SimulatedPrinterRunsOnBusTimeAndShowsItsHandshake) {
   const std::string spool = dir / "spool";
   const Outcome o = velkora("--capture --lpt1=sim-printer:'" + spool + "'");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   // One line and nothing else: no screen was drawn.
-  const std::string head = "LPT1: demo-u.osc demo-s.osc demo.osc.txt, 700 samples at ", tail = " ns per sample\n";
-  ASSERT_GT(o.out.size(), head.size() + tail.size() + 4) << o.out;
-  EXPECT_EQ(o.out.substr(0, head.size()), head);
-  EXPECT_EQ(o.out.substr(o.out.size() - tail.size()), tail);
-  const std::string period = o.out.substr(head.size(), o.out.size() - head.size() - tail.size());
-  EXPECT_EQ(period[period.size() - 4], '.') << period;  // three decimals
-  EXPECT_TRUE(monitor::parse_period_ns(period)) << period;
+  EXPECT_EQ(o.out, "LPT1: demo-u.osc demo-s.osc demo.osc.txt, 700 samples at 2000.000 ns per sample "
+                   "(simulated bus time)\n");
   EXPECT_EQ(std::filesystem::file_size(dir / "demo-u.osc"), 700u);
   EXPECT_EQ(std::filesystem::file_size(dir / "demo-s.osc"), 700u);
   EXPECT_EQ(slurp(spool).size(), 1u);  // one strobe, one byte taken by the printer
@@ -61,8 +67,8 @@ TEST_F(ScriptCapture, SimulatedPrinterShowsTheStrobeAndBusyInTheDump) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->info.port, "LPT1");
   EXPECT_EQ(info->info.adapter, "sim-printer");
-  // The period printed is the one in the file: the capture's host time.
-  EXPECT_EQ(period, monitor::ns_per_sample_text(info->info.duration_ns));
+  EXPECT_EQ(info->info.clock, monitor::CAPTURE_CLOCK::SIMULATED);
+  EXPECT_EQ(info->info.duration_ns, 1400000u);
   const monitor::SAMPLE_PERIOD p = info->period;
 
   const vcd_test::Dump d = dump(".");
@@ -70,16 +76,42 @@ TEST_F(ScriptCapture, SimulatedPrinterShowsTheStrobeAndBusyInTheDump) {
   for (std::size_t k = 1; k <= 700; ++k) {
     const bool strobe = k >= 100 && k <= 199;
     ASSERT_EQ(at(d, p, "nSTROBE", k), strobe ? 0u : 1u) << "sample " << k;  // active low on the connector
-    ASSERT_EQ(at(d, p, "control", k) & 1, strobe ? 1u : 0u) << "sample " << k;
+    ASSERT_EQ(at(d, p, "C0", k), strobe ? 1u : 0u) << "sample " << k;
   }
-  // BUSY rises once the printer has seen the strobe: about 10 µs after it, a
-  // few samples on (sooner if the host paused the capture meanwhile).
-  std::size_t busy = 0;
-  for (std::size_t k = 1; k <= 700 && busy == 0; ++k)
-    if (at(d, p, "BUSY", k) == 1) busy = k;
-  EXPECT_GE(busy, 100u);
-  EXPECT_LT(busy, 200u);
+  // The printer's handshake in bus time, as the help describes it: BUSY 10 µs
+  // after the strobe for 150 µs, then ACK low for 5 µs; one sample is 2 µs.
+  const std::size_t busy = first_at(d, p, "BUSY", 1, 1), ready = first_at(d, p, "BUSY", busy, 0);
+  const std::size_t ack = first_at(d, p, "nACK", 1, 0), ack_end = first_at(d, p, "nACK", ack, 1);
+  ASSERT_TRUE(busy && ready && ack && ack_end);
+  const auto us = [&](std::size_t from, std::size_t to) { return (p.time_of(to - 1) - p.time_of(from - 1)) / 1000; };
+  EXPECT_NEAR(static_cast<double>(us(100, busy)), 10, 2);
+  EXPECT_NEAR(static_cast<double>(us(busy, ready)), 150, 2);
+  EXPECT_NEAR(static_cast<double>(us(ack, ack_end)), 5, 2);
+  EXPECT_GE(ack, ready);
   EXPECT_EQ(at(d, p, "BUSY", 700), 0u);  // ready again
+}
+
+// Two runs, and a capture of the oscilloscope in a session of its own, give
+// the same bytes: a simulated port sees bus time only.
+TEST_F(ScriptCapture, TwoRunsGiveTheSameCapture) {
+  for (const char* sub : {"a", "b"}) {
+    std::filesystem::create_directory(dir / sub);
+    const Outcome o = velkora(std::string("--capture=") + sub);
+    ASSERT_EQ(o.status, 0) << o.err;
+  }
+  for (const char* name : {"demo-u.osc", "demo-s.osc"}) {
+    EXPECT_EQ(slurp(dir / (std::string("a/") + name)), slurp(dir / (std::string("b/") + name))) << name;
+    EXPECT_EQ(slurp(dir / (std::string("a/") + name)).size(), 700u) << name;
+  }
+  EXPECT_EQ(monitor::parse_capture_info(slurp(dir / "a/demo.osc.txt"))->info.id,
+            monitor::parse_capture_info(slurp(dir / "b/demo.osc.txt"))->info.id);
+}
+
+// Bit k of a register in the dump at sample n.
+std::uint64_t register_at(const vcd_test::Dump& d, char reg, std::size_t n) {
+  std::uint64_t v = 0;
+  for (int b = 7; b >= 0; --b) v = v * 2 + d.value_at(std::string(1, reg) + std::to_string(b), n);
+  return v;
 }
 
 TEST_F(ScriptCapture, IntoADirectoryOnPortTwo) {
@@ -91,7 +123,73 @@ TEST_F(ScriptCapture, IntoADirectoryOnPortTwo) {
   const vcd_test::Dump d = dump("out");
   EXPECT_EQ(d.scopes.at(0), "module LPT2");
   // The loopback plug answers with the data lines, which stay at 0.
-  EXPECT_EQ(d.value_at("status", 0), 0x87u);
+  EXPECT_EQ(register_at(d, 'S', 0), 0x87u);
+}
+
+// --osc-dir (or VELKORA_OSC_DIR) is where --capture writes when it names no directory.
+TEST_F(ScriptCapture, CaptureDirectoryFromTheOptionOrTheEnvironment) {
+  std::filesystem::create_directory(dir / "opt");
+  std::filesystem::create_directory(dir / "env");
+  Outcome o = velkora("--osc-dir=opt --capture");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "opt/demo-s.osc"));
+  o = velkora("--capture", "VELKORA_OSC_DIR=env");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "env/demo-s.osc"));
+  o = velkora("--osc-dir=opt --capture", "VELKORA_OSC_DIR=env");  // the option wins
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("LPT1: opt/demo-u.osc", 0), 0u) << o.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "demo-u.osc"));
+}
+
+// A port that fails fails the capture: one line, status 2. One that had failed
+// before is not touched and nothing is written; one that fails during the
+// capture leaves files that say so, which osc2vcd refuses; a device that was
+// meant to be used is never replaced by a simulated one.
+TEST_F(ScriptCapture, AFailedPortFailsTheCapture) {
+  if (!std::filesystem::exists(VELKORA_PARPORT_FAKE)) GTEST_SKIP() << "the parport stand-in is not built";
+  const testing_support::TempDir tree("velkora-tree");  // detection finds the stand-in's device here
+  const std::string device = tree / "dev/parport0";
+  const std::string fake = std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + VELKORA_PARPORT_FAKE +
+                           "' FAKE_PARPORT_DEVICE='" + device + "' VELKORA_DEVICE_ROOT='" + tree.path().string() + "' ";
+  const std::string named = "--lpt1=ppdev:'" + device + "'";
+  const std::string port = "LPT1 (ppdev:" + device + ")";
+  const struct {
+    const char* what;
+    std::string args, env, message;
+    bool written;
+  } cases[] = {
+      {"requests fail after 3", named, "FAKE_PARPORT_FAIL_AFTER=3",
+       "velkora: " + port + " stopped answering during the capture; the files record the fault, "
+       "and osc2vcd converts them only with --force",
+       true},
+      {"removed during the capture", named, "FAKE_PARPORT_REMOVE_AFTER=300",
+       "velkora: " + port + " stopped answering during the capture; the files record the fault, "
+       "and osc2vcd converts them only with --force",
+       true},
+      {"removed before", named, "FAKE_PARPORT_REMOVE_AFTER=0",
+       "velkora: " + port + " does not answer: no capture was taken", false},
+      {"detected, cannot be opened", "", "FAKE_PARPORT_OPEN_ERRNO=13 FAKE_PARPORT_GID=7",
+       "velkora: LPT1: " + device + ": permission denied (group lp, mode crw-rw----); join the group with "
+       "'sudo usermod -aG lp $USER' and log in again; no capture was taken",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"demo-u.osc", "demo-s.osc", "demo.osc.txt"}) std::filesystem::remove(dir / name);
+    const Outcome o = velkora("--capture " + c.args, fake + c.env);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.message + "\n");
+    EXPECT_EQ(std::filesystem::exists(dir / "demo-u.osc"), c.written);
+    if (!c.written) continue;
+    const auto info = monitor::parse_capture_info(slurp(dir / "demo.osc.txt"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->info.fault, port + " stopped answering during the capture");
+    const Outcome refused = testing_support::run_program(built("osc2vcd"), "", dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the capture cannot be trusted"), std::string::npos) << refused.err;
+  }
 }
 
 TEST_F(ScriptCapture, NoPortOrNoDirectoryFailsWithOneLineBeforeThePortIsTouched) {
@@ -136,9 +234,7 @@ TEST_F(ScriptCapture, UnwritableDirectoryFailsAndKeepsTheOldFiles) {
   std::filesystem::permissions(dir / "ro", perms::owner_all);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err,
-            "velkora: cannot write the capture: ro/demo-u.osc: Permission denied; ro/demo-s.osc: Permission denied; "
-            "ro/demo.osc.txt: Permission denied\n");
+  EXPECT_EQ(o.err, "velkora: cannot write the capture into ro: demo-u.osc, demo-s.osc, demo.osc.txt: Permission denied\n");
   for (const char* name : {"demo-u.osc", "demo-s.osc", "demo.osc.txt"})
     EXPECT_EQ(slurp(dir / ("ro/" + std::string(name))), "old " + std::string(name));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ro"), {}), 3);

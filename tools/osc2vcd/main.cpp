@@ -1,17 +1,20 @@
 // osc2vcd: turns the oscilloscope's two capture files into a value change dump
 // for a waveform viewer, or into comma-separated values.
 //
-//   osc2vcd [--period-ns N] [--csv | --wires-only] [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]
+//   osc2vcd [--period-ns N] [--csv | --vectors | --wires-only] [--force] [-o OUT]
+//           [DIR | CONTROL-FILE STATUS-FILE]
 //
 // Without files it reads demo-u.osc and demo-s.osc in DIR (default: the current
-// directory). The sample period is N, else the one measured at the capture and
-// kept in the period file beside the control file (demo.osc.txt for
-// demo-u.osc), else 1000 ns. Exit status: 0 done, 1 a file could not be read
-// or written, 2 a bad command line.
+// directory). The sample period is N, else the time base of the capture kept
+// in the period file beside the control file (demo.osc.txt for demo-u.osc),
+// else 1000 ns. A period file of other samples (its capture_id), or of a
+// capture whose port failed, is refused unless --force. Exit status: 0 done,
+// 1 a file could not be read or written or does not belong, 2 a bad command line.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -29,8 +32,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "Usage: osc2vcd [--period-ns N] [--csv | --wires-only] [-o OUT]\n"
-    "               [DIR | CONTROL-FILE STATUS-FILE]\n"
+    "Usage: osc2vcd [--period-ns N] [--csv | --vectors | --wires-only] [--force]\n"
+    "               [-o OUT] [DIR | CONTROL-FILE STATUS-FILE]\n"
     "\n"
     "Converts a capture of the velkora oscilloscope (demo-u.osc, the control\n"
     "register, and demo-s.osc, the status register; 700 samples each) into a\n"
@@ -38,15 +41,19 @@ constexpr const char* USAGE =
     "\n"
     "  DIR             where demo-u.osc and demo-s.osc are (default: .)\n"
     "  --period-ns N   nanoseconds per sample (whole or decimal); default: the\n"
-    "                  period measured at the capture (demo.osc.txt beside the\n"
-    "                  control file), else 1000\n"
+    "                  time base of the capture (demo.osc.txt beside the control\n"
+    "                  file: simulated bus time, or the host's clock in three\n"
+    "                  stretches), else 1000\n"
     "  --csv           one row per sample: number, time, status and control in\n"
     "                  hex, and the nine lines' levels on the connector\n"
-    "  --wires-only    the nine lines alone, without the two 8-bit register\n"
-    "                  vectors, for viewers that import 1-bit wires only\n"
-    "                  (sigrok-cli, PulseView)\n"
-    "  -o OUT          write to OUT (replaced in one step); - or none: the\n"
-    "                  standard output\n"
+    "  The dump has the nine lines and each register bit as a 1-bit wire\n"
+    "  (scopes status and control), which every common viewer imports.\n"
+    "  --vectors       the two registers as 8-bit vectors as well\n"
+    "  --wires-only    the nine lines alone\n"
+    "  --force         convert a capture whose port failed, or whose period file\n"
+    "                  belongs to other samples (that file is then not used)\n"
+    "  -o OUT          write to OUT (replaced in one step; only a regular file or\n"
+    "                  a new name); - or none: the standard output\n"
     "  --help, --version\n";
 
 struct Failure {
@@ -60,6 +67,8 @@ struct Options {
   std::optional<monitor::SAMPLE_PERIOD> period;
   bool csv = false;
   bool wires_only = false;
+  bool vectors = false;
+  bool force = false;
   std::string out;
   std::vector<std::string> files;
 };
@@ -84,6 +93,10 @@ Options parse(int argc, char** argv) {
       o.csv = true;
     } else if (arg == "--wires-only") {
       o.wires_only = true;
+    } else if (arg == "--vectors") {
+      o.vectors = true;
+    } else if (arg == "--force") {
+      o.force = true;
     } else if (arg == "-o") {
       o.out = value("-o");
       if (o.out.empty()) fail(2, "-o needs a file name");
@@ -97,25 +110,40 @@ Options parse(int argc, char** argv) {
       o.files.push_back(arg);
     }
   }
-  if (o.csv && o.wires_only) fail(2, "--wires-only is for the value change dump, not --csv");
+  if (o.csv && (o.wires_only || o.vectors))
+    fail(2, std::string(o.wires_only ? "--wires-only" : "--vectors") + " is for the value change dump, not --csv");
+  if (o.wires_only && o.vectors) fail(2, "--wires-only and --vectors exclude each other");
   if (o.files.size() > 2) fail(2, "give a directory or the control and the status file (see --help)");
   return o;
 }
 
+// Why a file could not be read, in a message's words.
+std::string read_cause(const platform::TDATAFILE& f) {
+  switch (f.FAULT) {
+    case platform::FILEFAULT::MISSING: return "no such file";
+    case platform::FILEFAULT::DIRECTORY: return "it is a directory";
+    case platform::FILEFAULT::SPECIAL: return "it is not a regular file";
+    default: return f.CODE != 0 ? std::strerror(f.CODE) : "read error";
+  }
+}
+
+// A regular file's bytes, at most max_bytes; anything else fails with its cause.
+std::vector<std::uint8_t> read_regular(const std::string& name, std::size_t max_bytes) {
+  platform::TDATAFILE f = platform::READ_FIRST_USABLE({name}, max_bytes);
+  if (f.FAULT != platform::FILEFAULT::NONE) fail(1, "cannot read " + name + ": " + read_cause(f));
+  return std::move(f.BYTES);
+}
+
 // One capture file: exactly 700 bytes, into the series.
 void read_capture(const std::string& name, std::array<std::uint8_t, monitor::OSC_SAMPLES>& series) {
-  std::error_code ec;
-  const auto kind = std::filesystem::status(name, ec).type();
-  if (kind == std::filesystem::file_type::not_found) fail(1, "cannot read " + name + ": no such file");
-  if (kind == std::filesystem::file_type::directory) fail(1, "cannot read " + name + ": it is a directory");
-  const auto data = platform::READ_FILE(name, monitor::OSC_SAMPLES + 1);
-  if (!data) fail(1, "cannot read " + name);
-  if (data->size() != monitor::OSC_SAMPLES) {
+  const auto data = read_regular(name, monitor::OSC_SAMPLES + 1);
+  if (data.size() != monitor::OSC_SAMPLES) {
+    std::error_code ec;
     const auto size = std::filesystem::file_size(name, ec);
-    fail(1, name + " is " + (ec ? std::to_string(data->size()) : std::to_string(size)) +
+    fail(1, name + " is " + (ec ? std::to_string(data.size()) : std::to_string(size)) +
                 " bytes; a capture file has 700");
   }
-  std::copy(data->begin(), data->end(), series.begin());
+  std::copy(data.begin(), data.end(), series.begin());
 }
 
 // The period file of a control file "NAME-u.osc" is "NAME.osc.txt" beside it.
@@ -138,7 +166,8 @@ std::string utc_now() {
 void write_out(const std::string& out, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (!out.empty() && out != "-") {
-    if (!platform::WRITE_FILE(out, {bytes, text.size()})) fail(1, "cannot write " + out);
+    if (const auto error = platform::REPLACE_FILE(out, {bytes, text.size()}))
+      fail(1, "cannot write " + out + ": " + error->cause);
     return;
   }
   const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -170,11 +199,22 @@ int run(int argc, char** argv) {
   const std::string info_name = period_file_of(control);
   std::error_code ec;
   if (!info_name.empty() && std::filesystem::exists(info_name, ec)) {
-    const auto text = platform::READ_FILE(info_name, std::size_t{64} * 1024);
-    const auto info = text ? monitor::parse_capture_info({reinterpret_cast<const char*>(text->data()), text->size()})
-                           : std::nullopt;
-    if (!info && !o.period)
-      fail(1, info_name + " holds no sample period; give one with --period-ns");
+    const auto text = read_regular(info_name, std::size_t{64} * 1024);
+    auto info = monitor::parse_capture_info({reinterpret_cast<const char*>(text.data()), text.size()});
+    if (info && !info->info.id.empty() && info->info.id != monitor::capture_id(capture)) {
+      const std::string what = info_name + " belongs to another capture (its capture_id " + info->info.id +
+                               ", the files' " + monitor::capture_id(capture) + ")";
+      if (!o.force) fail(1, what + ": the set is mixed; --force converts the files without it");
+      std::fprintf(stderr, "osc2vcd: %s; converting the files without it\n", what.c_str());
+      info.reset();
+    } else {
+      if (!info && !o.period) fail(1, info_name + " holds no sample period; give one with --period-ns");
+      if (info && !info->info.fault.empty()) {
+        if (!o.force)
+          fail(1, info_name + ": the capture cannot be trusted: " + info->info.fault + "; --force converts it anyway");
+        std::fprintf(stderr, "osc2vcd: %s: %s; converting it anyway\n", info_name.c_str(), info->info.fault.c_str());
+      }
+    }
     if (info) {
       period = info->period;
       header.scope = info->info.port;
@@ -183,7 +223,9 @@ int run(int argc, char** argv) {
   }
   if (o.period) period = *o.period;
 
-  const auto vars = o.wires_only ? monitor::DUMP_VARS::LINES_ONLY : monitor::DUMP_VARS::LINES_AND_REGISTERS;
+  const auto vars = o.wires_only ? monitor::DUMP_VARS::LINES_ONLY
+                    : o.vectors  ? monitor::DUMP_VARS::LINES_AND_REGISTERS
+                                 : monitor::DUMP_VARS::LINES_AND_BITS;
   write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period, vars));
   return 0;
 }
