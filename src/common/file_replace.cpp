@@ -71,6 +71,7 @@ constexpr std::string_view TEMP_PREFIX = ".velkora.";
 constexpr std::size_t TEMP_RANDOM = 6;
 // A temporary left by a process that still runs is swept only after this long.
 constexpr std::time_t STALE_SECONDS = 3600;
+std::atomic<bool> g_unnamed{true};
 
 std::string random_suffix() {
   static std::mt19937_64 rng{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
@@ -103,6 +104,8 @@ long temp_owner(std::string_view name) {
 }  // namespace
 
 bool is_temporary_name(std::string_view name) { return temp_owner(name) >= 0; }
+
+void use_unnamed_temporaries(bool on) { g_unnamed.store(on); }
 
 int sweep_temporaries(const std::string& dir) {
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -238,12 +241,13 @@ class Pending {
     if (name.empty()) return failure(ENOENT);
     if (auto e = resolve(name, target_)) return e;
     const std::string dir = dir_of(target_.path);
-    fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Stale temporaries of earlier runs that were killed go first (an unnamed
+    // one has a name too, between its link and its rename).
+    sweep_temporaries(dir);
+    fd_ = g_unnamed.load() ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     if (fd_ < 0) {
-      // No unnamed temporary files here: a named one, after the stale ones of
-      // earlier runs that were killed are swept away.
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure(errno);
-      sweep_temporaries(dir);
+      // No unnamed temporary files here: a named one.
+      if (g_unnamed.load() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure(errno);
       if (auto e = create_named(dir)) return e;
     }
     int error = 0;

@@ -58,6 +58,9 @@ bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes);
 int sweep_temporaries(const std::string& dir);
 // The name (no directory) has the pattern of the program's temporary files.
 bool is_temporary_name(std::string_view name);
+// Unnamed temporaries where the file system has them (the default); off, every
+// temporary is named from the start, as on file systems without (for tests).
+void use_unnamed_temporaries(bool on);
 
 // The Russian reason for a system error number (CP866).
 std::string FILE_ERROR_TEXT(int code);

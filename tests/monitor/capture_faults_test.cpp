@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -222,6 +223,45 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
     for (const std::string& name : left) std::filesystem::remove(std::string(DIR) + "/" + name);
   }
   RecordProperty("killed_inside_a_write", cut_off);
+}
+
+// SIGKILL, which no handler sees, at random moments of capture writes, 100
+// times with unnamed temporaries and 100 times with named ones: the next
+// capture into the directory leaves no temporary of the program behind, and
+// each file is wholly one capture or the other.
+TEST(CaptureFaults, SigkilledWritesLeaveNoTemporaryAfterTheNextCapture) {
+  testing_support::Session s;
+  std::filesystem::create_directory(DIR);
+  const CAPTURE a = pattern(1), b = pattern(2);
+  std::mt19937 rng(24);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+    platform::use_unnamed_temporaries(unnamed);
+    ASSERT_TRUE(monitor::WRITE_OSC_FILES(DIR, a).empty());
+    int stray_files = 0, kills_with_strays = 0;
+    for (int round = 0; round < 100; ++round) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0)
+        for (unsigned k = 0;; ++k) (void)monitor::WRITE_OSC_FILES(DIR, (k & 1) ? a : b);
+      std::this_thread::sleep_for(std::chrono::microseconds(100 + rng() % 2000));
+      ::kill(pid, SIGKILL);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      int left = 0;
+      for (const std::string& name : strays()) left += platform::is_temporary_name(name);
+      stray_files += left;
+      kills_with_strays += left > 0;
+    }
+    ASSERT_TRUE(monitor::WRITE_OSC_FILES(DIR, b).empty());
+    EXPECT_EQ(strays(), std::vector<std::string>{});
+    EXPECT_EQ(file(monitor::OSC_FILE_U), bytes_of(b.U));
+    EXPECT_EQ(file(monitor::OSC_FILE_S), bytes_of(b.S));
+    std::printf("%s: 100 kills, %d left temporaries (%d files) before the next capture, none after it\n",
+                unnamed ? "unnamed" : "named", kills_with_strays, stray_files);
+  }
+  platform::use_unnamed_temporaries(true);
 }
 
 }  // namespace
