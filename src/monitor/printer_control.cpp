@@ -163,10 +163,13 @@ void UPRAWLENIE() {
     if (akm::MESSAGE != CHOSEN) continue;
     const std::int16_t item = A.GETITEM();
     if (item >= 1 && item <= LAST_MODE) {
-      const bool sent = platform::PRN_WRITE(COMMANDS[static_cast<std::size_t>(item - 1)].bytes) ==
-                        platform::PRN_OK;
+      const int code = platform::PRN_WRITE(COMMANDS[static_cast<std::size_t>(item - 1)].bytes);
       windos::SETATR(0, 7);
-      windos::WRITEABS(55, 7, sent ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
+      windos::WRITEABS(55, 7, code == platform::PRN_OK ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
+      // The status says that it failed; the box says why.
+      if (code != platform::PRN_OK)
+        messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + CAUSE(code) + std::string("|Команда не передана"_cp),
+                             messages::MTERROR);
     } else if (item == ITEM_STRING) {
       SEND_USER_STRING(E1.LINE);
     } else if (item == ITEM_HELP) {

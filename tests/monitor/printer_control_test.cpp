@@ -203,6 +203,8 @@ TEST(PrinterControl, DeviceErrors) {
     s.check([&](rig::Rig& r) { c.breaks(r); });
     choose(s, 1);
     s.check([](rig::Rig& r) { EXPECT_EQ(r.text(55, 7, 19), FAIL_TEXT + " "); });
+    expect_box(s, "Ошибка принтера : " + c.cause);  // items 1 to 9 say why as well
+    expect_no_box(s);
     send_string(s, "\"ab\",65");
     expect_box(s, "Ошибка принтера : " + c.cause);
     expect_no_box(s);
