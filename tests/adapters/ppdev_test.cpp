@@ -22,10 +22,6 @@
 #include "support/run_program.hpp"
 #include "support/session.hpp"
 
-// Under AddressSanitizer the stand-in is preloaded ahead of the sanitizer's
-// runtime, which would otherwise refuse to start.
-extern "C" const char* __asan_default_options() { return "verify_asan_link_order=0"; }
-
 namespace {
 
 using platform::PORT_IN;
