@@ -107,6 +107,8 @@ ports_check io_other_device "0060: keyboard" "can be opened" velkora --lpt1=io:0
 ports_check io_parport_pc "io:0x378 at 378h \(--lpt1\): can be opened.*parport_pc|parport_pc.*io:0x378" "" \
   velkora --lpt1=io:0x378 --ports
 ports_check io_unlisted "io:0x278 at 278h \(--lpt1\): can be opened" "" velkora --lpt1=io:0x278 --ports
+ports_check io_not_root "cannot be opened: io:0x378: direct port I/O refused .*needs root" "" \
+  as_user bob velkora --lpt1=io:0x378 --ports
 
 # Two nodes of one device are one port, whatever their paths.
 mknod /tmp/parport-alias c 99 0

@@ -74,7 +74,7 @@ CHECKS="ports_loaded ports_group_member ports_not_member ports_lp_holds ports_wi
   ports_without_ppdev_named ports_no_port printer_control_item1 end_normal free_after_normal_end
   capture_ppdev end_sigTERM free_after_sigTERM end_sigKILL free_after_sigKILL capture_io
   printer_service_ppdev printer_service_io unbound_ffh unbound_normal_end rebound
-  io_other_device io_parport_pc io_unlisted same_device control_ppdev control_io io_lockdown"
+  io_other_device io_parport_pc io_unlisted io_not_root same_device control_ppdev control_io io_lockdown"
 # Checks of behaviour still being mended: their results are shown, not asserted.
 PENDING="io_other_device io_parport_pc same_device io_lockdown"
 for name in $CHECKS; do
