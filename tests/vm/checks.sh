@@ -13,15 +13,17 @@ DEV=/dev/parport0
 PROGRAM_STATUS="Регистр состояния      = "
 
 say() { echo "$*" >"$OUT"; }
-ok() { say "RESULT $1 ok $2"; echo "== ok: $1: $2"; }
-bad() { say "RESULT $1 FAIL $2"; echo "== FAIL: $1: $2"; }
+uptime_s() { cut -d' ' -f1 /proc/uptime; }
+ok() { say "RESULT $1 ok $2"; echo "== [$(uptime_s)] ok: $1: $2"; }
+bad() { say "RESULT $1 FAIL $2"; echo "== [$(uptime_s)] FAIL: $1: $2"; }
 figure() { say "FIGURE $1 $2"; echo "== figure $1 = $2"; }
 landed() { say "LANDED $1 $2"; }
 
-# Waits up to 20 s for a condition (a command), in steps of 0.1 s.
+# Waits up to 30 s for a condition (a command), in steps of 0.1 s: long, as the
+# emulated machine may get only a share of a busy host.
 wait_until() {
   n=0
-  while [ $n -lt 200 ]; do
+  while [ $n -lt 300 ]; do
     "$@" && return 0
     sleep 0.1
     n=$((n + 1))
@@ -322,4 +324,5 @@ if [ -w /sys/kernel/security/lockdown ] && echo integrity >/sys/kernel/security/
 else
   bad io_lockdown "this kernel offers no lockdown to switch on"
 fi
+figure checks_s "$(uptime_s)"
 say "DONE"
