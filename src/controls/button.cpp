@@ -4,6 +4,7 @@
 
 #include "input/akm.hpp"
 #include "machine/console.hpp"
+#include "machine/machine.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
 
@@ -93,6 +94,8 @@ void TBUTTON::MENEDGER() {
       // A pending repaint pass reads no mouse and would look like a release
       // over the caption; let it go by so that only a real poll ends the press.
       while (akm::REPFLAG) akm::ANKM();
+      // The pass after the press draws the pressed look with no input: it is due now.
+      if (on_caption() != PRESSED) platform::idle_until(platform::TIMER());
       akm::ANKM();
       const bool over = on_caption();
       if (over != PRESSED) {

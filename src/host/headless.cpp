@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -20,12 +21,17 @@ std::uint64_t monotonic_nanos() {
 }
 
 // The system's monotonic clock; no input ever arrives, so a wait only sleeps
-// until its deadline.
+// until its deadline (one without a deadline, until a signal comes).
 class HeadlessHost : public Host {
  public:
   std::uint64_t micros() override { return (monotonic_nanos() - start_) / 1000; }
   std::uint64_t nanos() override { return monotonic_nanos(); }
-  void wait(std::uint64_t deadline_us) override { sleep_until(start_ + deadline_us * 1000); }
+  void wait(std::uint64_t deadline_us) override {
+    if (deadline_us == no_deadline)
+      ::pause();
+    else
+      sleep_until(start_ + deadline_us * 1000);
+  }
   // An absolute sleep: the wake-up time does not drift with the time the
   // caller spent since its last one. A signal ends it early.
   void sleep_until(std::uint64_t deadline_ns) override {

@@ -152,6 +152,13 @@ Rig& Rig::ticks(int n) {
   return *this;
 }
 
+Rig& Rig::report() {
+  Step s;
+  s.kind = Step::Kind::Report;
+  script_.push_back(std::move(s));
+  return *this;
+}
+
 Rig& Rig::check(std::function<void(Rig&)> fn) {
   Step s;
   s.kind = Step::Kind::Check;
@@ -193,6 +200,15 @@ void Rig::pump() {
 void Rig::wait(std::uint64_t deadline_us) {
   polls_ = 0;
   last_deadline_us_ = deadline_us;
+  ++waits_;
+  // A deadline already past ends the wait at once, as on a real host; a loop
+  // that keeps waiting on one without its clock moving is hung.
+  if (now_us_ >= deadline_us) {
+    ++timeouts_;
+    if (++waits_past_deadline_ > past_deadline_limit) throw Hung{};
+    return;
+  }
+  waits_past_deadline_ = 0;
   for (;;) {
     if (script_.empty() && more_) more_(*this);
     if (script_.empty()) throw ScriptEnd{};
@@ -211,10 +227,18 @@ void Rig::wait(std::uint64_t deadline_us) {
       case Step::Kind::Mouse:
         platform::set_mouse(s.x, s.y, s.buttons);
         return;
+      case Step::Kind::Report:
+        return;
       case Step::Kind::Ticks:
         if (s.n > 0)
           now_us_ = platform::TICK_MICROS(std::uint64_t{platform::TIMER()} + static_cast<std::uint64_t>(s.n));
-        return;
+        // Time alone wakes the program only at its deadline: a sleep until
+        // input goes on through any number of ticks.
+        if (now_us_ >= deadline_us) {
+          ++timeouts_;
+          return;
+        }
+        continue;
     }
   }
 }

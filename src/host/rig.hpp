@@ -2,11 +2,14 @@
 //
 // A Rig is a host with a virtual clock and a script: keystrokes as the console
 // delivers them, pointer states, clock ticks and check-points. Whenever the
-// program waits for input (IDLE), the rig plays the next script step; a
+// program waits for input (IDLE), the rig plays the script's next steps; a
 // check-point runs its callback with the screen as it stands and goes on to the
-// next step. When the script runs out, the next wait ends the run, so no test
-// can hang. Keys, pointer states and check-points take no time: only ticks()
-// moves the virtual clock (register accesses still advance the bus time).
+// next step. A key or a pointer state ends the wait; ticks end it only once
+// the clock reaches the wait's deadline, as on a real host: a program that
+// sleeps until input sleeps through any number of ticks. When the script runs
+// out, the next wait ends the run, so no test can hang. Keys, pointer states
+// and check-points take no time: only ticks() moves the virtual clock
+// (register accesses still advance the bus time).
 //
 //   rig::Rig r;
 //   r.key(rig::Key::Right).key(rig::Key::Enter)
@@ -68,6 +71,9 @@ class Rig : public platform::Host {
   Rig& release(int column, int row) { return mouse(column, row, NONE); }
   Rig& click(int column, int row) { return press(column, row).release(column, row); }
   Rig& ticks(int n = 1);            // the clock advances n ticks
+  // The pointer reported again as it is (a report within the same cell): the
+  // wait ends with nothing new, and the program polls once more.
+  Rig& report();
   Rig& check(std::function<void(Rig&)> fn);
   std::size_t steps_left() const { return script_.size(); }
   // Called whenever the script has run out: fn may add steps, and the run goes
@@ -88,8 +94,13 @@ class Rig : public platform::Host {
   std::uint8_t attr(int x, int y) const;          // attribute of a cell
   platform::CursorState cursor() const;
   int bells() const { return bells_; }
-  // The deadline (host microseconds) of the program's latest wait for input.
+  // The deadline (host microseconds) of the program's latest wait for input;
+  // platform::no_deadline when it waited for input alone.
   std::uint64_t last_deadline() const { return last_deadline_us_; }
+  // Waits so far, and those of them that ended at their deadline rather than
+  // with input: the program's wake-ups with nothing to read.
+  std::uint64_t waits() const { return waits_; }
+  std::uint64_t timeouts() const { return timeouts_; }
 
   // ---- devices ----
   platform::Adapter& lpt(unsigned n);       // the adapter of table entry n
@@ -117,7 +128,7 @@ class Rig : public platform::Host {
 
  private:
   struct Step {
-    enum class Kind { Key, Mouse, Ticks, Check } kind;
+    enum class Kind { Key, Mouse, Report, Ticks, Check } kind;
     std::uint8_t a = 0, b = 0;  // key bytes (b used for extended) ; 
     bool extended = false;
     int x = 0, y = 0;
@@ -132,12 +143,17 @@ class Rig : public platform::Host {
   std::size_t poll_limit_ = 0, polls_ = 0;
   std::uint64_t now_us_ = 0;
   std::uint64_t last_deadline_us_ = 0;
+  std::uint64_t waits_ = 0, timeouts_ = 0;
+  // Waits in a row whose deadline had passed already: a loop that never lets
+  // its clock move is hung after this many.
+  static constexpr std::size_t past_deadline_limit = 100000;
+  std::size_t waits_past_deadline_ = 0;
   int bells_ = 0;
   std::string dir_, old_dir_;
 };
 
 struct ScriptEnd {};  // thrown by wait() when the script has run out
-struct Hung {};       // thrown by pump() past the poll limit
+struct Hung {};       // thrown by pump() past the poll limit, or by wait() on a deadline that never moves
 
 
 }  // namespace rig

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -30,6 +31,14 @@ constexpr double FLUSHES_PER_SECOND = 60.0;
 constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a periodic flush
 constexpr std::uint64_t FRESH_POLL_US = 1000;  // a poll this recent need not be repeated
 constexpr std::uint64_t RELEASE_WAIT_US = 300000;  // for the release of a click that ended the program
+
+// poll()'s timeout for a wait until host time `until`: -1 (none) for
+// no_deadline, whole milliseconds rounded up otherwise.
+int poll_timeout_ms(std::uint64_t until, std::uint64_t now) {
+  if (until == no_deadline) return -1;
+  if (until <= now) return 0;
+  return static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, INT_MAX));
+}
 
 class TerminalHost final : public Host {
  public:
@@ -72,7 +81,7 @@ class TerminalHost final : public Host {
       std::uint64_t until = deadline_us;
       if (const auto d = decoder_.deadline()) until = std::min(until, *d);
       if (flush_due_) until = std::min(until, flush_at_us_);
-      const int timeout_ms = until > now ? static_cast<int>((until - now + 999) / 1000) : 0;
+      const int timeout_ms = poll_timeout_ms(until, now);
       struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
       const int r = ::poll(p, signals::wake_fd() >= 0 ? 2 : 1, timeout_ms);
       polled_us_ = micros();

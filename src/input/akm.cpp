@@ -79,7 +79,10 @@ void ANKM() {
     return;
   }
 
-  // Sleeps until a key, a pointer change or the next tick, so an idle loop does not spin.
+  // The auto-repeat of a held button counts polls: while it is on, the poll
+  // comes at least once a tick. Nothing else in a poll changes without input.
+  if (AUTOPOWT && (OLDMSTAT.K1 || OLDMSTAT.K3)) platform::idle_until(platform::TIMER() + 1);
+  // Sleeps until a key, a pointer change or what the loop named, so an idle loop does not spin.
   platform::IDLE();
 
   if (mouse::MOUSEINWORK) {

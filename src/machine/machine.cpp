@@ -43,9 +43,8 @@ void sync_bus(Machine& mm) {
   }
 }
 
-void wait_next_tick(std::uint64_t at_least) {
-  Machine& mm = m();
-  mm.host->wait(TICK_MICROS(std::max(std::uint64_t{tick_of(mm.host->micros())} + 1, at_least)));
+void wait_for_input(Machine& mm, std::uint64_t deadline_us) {
+  mm.host->wait(deadline_us);
   sync_bus(mm);
 }
 
@@ -91,17 +90,21 @@ void HALT(int code) {
 
 void IDLE() {
   Machine& mm = m();
-  const std::uint64_t until = mm.mouse_buttons == 0 ? std::exchange(mm.idle_until, 0) : 0;
-  mm.idle_until = 0;
+  const std::optional<std::uint32_t> until = std::exchange(mm.idle_until, std::nullopt);
   if (mm.keys.empty() && !mm.pointer_dirty)
-    wait_next_tick(until);
+    wait_for_input(mm, until ? TICK_MICROS(*until) : no_deadline);
   else
     sync_bus(mm);
   mm.pointer_dirty = false;
 }
 
 void idle_until(std::uint32_t tick) {
-  m().idle_until = tick;
+  Machine& mm = m();
+  mm.idle_until = mm.idle_until ? std::min(*mm.idle_until, tick) : tick;
+}
+
+void idle_until_input() {
+  m().idle_until.reset();
 }
 
 // ---- the machine's life ---------------------------------------------------------
@@ -221,7 +224,7 @@ bool KEYPRESSED() {
 byte READKEY() {
   platform::Machine& mm = platform::m();
   mm.host->pump();
-  while (mm.keys.empty()) platform::wait_next_tick();
+  while (mm.keys.empty()) platform::wait_for_input(mm, platform::no_deadline);
   const byte ch = mm.keys.front();
   mm.keys.pop_front();
   return ch;

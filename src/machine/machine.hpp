@@ -52,19 +52,27 @@ struct ProgramExit {
 };
 [[noreturn]] void HALT(int code);
 
-// Blocks until a key waits, the pointer changed since the last IDLE, or the
-// next tick of TIMER; returns at once if one of the first two already holds.
-// The poll calls it before it reads the pointer, so an idle program sleeps
-// instead of spinning.
+// Blocks until a key waits or the pointer changed since the last IDLE; returns
+// at once if one of them already holds. The poll calls it before it reads the
+// pointer, so an idle program sleeps instead of spinning. Without input it
+// sleeps for as long as nothing else can change: until the tick that the
+// program named with idle_until, or, when it named none, until input comes.
 void IDLE();
-// The program's word that nothing it shows changes before tick `tick` of
-// TIMER unless input arrives: the next IDLE without input then sleeps until
-// that tick instead of the next one (input still ends the sleep at once). Holds
-// for that one IDLE; ignored while a pointer button is held, since the program
-// counts its polls then, and when the tick is not in the future.
+// The program's word that its next pass can change something at tick `tick`
+// of TIMER without input (a refresh falls due, a repeat fires): the next IDLE
+// sleeps no longer than until that tick, and returns at once when the tick has
+// already begun. Several words before one IDLE: the earliest holds. Each IDLE
+// uses the word up, so a loop that has something live says so before every
+// poll, and a loop that has nothing live sleeps until input.
 void idle_until(std::uint32_t tick);
+// Forgets the word of idle_until that no IDLE has used yet (a poll that
+// returned without sleeping, such as a repaint pass).
+void idle_until_input();
 
 // ---- the host ----------------------------------------------------------------
+
+// The deadline of a wait that ends only with input.
+inline constexpr std::uint64_t no_deadline = UINT64_MAX;
 
 // What the machine needs from the world around it.
 class Host {
@@ -77,7 +85,8 @@ class Host {
   virtual std::uint64_t nanos();
   // Takes input that is already pending, without blocking.
   virtual void pump() {}
-  // Shows the screen and blocks until input arrives or micros() reaches deadline.
+  // Shows the screen and blocks until input arrives or micros() reaches
+  // deadline_us; no_deadline: until input alone.
   virtual void wait(std::uint64_t deadline_us) = 0;
   // Blocks until nanos() reaches deadline_ns (an absolute time on that clock),
   // or a signal arrives. The default waits through wait().

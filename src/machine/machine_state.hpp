@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct Machine {
   int show_count = -1;  // the driver's counter: 0 = shown, below 0 = hidden
   int mouse_column = 1, mouse_row = 1;
   unsigned mouse_buttons = 0;
-  std::uint64_t idle_until = 0;  // tick that the next IDLE may sleep to (0: the next tick)
+  std::optional<std::uint32_t> idle_until;  // the tick the next IDLE sleeps to at most (none: until input)
   bool pointer_dirty = false;
   // Bus time: one microsecond per register access, and the host's time that
   // passed, added only where the program waits (IDLE and the console's waits),
@@ -65,8 +66,8 @@ extern std::unique_ptr<Machine> M;
 
 // The tick of TIMER at host time us.
 std::uint32_t tick_of(std::uint64_t us);
-// Blocks until the next tick of TIMER, or until tick at_least if that is later.
-void wait_next_tick(std::uint64_t at_least = 0);
+// The host's wait (until input, or until deadline_us), then the bus moved on.
+void wait_for_input(Machine& mm, std::uint64_t deadline_us);
 // The host time that passed since the last wait moves the bus on.
 void sync_bus(Machine& mm);
 // The adapter whose registers start at base, or nullptr.

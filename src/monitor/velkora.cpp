@@ -146,15 +146,22 @@ bool refresh_due(std::int32_t now) {
   return static_cast<std::int64_t>(now) > static_cast<std::int64_t>(T) + ZD || now < T;
 }
 
+// The tick at which the next refresh falls due: now, when it is due already.
+std::uint32_t next_refresh_tick() {
+  const auto now = static_cast<std::int32_t>(platform::TIMER());
+  if (refresh_due(now)) return static_cast<std::uint32_t>(now);
+  return static_cast<std::uint32_t>(std::int64_t{T} + ZD + 1);
+}
+
 [[noreturn]] void MAINLOOP() {
   for (;;) {
     akm::ACTIVNOMER = 1;
     akm::MESSAGE = 0;
     // Until its next refresh nothing in the main window changes without input,
-    // so the poll may sleep that long.
-    platform::idle_until(static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::int64_t{T} + ZD + 1)));
+    // so the poll may sleep that long; stopped, it sleeps until input.
+    if (WORK) platform::idle_until(next_refresh_tick());
     akm::ANKM();
-    platform::idle_until(0);  // a tool opened in this pass polls as usual
+    platform::idle_until_input();  // a repaint pass did not sleep: a tool opened in this pass names its own
     A.MENEDGER();
     if (W.TESTCLOSE()) windos::ASKTOEXIT();
     DRAWCAPT();

@@ -62,7 +62,7 @@ TEST(ScrollBar, HorizontalMouse) {
       {"right arrow", 700, 5, [](rig::Rig& r) { r.press(79, 24); }, 6, true, true},
       {"right arrow at FULL", 700, 700, [](rig::Rig& r) { r.press(79, 24); }, 700, false, true},
       {"held on an arrow does not repeat", 700, 5,
-       [](rig::Rig& r) { r.press(2, 24).ticks(1).ticks(1); }, 4, false, true},
+       [](rig::Rig& r) { r.press(2, 24).report().report(); }, 4, false, true},
       {"drag along the track", 700, 1,
        [](rig::Rig& r) { r.press(3, 24).mouse(40, 24, rig::LEFT); }, 350, true, true},
       {"press elsewhere", 700, 5, [](rig::Rig& r) { r.press(40, 23); }, 5, false, false},

@@ -94,7 +94,7 @@ TEST(Poll, NamedKeysOfTheRigArriveAsTheKeyboardSendsThem) {
 
 TEST(Poll, LeftButtonClickHeldRelease) {
   Session s;
-  s.press(18, 10).ticks().ticks().release(18, 10).ticks();
+  s.press(18, 10).report().report().release(18, 10).report();
   const auto p = poll_all(s);
   ASSERT_EQ(p.size(), 5u);
   // press: held and a click
@@ -115,7 +115,7 @@ TEST(Poll, LeftButtonClickHeldRelease) {
 
 TEST(Poll, RightButtonClicksMiddleButtonNever) {
   Session s;
-  s.mouse(5, 5, rig::RIGHT).release(5, 5).mouse(5, 5, rig::MIDDLE).ticks().release(5, 5);
+  s.mouse(5, 5, rig::RIGHT).release(5, 5).mouse(5, 5, rig::MIDDLE).report().release(5, 5);
   const auto p = poll_all(s);
   ASSERT_EQ(p.size(), 5u);
   EXPECT_TRUE(p[0].k3 && p[0].click && p[0].mpress);
@@ -220,7 +220,7 @@ TEST(Poll, WithoutDriverThePointerIsAtZeroWithNoButtons) {
   s.set_mouse_present(false);
   mouse::initialise();
   EXPECT_FALSE(mouse::MOUSEINWORK);
-  s.press(10, 10).ticks();
+  s.press(10, 10).report();
   const auto p = poll_all(s);
   ASSERT_EQ(p.size(), 2u);
   for (const Poll& q : p) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,55 +238,68 @@ TEST(Timer, IdleWaitsOnlyWithoutInput) {
   EXPECT_FALSE(platform::input_ready());
 }
 
-TEST(Timer, IdleUntilSleepsToTheTickGivenForOneIdle) {
+// Without a word from the program IDLE sleeps until input, through any number
+// of ticks; idle_until names the tick it sleeps to at most, for one IDLE.
+TEST(Timer, IdleSleepsUntilInputOrTheTickTheProgramNamed) {
   rig::Rig r;
-  const auto next = [] { return platform::TICK_MICROS(std::uint64_t{platform::TIMER()} + 1); };
   const auto tick = [](std::uint32_t n) { return platform::TICK_MICROS(n); };
-  std::uint32_t t0 = 0;
-  std::uint64_t second = 0;
-  r.ticks(1).ticks(1);
+  for (int i = 0; i < 50; ++i) r.ticks(1);
+  r.key("a");
+  r.run([] { platform::IDLE(); });
+  EXPECT_EQ(r.last_deadline(), platform::no_deadline);
+  EXPECT_EQ(r.waits(), 1u);
+  EXPECT_EQ(r.timeouts(), 0u) << "50 ticks passed, no wake-up";
+  EXPECT_EQ(platform::keys_waiting(), 1u) << "the key ended the sleep";
+  r.run([] { (void)console::READKEY(); });
+
+  const std::uint32_t t0 = platform::TIMER();
+  for (int i = 0; i < 10; ++i) r.ticks(1);
   r.run([&] {
-    t0 = platform::TIMER();
-    platform::idle_until(t0 + 5);
+    platform::idle_until(t0 + 7);
+    platform::idle_until(t0 + 5);  // the earliest word holds
+    platform::idle_until(t0 + 9);
     platform::IDLE();
-    second = next();
+    EXPECT_EQ(platform::TIMER(), t0 + 5);
+    EXPECT_EQ(r.last_deadline(), tick(t0 + 5));
     platform::IDLE();  // the word held for one IDLE only
   });
-  EXPECT_EQ(r.last_deadline(), second);
+  EXPECT_EQ(r.timeouts(), 1u);
+  EXPECT_EQ(r.last_deadline(), platform::no_deadline);
+  EXPECT_EQ(platform::TIMER(), t0 + 10);
 
-  r.ticks(1);
-  r.run([&] {
-    platform::idle_until(t0 + 5);
-    platform::IDLE();
-  });
-  EXPECT_EQ(r.last_deadline(), tick(t0 + 5)) << "sleeps to the tick given";
-
-  r.ticks(1);
-  r.run([&] {
-    platform::idle_until(platform::TIMER());  // not in the future
-    second = next();
-    platform::IDLE();
-  });
-  EXPECT_EQ(r.last_deadline(), second);
-
-  platform::set_mouse(5, 5, 1);  // a button held: the program counts polls
-  r.ticks(1);
-  r.run([&] {
-    platform::IDLE();  // the press itself
-    platform::idle_until(platform::TIMER() + 5);
-    second = next();
-    platform::IDLE();
-  });
-  EXPECT_EQ(r.last_deadline(), second);
-  platform::set_mouse(5, 5, 0);
-
-  platform::push_key('a');
-  const std::uint64_t before = r.last_deadline();
-  r.run([] {
-    platform::idle_until(platform::TIMER() + 5);
-    platform::IDLE();  // a key waits: no sleep at all
-  });
-  EXPECT_EQ(r.last_deadline(), before);
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // runs before the IDLE
+    std::uint64_t waits;           // waits the IDLE made
+    std::uint64_t timeouts;        // of them ended by their deadline (the script is empty)
+  };
+  const Case cases[] = {
+      {"a tick already begun: at once", [] { platform::idle_until(platform::TIMER()); }, 1, 1},
+      {"the word forgotten: until input",
+       [] {
+         platform::idle_until(platform::TIMER() + 1);
+         platform::idle_until_input();
+       },
+       1, 0},
+      {"a key waits: no sleep at all",
+       [] {
+         platform::idle_until(platform::TIMER() + 5);
+         platform::push_key('b');
+       },
+       0, 0},
+      {"a pointer change: no sleep at all", [] { platform::set_mouse(7, 7, 0); }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t waits = r.waits(), timeouts = r.timeouts();
+    r.run([&] {
+      c.before();
+      platform::IDLE();
+    });
+    EXPECT_EQ(r.waits() - waits, c.waits);
+    EXPECT_EQ(r.timeouts() - timeouts, c.timeouts);
+    while (console::KEYPRESSED()) (void)console::READKEY();
+  }
 }
 
 TEST(Rig, ScriptedSessionWithCheckPoint) {
@@ -394,7 +408,7 @@ TEST(Rig, PollLimitEndsALoopThatNeverWaits) {
   EXPECT_TRUE(hung.hung);
   EXPECT_EQ(polls, 101);
   r.run([] { (void)console::READKEY(); });  // the key left from the hung run
-  for (int i = 0; i < 500; ++i) r.ticks(1);
+  for (int i = 0; i < 500; ++i) r.report();
   int waited = 0;
   const rig::Result fine = r.run([&] {
     for (;; ++waited) {

@@ -49,11 +49,11 @@ TEST(MainLoop, F2ActsLikeItemOneAndMovesTheHighlight) {
       EXPECT_EQ(r.text(65, 4, 13), " Сброс    F2 ");  // the menu is drawn again
       EXPECT_EQ(r.text(1, 25, 36), " F2 | Очистить экран \"осцилографа\"  ");  // item 1's help line
     });
-    s.ticks(1).check([](rig::Rig& r) {
+    s.report().check([](rig::Rig& r) {
       EXPECT_EQ(r.text(3, 2, 5), "Error");                  // captions on the next pass
       EXPECT_EQ(r.text(3, 22, 17), std::string(17, ' '));  // panel at the next refresh
     });
-    s.ticks(3).check([](rig::Rig& r) {
+    s.ticks(4).check([](rig::Rig& r) {
       EXPECT_EQ(r.text(3, 22, 17), "Регистр состояния");
       EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
     });

@@ -236,7 +236,7 @@ TEST(MainLoop, ACounterThatWentBackwardsCountsAsElapsed) {
     s.key(Key::Enter)
         .ticks(1)
         .check([&](rig::Rig&) { monitor::T = c.last; })
-        .ticks(1)
+        .report()  // the next pass
         .check([&](rig::Rig&) {
           EXPECT_EQ(monitor::STA[0].UP.size(), c.samples);
           EXPECT_EQ(monitor::T, c.samples ? static_cast<std::int32_t>(platform::TIMER()) : c.last);

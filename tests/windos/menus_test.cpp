@@ -101,7 +101,7 @@ TEST(Ask, KeysTypedAheadAreDroppedAfterEachPoll) {
      platform::push_extended_key(77);  // Right, Right in the buffer before one poll
      platform::push_extended_key(77);
    })
-      .ticks()
+      .report()
       .key(rig::Key::Enter);
   EXPECT_EQ(run_ask(s, [] { return ask3(-1, 1, 0, 0); }), 2);
 }

@@ -296,7 +296,7 @@ TEST(Window, TestCloseOnPressAndReleaseNotHeld) {
     Session s;
     windos::TWINWD w;
     w.OPEN(15, 10, 50, 14, 14, 4, "ВЫХОД"_cp, 1, true);
-    s.press(c.x, c.y).ticks().release(c.x, c.y).ticks();
+    s.press(c.x, c.y).report().release(c.x, c.y).report();
     std::vector<bool> seen;
     s.run([&] {
       for (;;) {
