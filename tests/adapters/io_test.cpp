@@ -122,9 +122,12 @@ TEST(SimAdapters, PrinterHandshakeTrace) {
 // sees BUSY and then ACK, and the printer has settled after the next pause.
 TEST(SimAdapters, PrinterTakesOnePhasePerIdlePause) {
   rig::Rig r;
-  const auto pause = [&r] {
+  const auto pause = [&r] {  // a pass that sleeps one tick
     r.ticks(1);
-    r.run([] { platform::IDLE(); });
+    r.run([] {
+      platform::idle_until(platform::TIMER() + 1);
+      platform::IDLE();
+    });
   };
   PORT_OUT(0x37A, 0x0D);
   PORT_OUT(0x37A, 0x0C);
