@@ -4,11 +4,15 @@ it makes, from bench_capture (bench/capture_bench.cpp). Goal: within 5 %.
 
     bench/capture_cost.py [--repetitions N] [--min-time S] [--no-callgrind] BENCH_CAPTURE
 
-Time: BM_Capture and BM_RawReads (the same 1 400 reads through the same port
+Time: BM_Capture and BM_RawReads (the same 1 404 reads through the same port
 interface, with nothing else) are repeated N times each (default 30, of
 --min-time seconds, default 0.02), interleaved at random so that both see the
 same load; the statistic is the median repetition of each, per port:
     time_pct.lpt1=   time_pct.lpt2=   (capture over raw reads − 1, in %)
+and, on LPT3 (an adapter that is only a real adapter's interface), what the
+capture adds per sample to the same reads made straight through that
+interface (BM_AdapterReads), in ns:
+    added_ns.interface=
 Instructions (where valgrind is installed): one short run per port under
 callgrind counts the instructions of every call of the capture (SAVE_OSC) and of
 the raw loop's reads (GET_LPT_SOST, GET_LPT_UPR called from BM_RawReads); the
@@ -33,7 +37,7 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 PORTS = ("1", "2")
-SAMPLES = 700  # the capture's samples; each is a status and a control read
+SAMPLES = 702  # the samples a capture takes (100 and 200 twice); each is a status and a control read
 
 
 def time_pct(binary, repetitions, min_time):
@@ -50,7 +54,11 @@ def time_pct(binary, repetitions, min_time):
         if not capture or not raw:
             raise RuntimeError(f"no BM_Capture/BM_RawReads for lpt:{port}")
         result[port] = (statistics.median(capture) / statistics.median(raw) - 1) * 100
-    return result
+    capture, interface = times.get("BM_Capture/lpt:3"), times.get("BM_AdapterReads/lpt:3")
+    if not capture or not interface:
+        raise RuntimeError("no BM_Capture/BM_AdapterReads for lpt:3")
+    added = (statistics.median(capture) - statistics.median(interface)) / SAMPLES
+    return result, added
 
 
 def callgrind_calls(path):
@@ -116,8 +124,10 @@ def main():
         print("bench_capture not built (needs libbenchmark-dev)", file=sys.stderr)
         return 77
     try:
-        for port, pct in time_pct(args.binary, args.repetitions, args.min_time).items():
+        pcts, added = time_pct(args.binary, args.repetitions, args.min_time)
+        for port, pct in pcts.items():
             print(f"time_pct.lpt{port}={pct:.2f}", flush=True)
+        print(f"added_ns.interface={added:.2f}", flush=True)
         if not args.no_callgrind and shutil.which("valgrind"):
             for port in PORTS:
                 print(f"instr_pct.lpt{port}={instr_pct(args.binary, port):.2f}", flush=True)

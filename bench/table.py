@@ -88,7 +88,9 @@ BENCHMARKS = [
           [Row("time_pct.lpt1", "capture cost per sample vs raw reads, time (LPT1 printer)", "%", "<= 5"),
            Row("time_pct.lpt2", "capture cost per sample vs raw reads, time (LPT2 loopback)", "%", "<= 5"),
            Row("instr_pct.lpt1", "capture cost per sample vs raw reads, instructions (LPT1)", "%", "none"),
-           Row("instr_pct.lpt2", "capture cost per sample vs raw reads, instructions (LPT2)", "%", "none")]),
+           Row("instr_pct.lpt2", "capture cost per sample vs raw reads, instructions (LPT2)", "%", "none"),
+           Row("added_ns.interface", "capture: ns per sample beyond two reads through a real adapter's interface",
+               "ns", "<= 25")]),
     Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
           [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
 ]

@@ -1,0 +1,170 @@
+// Replacing files: what may be replaced, what is kept, and that no temporary
+// file outlives a write (swept when its process is gone, never while it runs).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/cp866.hpp"
+#include "common/files.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+using testing_support::slurp;
+using testing_support::TempDir;
+
+const std::vector<std::uint8_t> NEW{'n', 'e', 'w'};
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> temporaries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (platform::is_temporary_name(e.path().filename().string())) out.push_back(e.path().filename().string());
+  return out;
+}
+
+// Both ways of making the temporary: unnamed where the file system has them, named otherwise.
+class FileReplace : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { platform::use_unnamed_temporaries(GetParam()); }
+  void TearDown() override { platform::use_unnamed_temporaries(true); }
+  TempDir dir{"velkora-replace"};
+};
+
+TEST_P(FileReplace, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "adir");
+  std::filesystem::create_symlink("fifo", dir / "to-fifo");
+  // Root makes a null device of its own, so that a fault here could never
+  // replace the system's; anyone else may not replace /dev/null anyway.
+  const std::string device = ::geteuid() == 0 && ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                                 ? dir / "null"
+                                 : "/dev/null";
+  const struct {
+    std::string name, reason, cause;
+  } cases[] = {
+      {"fifo", "под этим именем канал (FIFO), а не файл", "it is a FIFO, not a regular file"},
+      {"to-fifo", "под этим именем канал (FIFO), а не файл", "it is a FIFO, not a regular file"},
+      {"adir", "под этим именем есть каталог", "Is a directory"},
+      {device, "под этим именем устройство, а не файл", "it is a device, not a regular file"},
+      {"missing/x", "нет такого каталога", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.name.front() == '/' ? c.name : dir / c.name;
+    const auto e = platform::REPLACE_FILE(path, NEW);
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_EQ(cp866::to_utf8(e->reason), c.reason) << c.name;
+    EXPECT_EQ(e->cause, c.cause) << c.name;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "to-fifo"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "adir"));
+  EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+}
+
+TEST_P(FileReplace, KeepsLinksAndModesAndGivesNewFilesTheUmasksMode) {
+  std::ofstream(dir / "private") << "old";
+  ASSERT_EQ(::chmod((dir / "private").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "real");
+  std::ofstream(dir / "real/target") << "old";
+  ASSERT_EQ(::chmod((dir / "real/target").c_str(), 0640), 0);
+  std::filesystem::create_symlink("real/target", dir / "link");
+  std::filesystem::create_symlink("link", dir / "link2");  // a chain
+  std::filesystem::create_symlink("real/later", dir / "dangling");
+
+  const mode_t mask = ::umask(027);
+  const bool ok = !platform::REPLACE_FILE(dir / "private", NEW) && !platform::REPLACE_FILE(dir / "link2", NEW) &&
+                  !platform::REPLACE_FILE(dir / "new", NEW) && !platform::REPLACE_FILE(dir / "dangling", NEW);
+  ::umask(mask);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(slurp(dir / "private"), "new");
+  EXPECT_EQ(mode_of(dir / "private"), 0600u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link2"));
+  EXPECT_EQ(slurp(dir / "real/target"), "new");
+  EXPECT_EQ(mode_of(dir / "real/target"), 0640u);
+  EXPECT_EQ(mode_of(dir / "new"), 0640u);  // 0666 less the umask
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "dangling"));
+  EXPECT_EQ(slurp(dir / "real/later"), "new");  // the link's target is made
+  EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+  EXPECT_EQ(temporaries(dir / "real"), std::vector<std::string>{});
+}
+
+// A file size limit (ulimit -f) fails the write with its reason instead of
+// ending the program, and leaves the old file and no temporary.
+TEST_P(FileReplace, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
+  std::ofstream(dir / "big") << "old";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<std::uint8_t> bytes(4096, 'x');
+    const auto e = platform::REPLACE_FILE(dir / "big", bytes);
+    ::_exit(e && e->code == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(dir / "big"), "old");
+  EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FileReplace, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+// The sweep takes the temporaries of processes that are gone, and of the
+// program's pattern only: a running process's temporary and a user's file
+// that merely looks alike stay.
+TEST(FileSweep, RemovesOnlyTheProgramsTemporariesOfEndedProcesses) {
+  const TempDir dir("velkora-sweep");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string of_gone = ".velkora." + std::to_string(gone) + ".Ab3dE9";
+  const std::string of_running = ".velkora." + std::to_string(::getppid()) + ".Ab3dE9";
+  const std::vector<std::string> kept = {of_running, "demo-s.osc.12kG1i", ".velkora.12x.Ab3dE9", ".velkora.1.Ab3dE",
+                                         "velkora.1.Ab3dE9"};
+  for (const std::string& name : kept) std::ofstream(dir / name) << "x";
+  std::ofstream(dir / of_gone) << "x";
+  EXPECT_TRUE(platform::is_temporary_name(of_gone));
+  EXPECT_EQ(platform::sweep_temporaries(dir.path().string()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / of_gone));
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A symlink in a shared sticky directory (as /tmp) that belongs to someone
+// else is not followed, as the kernel's protected_symlinks has it.
+TEST(FileReplaceLinks, ASymlinkOfAnotherUserInASharedStickyDirectoryIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link owned by another user needs root";
+  const TempDir dir("velkora-sticky");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  std::ofstream(dir / "victim") << "keep";
+  std::filesystem::create_symlink("victim", dir / "trap");
+  ASSERT_EQ(::lchown((dir / "trap").c_str(), 65534, 65534), 0);
+  const auto e = platform::REPLACE_FILE(dir / "trap", NEW);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code, EACCES);
+  EXPECT_EQ(slurp(dir / "victim"), "keep");
+  ASSERT_EQ(::lchown((dir / "trap").c_str(), 0, 0), 0);  // root's own link is followed
+  EXPECT_FALSE(platform::REPLACE_FILE(dir / "trap", NEW));
+  EXPECT_EQ(slurp(dir / "victim"), "new");
+}
+
+}  // namespace
