@@ -204,6 +204,8 @@ TEST_F(ScriptCapture, NoPortOrNoDirectoryFailsWithOneLineBeforeThePortIsTouched)
       {"--capture=missing", "velkora: cannot write the capture into missing: no such directory"},
       {"--capture=plain", "velkora: cannot write the capture into plain: not a directory"},
       {"--capture=", "velkora: --capture= needs a directory (see --help)"},
+      {"--capture --osc-dir=", "velkora: --osc-dir= needs a directory (see --help)"},
+      {"--capture --osc-dir=missing", "velkora: cannot write the capture into missing: no such directory"},
   };
   for (const auto& c : cases) {
     const Outcome o = velkora("--lpt1=sim-printer:'" + spool + "' " + c.args);
