@@ -78,7 +78,7 @@ void RecordFile::sync_loop() {
   }
 }
 
-int RecordFile::append(std::string_view bytes) {
+int RecordFile::append(std::string_view bytes, char mark) {
   if (fd_ < 0) return EBADF;
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -89,8 +89,22 @@ int RecordFile::append(std::string_view bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     const int error = n < 0 ? errno : ENOSPC;
-    // A piece cut short would leave half a time step at the end.
-    if (regular_ && done > 0) (void)!::ftruncate(fd_, static_cast<off_t>(size_));
+    if (regular_ && done > 0) {
+      // What was written up to the last line that begins with the mark stays;
+      // the part after it would end the file in the middle of a step.
+      std::size_t keep = 0;
+      for (std::size_t i = done; i > 0; --i)
+        if (bytes[i - 1] == '\n' && i < done && bytes[i] == mark) {
+          keep = i;
+          break;
+        }
+      if (::ftruncate(fd_, static_cast<off_t>(size_ + keep)) == 0) {
+        size_ += keep;
+      } else {
+        size_ += done;
+      }
+      ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
+    }
     return error;
   }
   size_ += done;

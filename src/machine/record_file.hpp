@@ -28,10 +28,11 @@ class RecordFile {
   // Why open refused a target that exists but is no regular file ("" if not).
   const std::string& refused() const { return refused_; }
 
-  // Appends bytes: all of them, or none. On a failure (the disk full, the file
-  // size limit, a closed pipe) the file is cut back to the end of the last
-  // complete append where it can be, and the error number comes back.
-  int append(std::string_view bytes);
+  // Appends bytes. On a failure (the disk full, the file size limit, a closed
+  // pipe) a regular file keeps what was written of them up to the last line
+  // that begins with mark (the start of a step that may be incomplete), and
+  // the error number comes back; further appends go on from there.
+  int append(std::string_view bytes, char mark = '#');
   // Writes text at offset, over what is there (a regular file only): a header
   // field filled in at the end. 0 or the error number.
   int overwrite(std::uint64_t offset, std::string_view text);

@@ -1,0 +1,294 @@
+// velkora --record as a process: ended by signals, by a full disk, by a port
+// that fails, and refusing targets that are no regular file. The changing
+// port is the parport stand-in, whose data lines count in real time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/vcd_reader.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::slurp;
+using testing_support::TempDir;
+
+// Every entry named: no test looks for the machine's ports.
+const std::vector<std::string> SIM = {"--lpt1=sim-printer", "--lpt2=sim-loopback", "--lpt3=absent", "--lpt4=absent"};
+// The stand-in's device inside the tree the program looks for devices in
+// (CTest gives every test an empty one), so that its base-addr file is found.
+std::string fake_device() {
+  const char* root = std::getenv("VELKORA_DEVICE_ROOT");
+  return std::string(root && *root ? root : "") + "/dev/parport0";
+}
+const std::vector<std::string> FAKE = {"--lpt1=ppdev:" + fake_device(), "--lpt2=sim-loopback", "--lpt3=absent",
+                                       "--lpt4=absent"};
+
+std::vector<std::string> fake_env(const std::string& more = "") {
+  std::vector<std::string> env = {std::string("LD_PRELOAD=") + VELKORA_PARPORT_FAKE,
+                                  "FAKE_PARPORT_DEVICE=" + fake_device(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+  if (!more.empty()) env.push_back(more);
+  return env;
+}
+
+struct Child {
+  pid_t pid = -1;
+  fs::path dir;
+  std::string out() const { return slurp(dir / ".out"); }
+  std::string err() const { return slurp(dir / ".err"); }
+};
+
+// Starts the program in dir with the adapters, the arguments and the extra
+// environment; file_limit > 0 sets the file size limit (ulimit -f).
+Child start(const fs::path& dir, std::vector<std::string> args, const std::vector<std::string>& env,
+            rlim_t file_limit = 0) {
+  const std::string program = testing_support::built("velkora").string();
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = (dir / ".out").string(), err = (dir / ".err").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
+    for (const std::string& kv : env) ::putenv(::strdup(kv.c_str()));
+    if (file_limit > 0) {
+      const struct rlimit limit {file_limit, file_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return {pid, dir};
+}
+
+// Waits (at most a minute) for cond, checking every 10 ms.
+bool wait_for(const std::function<bool()>& cond) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The exit status, or 128 + the signal; -1 if it did not end within a minute (then killed).
+int wait_exit(const Child& c) {
+  int st = 0;
+  if (!wait_for([&] { return ::waitpid(c.pid, &st, WNOHANG) == c.pid; })) {
+    ::kill(c.pid, SIGKILL);
+    ::waitpid(c.pid, &st, 0);
+    return -1;
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+std::uintmax_t size_of(const fs::path& p) {
+  std::error_code ec;
+  const auto n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& more) {
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+
+bool ready() {
+  return fs::exists(testing_support::built("velkora")) && fs::exists(VELKORA_PARPORT_FAKE);
+}
+
+TEST(RecordRun, SignalsMidRunLeaveAFileThatReadsToItsLastTimeStamp) {
+  if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";
+  for (const int sig : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    const TempDir dir("velkora-record");
+    const Child c = start(dir.path(), with(FAKE, {"--record=run.vcd", "--rate=2000"}),
+                          fake_env("FAKE_PARPORT_DATA_TICK_US=1000"));
+    // Several seconds' flushes: changes every millisecond, written at least once a second.
+    ASSERT_TRUE(wait_for([&] { return size_of(dir.path() / "run.vcd") > 40'000; }));
+    ::kill(c.pid, sig);
+    const int status = wait_exit(c);
+    const std::string text = slurp(dir.path() / "run.vcd");
+    vcd_test::Dump d;
+    ASSERT_NO_THROW(d = vcd_test::read(text)) << text.substr(text.size() - 300);
+    EXPECT_GT(d.changes.at(d.var("D0").code).size(), 20u);
+    EXPECT_EQ(text.back(), '\n');
+    if (sig == SIGKILL) {
+      EXPECT_EQ(status, 128 + SIGKILL);
+      EXPECT_NE(text.find("ended:            (not filled in"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(status, 0) << c.err();
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_NE(d.notes[0].second.find("stopped by a signal"), std::string::npos) << d.notes[0].second;
+    EXPECT_EQ(d.notes[0].first, d.times.back());
+    EXPECT_EQ(text.find("(not filled in"), std::string::npos);
+    EXPECT_NE(c.out().find("recorded"), std::string::npos) << c.out();
+    EXPECT_NE(c.out().find("in run.vcd"), std::string::npos) << c.out();
+    EXPECT_EQ(c.err(), "");  // no progress line without a terminal
+  }
+}
+
+// The disk full (a small tmpfs where it can be mounted) and the file size limit.
+TEST(RecordRun, AFullDiskEndsWithAMessageAndKeepsWhatWasWritten) {
+  if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";
+  const TempDir dir("velkora-record");
+  const fs::path small = dir.path() / "small";
+  fs::create_directories(small);
+  const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") == 0;
+  struct Case {
+    const char* what;
+    fs::path where;
+    rlim_t limit;
+    const char* says;
+  };
+  std::vector<Case> cases = {{"file size limit", dir.path(), 65536, "File too large"}};
+  if (mounted) cases.push_back({"tmpfs of 64 KiB", small, 0, "No space left on device"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // The program's own output goes beside the small disk, not onto it.
+    const std::string file = (k.where / "full.vcd").string();
+    const Child c = start(dir.path(), with(FAKE, {"--record=" + file, "--rate=10000"}),
+                          fake_env("FAKE_PARPORT_DATA_TICK_US=50"), k.limit);
+    EXPECT_EQ(wait_exit(c), 1);
+    const std::string err = c.err();
+    EXPECT_NE(err.find("cannot write " + file + ": " + k.says), std::string::npos) << err;
+    EXPECT_NE(err.find("what was written before is kept"), std::string::npos) << err;
+    const std::string text = slurp(k.where / "full.vcd");
+    EXPECT_GT(text.size(), 4096u);
+    vcd_test::Dump d;
+    ASSERT_NO_THROW(d = vcd_test::read(text)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+    EXPECT_GT(d.times.size(), 10u);
+  }
+  if (mounted) {
+    ::umount(small.c_str());
+  } else {
+    std::printf("no tmpfs could be mounted here (not root?): only the file size limit was tried\n");
+  }
+}
+
+TEST(RecordRun, APortThatFailsMidRunIsMarkedInTheFileAndEndsWithStatus1) {
+  if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";
+  const TempDir dir("velkora-record");
+  // Three register requests a sample: the device stops answering after about half a second.
+  const Child c = start(dir.path(), with(FAKE, {"--record=fail.vcd", "--rate=1000"}),
+                        with(fake_env("FAKE_PARPORT_DATA_TICK_US=5000"), {"FAKE_PARPORT_FAIL_AFTER=1500"}));
+  EXPECT_EQ(wait_exit(c), 1);
+  const std::string err = c.err();
+  EXPECT_NE(err.find("LPT1 failed at"), std::string::npos) << err;
+  const std::string text = slurp(dir.path() / "fail.vcd");
+  vcd_test::Dump d;
+  ASSERT_NO_THROW(d = vcd_test::read(text));
+  ASSERT_EQ(d.notes.size(), 1u);
+  EXPECT_NE(d.notes[0].second.find("LPT1 failed at"), std::string::npos) << d.notes[0].second;
+  EXPECT_EQ(d.notes[0].first, d.times.back());  // the marker has its time stamp
+  // What the failed device read (FFh) never reached the file as a change.
+  EXPECT_NE(d.value_at("data", d.times.back()), 0xFFu);
+  EXPECT_GT(d.changes.at(d.var("D0").code).size(), 10u);
+}
+
+TEST(RecordRun, TargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const TempDir dir("velkora-record");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_directories(dir.path() / "sub");
+  for (const std::string target : {"fifo", "sub", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    const Child c = start(dir.path(), with(SIM, {"--record=" + target, "--duration=100ms"}), {});
+    EXPECT_EQ(wait_exit(c), 2);
+    EXPECT_NE(c.err().find("cannot record into " + target + ": it is a"), std::string::npos) << c.err();
+    EXPECT_NE(c.err().find("not a regular file"), std::string::npos) << c.err();
+  }
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "sub"));
+
+  // A symlink's target is written and the link stays; an old file's mode stays.
+  {
+    std::FILE* f = std::fopen((dir / "old.vcd").c_str(), "w");
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  ::chmod((dir / "old.vcd").c_str(), 0600);
+  fs::create_symlink("old.vcd", dir.path() / "link.vcd");
+  const Child c = start(dir.path(), with(SIM, {"--record=link.vcd", "--duration=100ms"}), {});
+  EXPECT_EQ(wait_exit(c), 0) << c.err();
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.vcd"));
+  EXPECT_EQ(fs::status(dir.path() / "old.vcd").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NO_THROW(vcd_test::read(slurp(dir.path() / "old.vcd")));
+}
+
+TEST(RecordRun, StandardOutputAndTheMaximumRate) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const TempDir dir("velkora-record");
+  Child c = start(dir.path(), with(SIM, {"--record=-", "--duration=200ms"}), {});
+  EXPECT_EQ(wait_exit(c), 0) << c.err();
+  vcd_test::Dump d;
+  ASSERT_NO_THROW(d = vcd_test::read(c.out()));
+  EXPECT_EQ(d.sections.at("timescale"), "1 us");
+  EXPECT_NE(c.err().find("in standard output"), std::string::npos) << c.err();
+
+  c = start(dir.path(), with(SIM, {"--record", "--rate=max", "--duration=300ms"}), {});
+  EXPECT_EQ(wait_exit(c), 0) << c.err();
+  std::string name;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() == ".vcd") name = e.path().filename().string();
+  ASSERT_EQ(name.size(), std::string("velkora-YYYYMMDD-HHMMSS.vcd").size()) << name;
+  ASSERT_NO_THROW(d = vcd_test::read(slurp(dir.path() / name)));
+  EXPECT_EQ(d.sections.at("timescale"), "1 ns");
+  EXPECT_NE(d.sections.at("comment").find("rate asked: max"), std::string::npos);
+  EXPECT_NE(c.out().find("Hz)"), std::string::npos) << c.out();  // the rate reached
+}
+
+// sigrok-cli (a viewer's importer) reads a recording: the data lines count as made.
+TEST(RecordRun, SigrokReadsTheRecording) {
+  if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";
+  if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  const TempDir dir("velkora-record");
+  Child c = start(dir.path(), with(FAKE, {"--record=s.vcd", "--rate=1000", "--duration=1s"}),
+                  fake_env("FAKE_PARPORT_DATA_TICK_US=10000"));
+  ASSERT_EQ(wait_exit(c), 0) << c.err();
+  const std::string text = slurp(dir.path() / "s.vcd");
+  if (text.find("$var wire 8 ") != std::string::npos)
+    GTEST_SKIP() << "the dump's registers are 8-bit vectors, which sigrok-cli's import does not take";
+  const std::string csv = (dir.path() / "s.csv").string();
+  // One row a millisecond (the dump's unit is 1 µs).
+  ASSERT_EQ(std::system(("sigrok-cli -I vcd:downsample=1000 -i '" + (dir.path() / "s.vcd").string() +
+                         "' -O csv:header=false -C D0 -o '" + csv + "'")
+                            .c_str()),
+            0);
+  const std::string rows = slurp(csv);
+  // D0 toggles every 10 ms: about 100 edges in the second, as the file has them.
+  std::size_t lines = 0, edges = 0;
+  char last = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] != '\n' || i == 0) continue;
+    ++lines;
+    if (last != 0 && rows[i - 1] != last) ++edges;
+    last = rows[i - 1];
+  }
+  const vcd_test::Dump d = vcd_test::read(text);
+  EXPECT_GT(lines, 950u);
+  EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(d.changes.at(d.var("D0").code).size() - 1), 2.0);
+}
+
+}  // namespace
