@@ -10,6 +10,7 @@
 
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
+#include "common/hex.hpp"
 #include "adapters/io_adapter.hpp"
 #include "adapters/ppdev_adapter.hpp"
 
@@ -69,16 +70,7 @@ const std::array<AdapterKind, 6> KINDS{{
      "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, parse_io, make_io},
 }};
 
-std::string hex_address(std::uint16_t value) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), HEX[value % 16]);
-    value = static_cast<std::uint16_t>(value / 16);
-  } while (value != 0);
-  if (digits.size() < 2) digits.insert(digits.begin(), '0');
-  return digits + "h";
-}
+std::string hex_address(std::uint16_t value) { return hex::LONGINTTOHEX(value) + "h"; }
 
 std::string origin_name(PortOrigin origin, unsigned n) {
   switch (origin) {

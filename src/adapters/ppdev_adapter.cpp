@@ -142,11 +142,15 @@ std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
   if (failed_) return 0xFF;
   std::uint8_t value = 0xFF;
   switch (reg) {
-    case 0: check(ppdev::read_data(fd_, value)); break;
-    case 1: check(ppdev::read_status(fd_, value)); break;
-    case 2:
+    case register_map::DATA: check(ppdev::read_data(fd_, value)); break;
+    case register_map::STATUS: check(ppdev::read_status(fd_, value)); break;
+    case register_map::CONTROL:
       check(ppdev::read_control(fd_, value));
-      value = static_cast<std::uint8_t>((value & 0x0F) | (control_ & 0x30) | 0xC0);
+      // The driver gives the four lines; the interrupt bit is as the claim set
+      // it, the direction bit as last written, and the two bits without a line read 1.
+      value = static_cast<std::uint8_t>((value & register_map::CONTROL_LINES) |
+                                        (control_ & (register_map::CONTROL_IRQ | register_map::CONTROL_REVERSE)) |
+                                        register_map::CONTROL_UNUSED);
       break;
     default: return 0xFF;
   }
@@ -155,14 +159,15 @@ std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
 
 void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (failed_) return;
-  if (reg == 0) {
+  if (reg == register_map::DATA) {
     check(ppdev::write_data(fd_, value));
-  } else if (reg == 2) {
-    const bool reverse = (value & 0x20) != 0;
-    if (reverse != ((control_ & 0x20) != 0)) check(ppdev::data_direction(fd_, reverse));
-    if (!failed_) check(ppdev::write_control(fd_, static_cast<std::uint8_t>(value & 0x0F)));
+  } else if (reg == register_map::CONTROL) {
+    const bool reverse = (value & register_map::CONTROL_REVERSE) != 0;
+    if (reverse != ((control_ & register_map::CONTROL_REVERSE) != 0)) check(ppdev::data_direction(fd_, reverse));
+    if (!failed_) check(ppdev::write_control(fd_, static_cast<std::uint8_t>(value & register_map::CONTROL_LINES)));
     // Bit 4 stays as the driver set it: a ppdev client cannot change it.
-    control_ = static_cast<std::uint8_t>((value & 0x2F) | (control_ & 0x10));
+    control_ = static_cast<std::uint8_t>((value & (register_map::CONTROL_LINES | register_map::CONTROL_REVERSE)) |
+                                         (control_ & register_map::CONTROL_IRQ));
   }
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "adapters/simulated.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -52,7 +53,7 @@ class PpdevAdapter final : public Adapter {
   mutable bool failed_ = false;
   // The last control byte written, bit 4 as the driver has it: the claim
   // enables the port's interrupt. Bits 4 and 5 are read back from it.
-  std::uint8_t control_ = 0x1C;
+  std::uint8_t control_ = register_map::CONTROL_AT_RESET | register_map::CONTROL_IRQ;
 };
 
 std::unique_ptr<Adapter> make_ppdev(const AdapterSpec& wanted);

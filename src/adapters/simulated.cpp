@@ -5,16 +5,18 @@
 #include <fstream>
 #include <limits>
 
+#include "common/register_map.hpp"
+
 namespace platform {
 
 std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
   advance(now);
   switch (reg) {
-    case 0:
+    case register_map::DATA:
       return data_;
-    case 1:
+    case register_map::STATUS:
       return status(now);
-    case 2:
+    case register_map::CONTROL:
       return control_;
     default:
       return 0xFF;
@@ -23,9 +25,9 @@ std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
 
 void SimAdapter::write(int reg, std::uint8_t value, std::uint64_t now) {
   advance(now);
-  if (reg == 0) {
+  if (reg == register_map::DATA) {
     data_ = value;
-  } else if (reg == 2) {
+  } else if (reg == register_map::CONTROL) {
     const std::uint8_t old = control_;
     control_ = value;
     control_written(old, value, now);
@@ -33,7 +35,7 @@ void SimAdapter::write(int reg, std::uint8_t value, std::uint64_t now) {
 }
 
 std::uint8_t SimLoopback::status(std::uint64_t) {
-  return static_cast<std::uint8_t>((((data_ & 0x1F) << 3) ^ 0x80) | 0x07);
+  return register_map::loopback_status(data_);
 }
 
 SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {}
@@ -62,8 +64,11 @@ std::uint64_t SimPrinter::phase_left() const {
 
 std::uint8_t SimPrinter::status(std::uint64_t) {
   const std::uint64_t now = clock_;
-  constexpr std::uint8_t BUSY = 0x80, ACK = 0x40, PE = 0x20, SLCT = 0x10, ERROR = 0x08;
-  std::uint8_t s = 0xDF;
+  using register_map::STATUS_ACK, register_map::STATUS_ERROR, register_map::STATUS_SELECT;
+  constexpr std::uint8_t BUSY = register_map::STATUS_BUSY, ACK = STATUS_ACK, PE = register_map::STATUS_PAPER_END,
+                         SLCT = STATUS_SELECT, ERROR = STATUS_ERROR;
+  // Ready: not busy (BUSY low reads 1), no ACK, paper, selected, no error.
+  std::uint8_t s = BUSY | ACK | SLCT | ERROR | register_map::STATUS_UNUSED;
   if (paper_out_) s = static_cast<std::uint8_t>((s | PE) & ~(BUSY | ERROR));
   if (offline_) s = static_cast<std::uint8_t>(s & ~(SLCT | BUSY | ERROR));
   if (error_) s = static_cast<std::uint8_t>(s & ~ERROR);
@@ -83,8 +88,9 @@ std::uint8_t SimPrinter::status(std::uint64_t) {
 void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
                                  std::uint64_t) {
   const std::uint64_t now = clock_;
-  if ((old_value & 0x04) && !(new_value & 0x04)) init_until_ = now + INIT_TIME;
-  if (!(old_value & 0x01) && (new_value & 0x01)) {
+  constexpr std::uint8_t INIT = register_map::CONTROL_INIT, STROBE = register_map::CONTROL_STROBE;
+  if ((old_value & INIT) && !(new_value & INIT)) init_until_ = now + INIT_TIME;
+  if (!(old_value & STROBE) && (new_value & STROBE)) {
     // A printer that is still busy with the last byte, initialising or in a
     // fault state does not take the byte; during the ACK pulse it is ready again.
     const bool handshaking = strobed_ && now - strobe_at_ < BUSY_DELAY + BUSY_TIME;

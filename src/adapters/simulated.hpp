@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/config.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -43,8 +44,8 @@ class SimAdapter : public Adapter {
   virtual void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) {
     (void)old_value, (void)new_value, (void)now;
   }
-  std::uint8_t data_ = 0x00;
-  std::uint8_t control_ = 0x0C;
+  std::uint8_t data_ = register_map::DATA_AT_RESET;
+  std::uint8_t control_ = register_map::CONTROL_AT_RESET;
 };
 
 // Nothing plugged in: status reads 7Fh.

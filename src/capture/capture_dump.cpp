@@ -3,11 +3,11 @@
 
 #include <stdexcept>
 
+#include "common/hex.hpp"
+
 namespace monitor {
 
 namespace {
-
-constexpr char HEX[] = "0123456789ABCDEF";
 
 // Header texts come from files the user may have edited: keep them on one line
 // and free of '$', which would end a section of the dump early.
@@ -77,11 +77,9 @@ std::string bits(std::uint8_t v) {
   return s;
 }
 
-std::string hex(std::uint8_t v) { return {HEX[v >> 4], HEX[v & 15]}; }
-
 std::string joined(bool active_low) {
   std::string out;
-  for (const PORT_LINE& line : PORT_LINES) {
+  for (const register_map::Line& line : register_map::LINES) {
     if ((line.name.front() == 'n') != active_low) continue;
     if (!out.empty()) out += ", ";
     out += line.name;
@@ -91,14 +89,14 @@ std::string joined(bool active_low) {
 
 std::string legend(bool bits, bool registers, bool data_lines) {
   std::string out = "   Each 1-bit wire is the level of its line on the connector:";
-  for (const PORT_LINE& line : PORT_LINES) {
+  for (const register_map::Line& line : register_map::LINES) {
     out += std::string(out.back() == ':' ? "\n     " : ",\n     ") + std::string(line.name) + " pin " +
            std::to_string(line.pin) + " (" + (line.in_status ? "status" : "control") + " bit " +
            std::to_string(line.bit) + ", \"" + std::string(line.screen) + "\" on screen)";
   }
   if (data_lines) out += ",\n     D0 ... D7 pins 2 ... 9 (data bits 0 ... 7)";
   std::string inverted;
-  for (const PORT_LINE& line : PORT_LINES)
+  for (const register_map::Line& line : register_map::LINES)
     if (line.inverted) inverted += (inverted.empty() ? "" : ", ") + std::string(line.name);
   out += ".\n   Active low (asserted at 0): " + joined(true) + ".\n   Active high: " + joined(false) +
          ".\n   The adapter inverts " + inverted +
@@ -122,8 +120,8 @@ std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about,
   out += "$comment\n" + std::string(about) + legend(bits, registers, data_lines_) + "$end\n";
   out += "$timescale " + std::string(timescale) + " $end\n";
   out += "$scope module " + scope_name(header.scope) + " $end\n";
-  for (std::size_t i = 0; i < PORT_LINES.size(); ++i)
-    out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(PORT_LINES[i].name) + " $end\n";
+  for (std::size_t i = 0; i < register_map::LINES.size(); ++i)
+    out += "$var wire 1 " + std::string(1, line_code(i)) + " " + std::string(register_map::LINES[i].name) + " $end\n";
   if (data_lines_)
     for (int b = 0; b < 8; ++b) out += "$var wire 1 " + std::string(1, data_code(b)) + " D" + std::to_string(b) + " $end\n";
   if (registers) {
@@ -138,9 +136,9 @@ std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about,
 
 void VcdWriter::values(std::string& out, const PortSample& s, bool all) const {
   const PortSample& p = last_;
-  for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
-    const int level = line_level(PORT_LINES[i], s.status, s.control);
-    if (all || level != line_level(PORT_LINES[i], p.status, p.control)) {
+  for (std::size_t i = 0; i < register_map::LINES.size(); ++i) {
+    const int level = register_map::line_level(register_map::LINES[i], s.status, s.control);
+    if (all || level != register_map::line_level(register_map::LINES[i], p.status, p.control)) {
       out += static_cast<char>('0' + level);
       out += line_code(i);
       out += '\n';
@@ -205,12 +203,14 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
 std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
   check(period);
   std::string out = "sample,time_ns,status,control";
-  for (const PORT_LINE& line : PORT_LINES) out += "," + std::string(line.name);
+  for (const register_map::Line& line : register_map::LINES) out += "," + std::string(line.name);
   out += "\n";
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     const std::uint8_t s = capture.S[k], c = capture.U[k];
-    out += std::to_string(k + 1) + "," + std::to_string(period.time_of(k)) + "," + hex(s) + "," + hex(c);
-    for (const PORT_LINE& line : PORT_LINES) out += line_level(line, s, c) ? ",1" : ",0";
+    out += std::to_string(k + 1) + "," + std::to_string(period.time_of(k)) + "," + hex::BYTETOHEX(s) + "," +
+           hex::BYTETOHEX(c);
+    for (const register_map::Line& line : register_map::LINES)
+      out += register_map::line_level(line, s, c) ? ",1" : ",0";
     out += "\n";
   }
   return out;

@@ -14,37 +14,9 @@
 #include <string_view>
 
 #include "capture/capture.hpp"
+#include "common/register_map.hpp"
 
 namespace monitor {
-
-// One line of the printer port as it is on the connector.
-struct PORT_LINE {
-  std::string_view name;     // printer-port name; a leading 'n' marks an active-low line
-  std::string_view screen;   // what the program's screens call the bit
-  int pin;                   // pin of the 25-pin connector
-  bool in_status;            // true: status register, false: control register
-  int bit;                   // bit of that register
-  bool inverted;             // the adapter inverts the bit: connector level = not bit
-};
-
-// The nine named lines, in connector pin order.
-inline constexpr std::array<PORT_LINE, 9> PORT_LINES{{
-    {"nSTROBE", "STROBE", 1, false, 0, true},
-    {"nACK", "ASC", 10, true, 6, false},
-    {"BUSY", "BUSY", 11, true, 7, true},
-    {"PE", "PE", 12, true, 5, false},
-    {"SLCT", "SLCT OUT", 13, true, 4, false},
-    {"nAUTOFD", "AUTO FEED", 14, false, 1, true},
-    {"nERROR", "Error", 15, true, 3, false},
-    {"nINIT", "INIT", 16, false, 2, false},
-    {"nSELIN", "SLCT IN", 17, false, 3, true},
-}};
-
-// The level (0 or 1) of the line on the connector for the two register bytes.
-constexpr int line_level(const PORT_LINE& line, std::uint8_t status, std::uint8_t control) {
-  const int bit = ((line.in_status ? status : control) >> line.bit) & 1;
-  return line.inverted ? bit ^ 1 : bit;
-}
 
 // Sample indices (0-based) where the capture's time stamps are taken: samples
 // 1, 100 and 200, and the end of sample 700.
@@ -133,7 +105,7 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
 
 // The capture as comma-separated values: a header row, then one row per
 // sample: number (1 … 700), time in ns, status and control in hex, and the
-// nine lines' connector levels in PORT_LINES order. Same requirements as vcd_text.
+// nine lines' connector levels in register_map::LINES order. Same requirements as vcd_text.
 std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period);
 
 // ---- the capture's period file -----------------------------------------------

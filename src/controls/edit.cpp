@@ -5,7 +5,7 @@
 #include "input/akm.hpp"
 #include "machine/console.hpp"
 #include "machine/machine.hpp"
-#include "port/hex.hpp"
+#include "common/hex.hpp"
 #include "windos/cells.hpp"
 
 namespace edit {

@@ -6,6 +6,7 @@
 
 #include "help/help.hpp"
 #include "common/cp866.hpp"
+#include "common/hex.hpp"
 
 namespace help {
 
@@ -31,10 +32,11 @@ std::size_t visible_width(std::string_view text) {
       std::count_if(text.begin(), text.end(), [](char c) { return c != '|' && c != '~'; }));
 }
 
-std::string hex2(unsigned v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v);
-  return b;
+// A code point as U+ notation writes it: at least four hex digits.
+std::string code_point_digits(unsigned v) {
+  std::string digits = hex::LONGINTTOHEX(static_cast<std::int32_t>(v));
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return digits;
 }
 
 // Splits into lines; a CR before the LF is dropped.
@@ -173,7 +175,7 @@ TCOMPILED COMPILE(std::string_view source) {
       const int code = (c < 32 || c == 0x7F) ? -1 : cp866::from_unicode(c);
       if (code < 32) {
         error(line, c == '\t' ? std::string("tab character: write blanks")
-                              : "character U+" + hex2(static_cast<unsigned>(c)) +
+                              : "character U+" + code_point_digits(static_cast<unsigned>(c)) +
                                     " cannot be stored (a control code, or not in CP866)");
         return false;
       }

@@ -7,6 +7,15 @@
 
 namespace platform {
 
+// The bits of the status the service returns in AH. STATUS_BUSY of the
+// register reads 1 for a printer that is not busy, and so does PRINTER_NOT_BUSY.
+inline constexpr byte PRINTER_TIME_OUT = 0x01;
+inline constexpr byte PRINTER_IO_ERROR = 0x08;
+inline constexpr byte PRINTER_SELECTED = 0x10;
+inline constexpr byte PRINTER_OUT_OF_PAPER = 0x20;
+inline constexpr byte PRINTER_ACK = 0x40;
+inline constexpr byte PRINTER_NOT_BUSY = 0x80;
+
 // AH = 0: print AL; 1: initialise; 2: status. DX = printer (0 = LPT1). AH := status.
 void PRINTER_BIOS(Regs& r);
 // How many calls PRINTER_BIOS has had since start, and the registers of the

@@ -59,9 +59,9 @@ int PRN_WRITE(std::string_view bytes) {
     // report as out of paper.
     if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
     const byte st = r.AH();
-    if (st & 0x20) return PRN_PAPER_OUT;
-    if (st & 0x01) return PRN_NOT_READY;    // time-out
-    if (st & 0x08) return PRN_WRITE_FAULT;  // I/O error
+    if (st & PRINTER_OUT_OF_PAPER) return PRN_PAPER_OUT;
+    if (st & PRINTER_TIME_OUT) return PRN_NOT_READY;    // time-out
+    if (st & PRINTER_IO_ERROR) return PRN_WRITE_FAULT;  // I/O error
     mm.prn_log += ch;
   }
   return PRN_OK;

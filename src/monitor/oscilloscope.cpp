@@ -21,8 +21,9 @@
 #include "adapters/simulated.hpp"
 #include "machine/clock.hpp"
 #include "common/cp866.hpp"
+#include "common/register_map.hpp"
 #include "machine/machine.hpp"
-#include "port/hex.hpp"
+#include "common/hex.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
@@ -155,16 +156,15 @@ constexpr byte DOWN_ARROW = 0x1F, UP_ARROW = 0x1E;
 // A shown signal: its label on the level-1 row, "0" on the row beneath.
 struct SIGNAL {
   std::string_view label;
-  bool status;  // a status bit, else a control bit
-  byte bit;
-  byte row;     // the level-1 row
+  const register_map::Line* line;
+  byte row;  // the level-1 row
 };
 
 constexpr std::array<SIGNAL, 4> SIGNALS{{
-    {" BUSY  1"_cp, true, 7, 3},
-    {" ASC   1"_cp, true, 6, 5},
-    {" Error 1"_cp, true, 3, 7},
-    {"Strobe 1"_cp, false, 0, 9},
+    {" BUSY  1"_cp, &register_map::line("BUSY"), 3},
+    {" ASC   1"_cp, &register_map::line("nACK"), 5},
+    {" Error 1"_cp, &register_map::line("nERROR"), 7},
+    {"Strobe 1"_cp, &register_map::line("nSTROBE"), 9},
 }};
 
 constexpr std::array<std::string_view, 6> KEYS_HELP{
@@ -282,8 +282,8 @@ void TOSCIL::DRAW_OSC(std::int32_t START_O) {
     if (I % MASHTAB != 0) continue;
     const int x = std::min<std::int32_t>((I - START_O) / MASHTAB + FIRST_COLUMN, LAST_COLUMN);
     for (const SIGNAL& sig : SIGNALS) {
-      const byte v = sig.status ? C.S[static_cast<std::size_t>(I - 1)] : C.U[static_cast<std::size_t>(I - 1)];
-      write_at(x, lpt::GETBIT(v, sig.bit) ? sig.row : sig.row + 1, line);
+      const byte v = sig.line->in_status ? C.S[static_cast<std::size_t>(I - 1)] : C.U[static_cast<std::size_t>(I - 1)];
+      write_at(x, lpt::GETBIT(v, static_cast<byte>(sig.line->bit)) ? sig.row : sig.row + 1, line);
     }
   }
   for (std::size_t k = 0; k < KEYS_HELP.size(); ++k)

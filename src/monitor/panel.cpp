@@ -8,7 +8,8 @@
 
 #include "monitor/velkora.hpp"
 #include "common/cp866.hpp"
-#include "port/hex.hpp"
+#include "common/register_map.hpp"
+#include "common/hex.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
 
@@ -17,23 +18,21 @@ namespace monitor {
 namespace {
 
 struct SIGNAL {
-  std::string_view caption;
+  const register_map::Line* line;  // its caption is the line's screen name
   byte colour;
-  int reg;   // 1 = status, 2 = control
-  byte bit;
 };
 
 // Top to bottom; signal k has its upper row on screen row 2 + 2k.
 constexpr std::array<SIGNAL, 9> SIGNALS{{
-    {"Error"_cp, 14, 1, 3},
-    {"SLCT OUT"_cp, 15, 1, 4},
-    {"PE"_cp, 15, 1, 5},
-    {"ASC"_cp, 14, 1, 6},
-    {"BUSY"_cp, 14, 1, 7},
-    {"STROBE"_cp, 15, 2, 0},
-    {"AUTO FEED"_cp, 15, 2, 1},
-    {"INIT"_cp, 14, 2, 2},
-    {"SLCT IN"_cp, 15, 2, 3},
+    {&register_map::line("nERROR"), 14},
+    {&register_map::line("SLCT"), 15},
+    {&register_map::line("PE"), 15},
+    {&register_map::line("nACK"), 14},
+    {&register_map::line("BUSY"), 14},
+    {&register_map::line("nSTROBE"), 15},
+    {&register_map::line("nAUTOFD"), 15},
+    {&register_map::line("nINIT"), 14},
+    {&register_map::line("nSELIN"), 15},
 }};
 
 constexpr byte BLUE = 1;
@@ -79,7 +78,7 @@ void CLEARSOST() {
 void DRAWCAPT() {
   for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
     windos::SETATR(SIGNALS[k].colour, BLUE);
-    windos::WRITEWIND(CAPTION_COLUMN, upper_row(k), SIGNALS[k].caption);
+    windos::WRITEWIND(CAPTION_COLUMN, upper_row(k), SIGNALS[k].line->screen);
   }
   windos::SETATR(WHITE, BLUE);
   for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
@@ -111,7 +110,9 @@ void DRAW_REGS() {
 
 void DRAW_SOST() {
   for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
-    const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(SIGNALS[k].reg)], SIGNALS[k].bit);
+    const register_map::Line& line = *SIGNALS[k].line;
+    const int reg = line.in_status ? register_map::STATUS : register_map::CONTROL;
+    const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(reg)], static_cast<byte>(line.bit));
     TRACE& t = STA[k];
     if (t.UP.size() > TRACE_KEEP) {
       const std::size_t drop = t.UP.size() - TRACE_KEEP;

@@ -12,7 +12,7 @@
 #include "monitor/velkora.hpp"
 #include "common/cp866.hpp"
 #include "machine/machine.hpp"
-#include "port/hex.hpp"
+#include "common/hex.hpp"
 #include "windos/cells.hpp"
 
 namespace monitor {

@@ -1,5 +1,6 @@
 #include "port/lpt.hpp"
 
+#include "common/register_map.hpp"
 #include "machine/machine.hpp"
 
 namespace lpt {
@@ -7,11 +8,11 @@ namespace lpt {
 word GET_LPT_ADRESS(byte n) { return platform::LPT_BASE_TABLE(n); }
 
 byte GET_LPT_LINES(word adr) { return platform::PORT_IN(adr); }
-byte GET_LPT_SOST(word adr) { return platform::PORT_IN(static_cast<word>(adr + 1)); }
-byte GET_LPT_UPR(word adr) { return platform::PORT_IN(static_cast<word>(adr + 2)); }
+byte GET_LPT_SOST(word adr) { return platform::PORT_IN(static_cast<word>(adr + register_map::STATUS)); }
+byte GET_LPT_UPR(word adr) { return platform::PORT_IN(static_cast<word>(adr + register_map::CONTROL)); }
 void SET_LPT_LINES(word adr, byte b) { platform::PORT_OUT(adr, b); }
-void SET_LPT_SOST(word adr, byte b) { platform::PORT_OUT(static_cast<word>(adr + 1), b); }
-void SET_LPT_UPR(word adr, byte b) { platform::PORT_OUT(static_cast<word>(adr + 2), b); }
+void SET_LPT_SOST(word adr, byte b) { platform::PORT_OUT(static_cast<word>(adr + register_map::STATUS), b); }
+void SET_LPT_UPR(word adr, byte b) { platform::PORT_OUT(static_cast<word>(adr + register_map::CONTROL), b); }
 
 // The mask is built by doubling from 1; bit numbers above 7 give an empty mask.
 static byte mask_of(byte bit) {

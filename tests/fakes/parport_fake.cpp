@@ -67,6 +67,8 @@
 #include <string>
 #include <vector>
 
+#include "common/register_map.hpp"
+
 namespace {
 
 // One port behind one device node.
@@ -75,9 +77,9 @@ struct Device {
   std::string base = "none";  // base-addr's first number; "none": no file
   int fd = -1;                // the open node, -1 if none
   bool excl = false, claimed = false;
-  unsigned char data = 0;
-  unsigned char control = 0x0C;       // the driver's copy of the four lines
-  unsigned char chip_control = 0x0C;  // the chip's register (bit 4: interrupt enable)
+  unsigned char data = register_map::DATA_AT_RESET;
+  unsigned char control = register_map::CONTROL_AT_RESET;       // the driver's copy of the four lines
+  unsigned char chip_control = register_map::CONTROL_AT_RESET;  // the chip's register (bit 4: interrupt enable)
   bool reverse = false;
   bool removed = false;  // no port behind the node (gone, or never there)
   bool held = false;     // another driver has the port
@@ -302,7 +304,7 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
         return fail(ENXIO);
       }
       d.claimed = true;
-      d.chip_control = static_cast<unsigned char>(d.chip_control | 0x10);
+      d.chip_control = static_cast<unsigned char>(d.chip_control | register_map::CONTROL_IRQ);
       record(&d, "PPCLAIM");
       if (s.remove_after == 0) d.removed = true;
       return 0;
@@ -310,13 +312,13 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
     case PPRDATA: *byte = d.data; record(&d, "PPRDATA", *byte); return 0;
     case PPWDATA: d.data = *byte; record(&d, "PPWDATA", *byte); return 0;
     case PPRSTATUS:
-      *byte = static_cast<unsigned char>((((d.data & 0x1F) << 3) ^ 0x80) | 0x07);
+      *byte = register_map::loopback_status(d.data);
       record(&d, "PPRSTATUS", *byte);
       return 0;
-    case PPRCONTROL: *byte = static_cast<unsigned char>(d.control & 0x0F); record(&d, "PPRCONTROL", *byte); return 0;
+    case PPRCONTROL: *byte = static_cast<unsigned char>(d.control & register_map::CONTROL_LINES); record(&d, "PPRCONTROL", *byte); return 0;
     case PPWCONTROL:
-      d.control = static_cast<unsigned char>(*byte & 0x0F);
-      d.chip_control = static_cast<unsigned char>((d.chip_control & 0xF0) | d.control);
+      d.control = static_cast<unsigned char>(*byte & register_map::CONTROL_LINES);
+      d.chip_control = static_cast<unsigned char>((d.chip_control & ~register_map::CONTROL_LINES) | d.control);
       record(&d, "PPWCONTROL", *byte);
       return 0;
     case PPGETMODES:
@@ -325,7 +327,7 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
       return 0;
     case PPDATADIR:
       d.reverse = *static_cast<int*>(arg) != 0;
-      d.chip_control = static_cast<unsigned char>(d.reverse ? d.chip_control | 0x20 : d.chip_control & ~0x20);
+      d.chip_control = static_cast<unsigned char>(d.reverse ? d.chip_control | register_map::CONTROL_REVERSE : d.chip_control & ~register_map::CONTROL_REVERSE);
       record(&d, "PPDATADIR", d.reverse ? 1 : 0);
       return 0;
     default: record(&d, "unknown"); return fail(ENOTTY);
@@ -357,7 +359,7 @@ void fake_parport_reset(const char* devices) {
         d.fd = old.fd;
         d.excl = old.excl;
         d.claimed = old.claimed;
-        d.chip_control = static_cast<unsigned char>(d.chip_control | (old.chip_control & 0x10));
+        d.chip_control = static_cast<unsigned char>(d.chip_control | (old.chip_control & register_map::CONTROL_IRQ));
       }
   s.alias.clear();
   s.open_errno = 0;

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (d.value_at("S" + std::to_string(b), t) != ((c.S[k] >> b) & 1u) ||
           d.value_at("C" + std::to_string(b), t) != ((c.U[k] >> b) & 1u))
         fail("a register bit differs");
-    for (const monitor::PORT_LINE& l : monitor::PORT_LINES)
-      if (d.value_at(std::string(l.name), t) != static_cast<std::uint64_t>(monitor::line_level(l, c.S[k], c.U[k])))
+    for (const register_map::Line& l : register_map::LINES)
+      if (d.value_at(std::string(l.name), t) != static_cast<std::uint64_t>(register_map::line_level(l, c.S[k], c.U[k])))
         fail("a line differs");
   }
   for (const auto& [code, list] : d.changes)

@@ -1,4 +1,4 @@
-#include "port/hex.hpp"
+#include "common/hex.hpp"
 
 #include <gtest/gtest.h>
 
