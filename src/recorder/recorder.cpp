@@ -437,7 +437,7 @@ Outcome Session::run() {
 }  // namespace
 
 int Trigger::level(const PortSample& s) const {
-  if (line < 9) return monitor::line_level(monitor::PORT_LINES[static_cast<std::size_t>(line)], s.status, s.control);
+  if (line < 9) return register_map::line_level(register_map::LINES[static_cast<std::size_t>(line)], s.status, s.control);
   return (s.data >> (line - 9)) & 1;
 }
 
@@ -453,8 +453,8 @@ std::optional<Trigger> parse_trigger(std::string_view text) {
   const std::string line = lowered(text.substr(0, colon)), edge = lowered(text.substr(colon + 1));
   Trigger t;
   std::string name;
-  for (std::size_t i = 0; i < monitor::PORT_LINES.size(); ++i)
-    if (lowered(monitor::PORT_LINES[i].name) == line) t.line = static_cast<int>(i), name = monitor::PORT_LINES[i].name;
+  for (std::size_t i = 0; i < register_map::LINES.size(); ++i)
+    if (lowered(register_map::LINES[i].name) == line) t.line = static_cast<int>(i), name = register_map::LINES[i].name;
   if (name.empty() && line.size() == 2 && line[0] == 'd' && line[1] >= '0' && line[1] <= '7') {
     t.line = 9 + (line[1] - '0');
     name = "D" + line.substr(1);
