@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,52 @@ TEST(Capture, PrinterAnswersWithBusyAndThenAcknowledgeAfterTheRise) {
   ASSERT_GT(ack_end, ack);
   EXPECT_EQ(c.S[monitor::OSC_SAMPLES - 1], 0xDF);  // ready again at the end
   EXPECT_EQ(s.printer(1).received(), std::string(1, '\0'));  // one byte latched by the pulse
+}
+
+// A host whose clock jumps on by a random few microseconds whenever it is
+// read, as a busy machine's scheduler moves a real one.
+class JitteryHost : public platform::Host {
+ public:
+  explicit JitteryHost(unsigned seed) : rng_(seed) {}
+  std::uint64_t micros() override { return now_ += rng_() % 40; }
+  std::uint64_t nanos() override { return micros() * 1000; }
+  void wait(std::uint64_t deadline_us) override { now_ = std::max(now_, deadline_us); }
+
+ private:
+  std::mt19937 rng_;
+  std::uint64_t now_ = 1000;
+};
+
+// A simulated port sees bus time only between two waits: captures under two
+// different host clocks are the same bytes, and the same as in the rig.
+TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
+  std::vector<CAPTURE> captures;
+  for (const unsigned seed : {1u, 2u}) {
+    JitteryHost host(seed);
+    platform::start(platform::default_config(), host);
+    platform::IDLE();  // the host's time moves the bus on here, and only here
+    CAPTURE c;
+    monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
+    const std::uint64_t bus = platform::bus_micros();
+    for (int i = 0; i < 100; ++i) (void)platform::PORT_IN(0x379);
+    EXPECT_EQ(platform::bus_micros(), bus + 100);  // one microsecond an access, nothing else
+    platform::stop();
+    EXPECT_TRUE(c.SIMULATED);
+    EXPECT_EQ(c.NS, 1400000u);
+    captures.push_back(c);
+  }
+  testing_support::Session s;
+  CAPTURE in_rig;
+  s.run([&] { monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), in_rig); });
+  captures.push_back(in_rig);
+  for (const CAPTURE& c : captures) {
+    EXPECT_EQ(c.S, captures[0].S);
+    EXPECT_EQ(c.U, captures[0].U);
+  }
+  // The printer's answer lies where its bus-time model puts it: BUSY 10 µs after
+  // the rise (the write before sample 100), for 150 µs.
+  EXPECT_EQ(first_with(captures[0], 1, 7, false), 105u);
+  EXPECT_EQ(first_with(captures[0], 105, 7, true), 180u);
 }
 
 TEST(Capture, LoopbackShowsTheDataLines) {
@@ -472,6 +520,56 @@ TEST(Oscilloscope, UnwritableFileShowsTheBoxAndTheCaptureStill) {
         .key(Key::F10);
     EXPECT_TRUE(run_oscilloscope(s));
     EXPECT_EQ(leftovers(s.dir()), 0);
+  }
+}
+
+// A port whose device fails after `reads` register reads (0: already failed),
+// as a pulled-out adapter does: from then on it reads FFh.
+class Failing : public platform::SimAdapter {
+ public:
+  explicit Failing(long reads) : left_(reads) {}
+  std::string name() const override { return "failing"; }
+  bool failed() const override { return left_ <= 0; }
+
+ protected:
+  std::uint8_t status(std::uint64_t) override { return --left_ > 0 ? 0xDF : 0xFF; }
+
+ private:
+  long left_;
+};
+
+// A port that failed fails the capture: the box says so, and the files are
+// left alone (failed before) or say so (failed during it).
+TEST(Oscilloscope, AFailedPortShowsItsBoxAndTheFilesSaySo) {
+  const struct {
+    const char* what;
+    long reads;
+    const char* line;
+    bool written;
+  } cases[] = {
+      {"before the capture", 0, "Осцилограмма не снята, файлы не изменены", false},
+      {"during the capture", 300, "Осцилограмма снята с ошибкой: порт отказал", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::Session s;
+    platform::swap_adapter(1, std::make_unique<Failing>(c.reads));
+    s.check([&](rig::Rig& r) {
+       EXPECT_NE(r.screen().find(" Ошибка "), std::string::npos);
+       EXPECT_NE(r.screen().find("LPT1: устройство недоступно"), std::string::npos) << r.screen();
+       EXPECT_NE(r.screen().find(c.line), std::string::npos) << r.screen();
+     })
+        .key(Key::Enter)
+        .check([](rig::Rig& r) { EXPECT_EQ(r.screen().find(" Ошибка "), std::string::npos); })
+        .key(Key::F10);
+    EXPECT_TRUE(run_oscilloscope(s));
+    EXPECT_EQ(std::filesystem::exists("demo-u.osc"), c.written);
+    if (c.written) {
+      const auto text = platform::READ_FILE("demo.osc.txt", 4096);
+      ASSERT_TRUE(text);
+      EXPECT_NE(std::string(text->begin(), text->end()).find("\nfault=LPT1 (failing) stopped answering during the capture\n"),
+                std::string::npos);
+    }
   }
 }
 
