@@ -17,6 +17,7 @@
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "capture/capture_dump.hpp"
+#include "capture/capture_files.hpp"
 #include "monitor/velkora.hpp"
 #include "adapters/simulated.hpp"
 #include "machine/clock.hpp"
@@ -104,40 +105,8 @@ void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
   if (n && platform::PORT_FAILED(n)) c.FAULT = port_name(n, adr) + " stopped answering during the capture";
 }
 
-std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
-                                                                    bool english) {
-  std::vector<std::pair<std::string, std::string>> groups;  // files, reason
-  for (const OSC_FILE_ERROR& f : failed) {
-    const std::string name = f.path.substr(f.path.rfind('/') + 1);
-    const std::string& reason = english ? f.error.cause : f.error.reason;
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.second == reason; });
-    if (g == groups.end())
-      groups.emplace_back(name, reason);
-    else
-      g->first += ", " + name;
-  }
-  return groups;
-}
-
-std::string capture_place(const std::string& dir) {
-  if (!dir.empty()) return dir;
-  std::error_code ec;
-  const std::string cwd = std::filesystem::current_path(ec).string();
-  return ec ? std::string(".") : cwd;
-}
-
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c) {
-  const auto path = [&](const char* name) { return dir.empty() ? std::string(name) : dir + "/" + name; };
-  const std::string info = capture_info_text(capture_info(c));
-  const std::array<platform::FileBytes, 3> files{{
-      {path(OSC_FILE_U), c.U},
-      {path(OSC_FILE_S), c.S},
-      {path(OSC_FILE_INFO), {reinterpret_cast<const std::uint8_t*>(info.data()), info.size()}},
-  }};
-  std::vector<OSC_FILE_ERROR> failed;
-  for (platform::SetFailure& f : platform::replace_files(files))
-    failed.push_back({files[f.index].name, std::move(f.error)});
-  return failed;
+  return write_capture_files(dir, c, capture_info(c));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/capture.hpp"
+#include "capture/capture_files.hpp"
 
 namespace monitor {
 
@@ -23,17 +24,8 @@ void SAVE_OSC(std::uint16_t adr, CAPTURE& c);
 
 // Writes "demo-u.osc" (the U bytes) and "demo-s.osc" (the S bytes), 700 raw
 // bytes each, and "demo.osc.txt", into dir (empty: the current directory), as
-// one set (platform::replace_files): all three are complete before the first
-// takes its name, so a failure leaves the old set as it was. Returns the files
-// that could not be written.
+// one set (write_capture_files), the period file saying which port and
+// adapter took it. Returns the files that could not be written.
 std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c);
-
-// The failed files by reason: "demo-u.osc, demo-s.osc" and the reason (the
-// Russian one, or the English cause), in the order they first fail.
-std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
-                                                                    bool english);
-
-// A directory as messages name it: "" is the current one, as an absolute path.
-std::string capture_place(const std::string& dir);
 
 }  // namespace monitor

@@ -1,0 +1,28 @@
+// The capture's three files as one set, by the program's file rules
+// (platform::replace_files): the two raw register files and the period file.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/capture.hpp"
+#include "capture/capture_dump.hpp"
+
+namespace monitor {
+
+// Writes OSC_FILE_U (the U bytes), OSC_FILE_S (the S bytes) and OSC_FILE_INFO
+// (capture_info_text of info) into dir (empty: the current directory) as one
+// set: all three are complete before the first takes its name, so a failure
+// leaves the old set as it was. Returns the files that could not be written.
+std::vector<OSC_FILE_ERROR> write_capture_files(const std::string& dir, const CAPTURE& c, const CAPTURE_INFO& info);
+
+// The failed files by reason: "demo-u.osc, demo-s.osc" and the reason (the
+// Russian one, or the English cause), in the order they first fail.
+std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
+                                                                    bool english);
+
+// A directory as messages name it: "" is the current one, as an absolute path.
+std::string capture_place(const std::string& dir);
+
+}  // namespace monitor
