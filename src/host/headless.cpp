@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "common/fatal_cleanup.hpp"
 #include "machine/machine.hpp"
 
 namespace platform {
@@ -46,6 +47,38 @@ class HeadlessHost : public Host {
 };
 
 void on_stop_signal(int) { request_stop(); }
+
+// Async-signal-safe: the table's routines, then the default action again
+// (SA_RESETHAND put it back), so the parent sees the signal.
+void on_ending_signal(int sig) {
+  signals::run_cleanup();
+  ::raise(sig);
+}
+
+// The handlers of a Cleanup run, and the ones they replaced.
+class CleanupSignals {
+ public:
+  CleanupSignals() {
+    struct sigaction end {};
+    end.sa_handler = on_ending_signal;
+    sigfillset(&end.sa_mask);  // nothing interrupts the cleanup
+    end.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
+      ::sigaction(SIGNALS[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler == SIG_IGN) continue;  // nohup's SIGHUP, a shell's SIGINT for a background job
+      ::sigaction(SIGNALS[i], &end, nullptr);
+    }
+  }
+  ~CleanupSignals() {
+    for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &saved_[i], nullptr);
+  }
+  CleanupSignals(const CleanupSignals&) = delete;
+  CleanupSignals& operator=(const CleanupSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 4> SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  std::array<struct sigaction, 4> saved_{};
+};
 
 // The handlers of a StopRequest run, and the ones they replaced.
 class StopSignals {
@@ -99,6 +132,10 @@ int run_program(const Config& config, const std::function<int()>& program) {
 
 int run_headless(const Config& config, const std::function<int()>& program, HeadlessSignals signals) {
   if (signals == HeadlessSignals::Default) return run_program(config, program);
+  if (signals == HeadlessSignals::Cleanup) {
+    const CleanupSignals handlers;
+    return run_program(config, program);
+  }
   clear_stop();
   const StopSignals handlers;
   return run_program(config, program);

@@ -16,6 +16,10 @@ enum class HeadlessSignals {
   // once. SIGPIPE and SIGXFSZ are ignored, so a closed pipe or the file size
   // limit make the write fail instead of ending the process.
   StopRequest,
+  // SIGINT, SIGTERM, SIGHUP (unless it was ignored) and SIGQUIT run the
+  // fatal-signal cleanup table (temporary files, claimed ports) and then end
+  // the process with the signal's default action, as without the handler.
+  Cleanup,
 };
 
 // Starts the machine with the configuration on a host with the system's clock

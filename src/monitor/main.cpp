@@ -56,10 +56,14 @@ int main(int argc, char** argv) {
   }
   if (config.capture) {
     monitor::SCRIPT_RESULT result;
-    const int status = platform::run_headless(config, [&] {
-      result = monitor::SCRIPT_CAPTURE(*config.capture);
-      return result.status;
-    });
+    // An ending signal removes the capture's temporary files before it ends the run.
+    const int status = platform::run_headless(
+        config,
+        [&] {
+          result = monitor::SCRIPT_CAPTURE(*config.capture);
+          return result.status;
+        },
+        platform::HeadlessSignals::Cleanup);
     if (!result.message.empty()) std::fprintf(result.status == 0 ? stdout : stderr, "%s\n", result.message.c_str());
     return status;
   }
