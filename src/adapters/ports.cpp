@@ -1,4 +1,4 @@
-// The adapter table, port detection and the resolution of the port table.
+// Port detection and the resolution of the port table.
 #include "adapters/ports.hpp"
 
 #include <fcntl.h>
@@ -11,64 +11,12 @@
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
 #include "common/hex.hpp"
-#include "adapters/io_adapter.hpp"
-#include "adapters/ppdev_adapter.hpp"
 
 namespace platform {
 
 namespace {
 
-bool no_rest(std::string_view rest, AdapterSpec&) { return rest.empty(); }
-
-bool parse_sim_printer(std::string_view rest, AdapterSpec& wanted) {
-  if (rest.empty()) return true;
-  if (rest.size() < 2 || rest[0] != ':') return false;
-  wanted.path = std::string(rest.substr(1));
-  return true;
-}
-
-bool parse_device(std::string_view rest, AdapterSpec& wanted) {
-  if (rest.empty()) return false;
-  wanted.path = std::string(rest);
-  return true;
-}
-
-bool parse_io(std::string_view rest, AdapterSpec& wanted) {
-  if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
-  const std::string_view digits = rest.substr(2);
-  if (digits.size() > 4) return false;
-  unsigned value = 0;
-  for (char c : digits) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isxdigit(u)) return false;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(u) ? c - '0' : std::tolower(u) - 'a' + 10);
-  }
-  // 0 would mean "no port"; the three registers must fit in the I/O space.
-  if (value == 0 || value > 0xFFFD) return false;
-  wanted.address = static_cast<std::uint16_t>(value);
-  return true;
-}
-
-std::unique_ptr<Adapter> make_absent(const AdapterSpec&) { return nullptr; }
-
 using K = AdapterSpec::Kind;
-
-const std::array<AdapterKind, 6> KINDS{{
-    {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
-     "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp,
-     parse_sim_printer, make_sim_printer},
-    {K::SimLoopback, "sim-loopback", "sim-loopback",
-     "simulated loopback plug (data lines wired to status lines)", "имитация заглушки"_cp, no_rest,
-     make_sim_loopback},
-    {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
-     "имитация пустого порта"_cp, no_rest, make_sim_unplugged},
-    {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, no_rest, make_absent},
-    {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
-     "a real port through the kernel's parport device (needs its group, often lp)", {},
-     parse_device, make_ppdev},
-    {K::Io, "io:", "io:0xADDR",
-     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, parse_io, make_io},
-}};
 
 std::string hex_address(std::uint16_t value) { return hex::LONGINTTOHEX(value) + "h"; }
 
@@ -83,53 +31,6 @@ std::string origin_name(PortOrigin origin, unsigned n) {
 }
 
 }  // namespace
-
-std::span<const AdapterKind> ADAPTER_KINDS() { return KINDS; }
-
-const AdapterKind& adapter_kind(AdapterSpec::Kind kind) {
-  for (const AdapterKind& k : KINDS)
-    if (k.kind == kind) return k;
-  return KINDS[3];  // absent
-}
-
-std::optional<AdapterSpec> parse_adapter(const std::string& text) {
-  for (const AdapterKind& k : KINDS) {
-    if (text.rfind(k.prefix, 0) != 0) continue;
-    AdapterSpec wanted;
-    wanted.kind = k.kind;
-    wanted.text = text;
-    if (k.parse(std::string_view(text).substr(k.prefix.size()), wanted)) return wanted;
-  }
-  return std::nullopt;
-}
-
-std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
-  return adapter_kind(wanted.kind).make(wanted);
-}
-
-// Each kind's line, its help wrapped at word ends to fit 80 columns.
-std::string adapter_usage() {
-  constexpr std::size_t COLUMN = 27, WIDTH = 80;
-  std::string u;
-  for (const AdapterKind& k : KINDS) {
-    std::string line = "  " + std::string(k.synopsis);
-    line.resize(std::max<std::size_t>(line.size() + 1, COLUMN), ' ');
-    std::string_view rest = k.help;
-    while (line.size() + rest.size() > WIDTH) {
-      const std::size_t cut = rest.rfind(' ', WIDTH - line.size());
-      if (cut == std::string_view::npos || cut == 0) break;
-      u += line;
-      u += rest.substr(0, cut);
-      u += '\n';
-      line.assign(COLUMN, ' ');
-      rest.remove_prefix(cut + 1);
-    }
-    u += line;
-    u += rest;
-    u += '\n';
-  }
-  return u;
-}
 
 // ---- detection ---------------------------------------------------------------
 
@@ -226,7 +127,7 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
   // One address, one adapter: a simulated port whose address a real port
   // holds takes the first simulated address that no entry uses (there is
   // always one, as there are four of them).
-  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  const auto real = [](const Port& p) { return adapter_kind(p.adapter.kind).real; };
   for (Port& p : ports) {
     if (p.adapter.kind == K::Absent || real(p)) continue;
     const auto held = [&](std::uint16_t base, bool by_real) {
@@ -261,7 +162,7 @@ OpenedPort open_port(unsigned n, const Port& port) {
 }
 
 std::string port_conflict(const Ports& ports) {
-  const auto real = [](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; };
+  const auto real = [](const Port& p) { return adapter_kind(p.adapter.kind).real; };
   const auto device = [](const Port& p) { return printable(p.adapter.kind == K::Io ? p.adapter.text : p.adapter.path); };
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = i + 1; j < 4; ++j) {
@@ -301,7 +202,7 @@ std::string ports_report(const Ports& ports) {
     }
     try {
       const auto adapter = make_adapter(p.adapter);
-      out += adapter_kind(p.adapter.kind).screen.empty() ? "can be opened\n" : "simulated\n";
+      out += adapter_kind(p.adapter.kind).real ? "can be opened\n" : "simulated\n";
     } catch (const ConfigError& e) {
       out += std::string("cannot be opened: ") + e.what();
       if (p.adapter.origin == PortOrigin::Detected)
@@ -314,7 +215,7 @@ std::string ports_report(const Ports& ports) {
   // A direct-I/O port may hold the address of a device that detection then left alone.
   const auto is = [&](auto test) { return std::any_of(ports.begin(), ports.end(), test); };
   if (is([](const Port& p) { return p.adapter.origin == PortOrigin::Default; }) &&
-      !is([](const Port& p) { return p.adapter.kind == K::Ppdev || p.adapter.kind == K::Io; }))
+      !is([](const Port& p) { return adapter_kind(p.adapter.kind).real; }))
     out += "no parport device found (/dev/parport0 ... /dev/parport3); load the drivers of a "
            "port card with 'sudo modprobe parport_pc ppdev'; a USB printer cable is no port: it "
            "shows up as /dev/usb/lp0, use it with --prn=/dev/usb/lp0\n";
@@ -331,7 +232,7 @@ std::string port_caption(unsigned n, const Port& port, const std::string& failed
     text += "имитация, "_cp;
     text += cp866::from_utf8(printable(failed_device, 24));
     text += " недоступен"_cp;
-  } else if (!kind.screen.empty()) {
+  } else if (!kind.real) {
     text += kind.screen;
   } else {
     if (port.adapter.kind == K::Io)

@@ -1,9 +1,5 @@
 // Which adapter stands behind each port table entry, and at which base
 // address: from the options, the environment and the parport devices found.
-//
-// One table of adapter kinds serves the option parser, --help, --ports and
-// the machine: the name each kind is written with, how it is parsed, how it
-// is opened, and its line of help.
 #pragma once
 
 #include <array>
@@ -14,31 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/adapter_table.hpp"
 #include "common/config.hpp"
 
 namespace platform {
-
-class Adapter;
-
-struct AdapterKind {
-  AdapterSpec::Kind kind;
-  std::string_view prefix;    // the name, or its start up to and including ':'
-  std::string_view synopsis;  // as --help shows it
-  std::string_view help;      // its line in --help
-  std::string_view screen;    // how the splash names a simulated kind (CP866); empty: by device
-  // The rest of the name after the prefix into wanted; false if it is not valid.
-  bool (*parse)(std::string_view rest, AdapterSpec& wanted);
-  // Opens the adapter (nullptr for "absent"); throws ConfigError with one line
-  // naming the device, what is wrong and what to do.
-  std::unique_ptr<Adapter> (*make)(const AdapterSpec& wanted);
-};
-
-std::span<const AdapterKind> ADAPTER_KINDS();
-// Parses one adapter name; nullopt if it is not one.
-std::optional<AdapterSpec> parse_adapter(const std::string& text);
-const AdapterKind& adapter_kind(AdapterSpec::Kind kind);
-// The adapter lines of --help.
-std::string adapter_usage();
 
 // What detection looks at. SystemProbe reads the real trees below a root
 // directory; tests give it a fixture tree.

@@ -116,8 +116,4 @@ std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted);
 std::unique_ptr<Adapter> make_sim_loopback(const AdapterSpec& wanted);
 std::unique_ptr<Adapter> make_sim_unplugged(const AdapterSpec& wanted);
 
-// Makes the adapter that was asked for (nullptr for "absent"); throws
-// ConfigError when it cannot be used.
-std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted);
-
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <optional>
 
-#include "adapters/ports.hpp"
+#include "adapters/adapter_table.hpp"
 
 namespace platform {
 

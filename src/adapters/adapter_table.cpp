@@ -1,0 +1,121 @@
+// The adapter table: every kind of adapter, its name, its help and its properties.
+#include "adapters/adapter_table.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "adapters/io_adapter.hpp"
+#include "adapters/ppdev_adapter.hpp"
+#include "adapters/simulated.hpp"
+#include "common/cp866.hpp"
+
+namespace platform {
+
+namespace {
+
+bool no_rest(std::string_view rest, AdapterSpec&) { return rest.empty(); }
+
+bool parse_sim_printer(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != ':') return false;
+  wanted.path = std::string(rest.substr(1));
+  return true;
+}
+
+bool parse_device(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.empty()) return false;
+  wanted.path = std::string(rest);
+  return true;
+}
+
+bool parse_io(std::string_view rest, AdapterSpec& wanted) {
+  if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
+  const std::string_view digits = rest.substr(2);
+  if (digits.size() > 4) return false;
+  unsigned value = 0;
+  for (char c : digits) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u)) return false;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(u) ? c - '0' : std::tolower(u) - 'a' + 10);
+  }
+  // 0 would mean "no port"; the three registers must fit in the I/O space.
+  if (value == 0 || value > 0xFFFD) return false;
+  wanted.address = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+std::unique_ptr<Adapter> make_absent(const AdapterSpec&) { return nullptr; }
+
+using K = AdapterSpec::Kind;
+
+// In the order of AdapterSpec::Kind, so that a kind is its own index.
+constexpr std::array<AdapterKind, 6> KINDS{{
+    {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
+     "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp, false,
+     parse_sim_printer, make_sim_printer},
+    {K::SimLoopback, "sim-loopback", "sim-loopback",
+     "simulated loopback plug (data lines wired to status lines)", "имитация заглушки"_cp, false, no_rest,
+     make_sim_loopback},
+    {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
+     "имитация пустого порта"_cp, false, no_rest, make_sim_unplugged},
+    {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, false, no_rest, make_absent},
+    {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
+     "a real port through the kernel's parport device (needs its group, often lp)", {}, true,
+     parse_device, make_ppdev},
+    {K::Io, "io:", "io:0xADDR",
+     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, true, parse_io, make_io},
+}};
+
+constexpr bool in_kind_order() {
+  for (std::size_t i = 0; i < KINDS.size(); ++i)
+    if (static_cast<std::size_t>(KINDS[i].kind) != i) return false;
+  return true;
+}
+static_assert(in_kind_order(), "KINDS must list the kinds in the order of AdapterSpec::Kind");
+
+}  // namespace
+
+std::span<const AdapterKind> ADAPTER_KINDS() { return KINDS; }
+
+const AdapterKind& adapter_kind(AdapterSpec::Kind kind) { return KINDS[static_cast<std::size_t>(kind)]; }
+
+std::optional<AdapterSpec> parse_adapter(const std::string& text) {
+  for (const AdapterKind& k : KINDS) {
+    if (text.rfind(k.prefix, 0) != 0) continue;
+    AdapterSpec wanted;
+    wanted.kind = k.kind;
+    wanted.text = text;
+    if (k.parse(std::string_view(text).substr(k.prefix.size()), wanted)) return wanted;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Adapter> make_adapter(const AdapterSpec& wanted) {
+  return adapter_kind(wanted.kind).make(wanted);
+}
+
+// Each kind's line, its help wrapped at word ends to fit 80 columns.
+std::string adapter_usage() {
+  constexpr std::size_t COLUMN = 27, WIDTH = 80;
+  std::string u;
+  for (const AdapterKind& k : KINDS) {
+    std::string line = "  " + std::string(k.synopsis);
+    line.resize(std::max<std::size_t>(line.size() + 1, COLUMN), ' ');
+    std::string_view rest = k.help;
+    while (line.size() + rest.size() > WIDTH) {
+      const std::size_t cut = rest.rfind(' ', WIDTH - line.size());
+      if (cut == std::string_view::npos || cut == 0) break;
+      u += line;
+      u += rest.substr(0, cut);
+      u += '\n';
+      line.assign(COLUMN, ' ');
+      rest.remove_prefix(cut + 1);
+    }
+    u += line;
+    u += rest;
+    u += '\n';
+  }
+  return u;
+}
+
+}  // namespace platform
