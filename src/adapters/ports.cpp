@@ -11,6 +11,7 @@
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
 #include "common/hex.hpp"
+#include "adapters/ppdev_ioctl.hpp"
 
 namespace platform {
 
@@ -90,13 +91,31 @@ Port default_port(unsigned n) {
 
 namespace {
 
+// Whether two device paths name one device: by the device number, not by the
+// path (the path only when one cannot be looked at).
+bool same_device(const std::string& a, const std::string& b) {
+  ppdev::DeviceId x, y;
+  if (!ppdev::device_id(a.c_str(), x) || !ppdev::device_id(b.c_str(), y)) return a == b;
+  return x == y;
+}
+
+// The kernel's number of the port behind a parport device: the minor number
+// of the device (major 99), else the number its name ends in.
+std::optional<unsigned> device_parport_number(const std::string& path) {
+  constexpr std::uint64_t PARPORT_MAJOR = 99;
+  ppdev::DeviceId id;
+  if (ppdev::device_id(path.c_str(), id) && id.character_device && id.first == PARPORT_MAJOR)
+    return static_cast<unsigned>(id.second);
+  return parport_number(path);
+}
+
 // True if an option or variable gives parport n to some entry, or direct I/O
 // at its address: detection then leaves it to that entry (a second claim of
 // the port would fail as busy, and two adapters would drive one port).
 bool named_elsewhere(const Config& config, const PortProbe& probe, unsigned n) {
   for (const AdapterSpec& a : config.lpt) {
     if (a.origin == PortOrigin::Default) continue;
-    if (a.kind == K::Ppdev && parport_number(a.path) == n) return true;
+    if (a.kind == K::Ppdev && same_device(a.path, probe.device(n))) return true;
     if (a.kind == K::Io && probe.base_address(n) == a.address) return true;
   }
   return false;
@@ -118,7 +137,7 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
       case K::Absent: p.base = 0; break;
       case K::Io: p.base = p.adapter.address; break;
       case K::Ppdev:
-        if (const auto number = parport_number(p.adapter.path))
+        if (const auto number = device_parport_number(p.adapter.path))
           p.base = probe.base_address(*number).value_or(0);
         break;
       default: p.base = sim_base(n); break;
@@ -169,16 +188,16 @@ std::string port_conflict(const Ports& ports) {
       const Port& a = ports[i];
       const Port& b = ports[j];
       if (!real(a) || !real(b)) continue;
-      const bool same_device = a.adapter.kind == K::Ppdev && b.adapter.kind == K::Ppdev &&
-                               (a.adapter.path == b.adapter.path ||
-                                (parport_number(a.adapter.path) &&
-                                 parport_number(a.adapter.path) == parport_number(b.adapter.path)));
-      if (!same_device && a.base != b.base) continue;
+      // Real ports whose address is unknown (USB adapters have none) are
+      // distinct unless they are one device.
+      const bool one_device = a.adapter.kind == K::Ppdev && b.adapter.kind == K::Ppdev &&
+                              same_device(a.adapter.path, b.adapter.path);
+      if (!one_device && (a.base != b.base || a.base == 0)) continue;
       const std::string later = std::to_string(j + 1);
       std::string text = "LPT" + std::to_string(i + 1);
       text += " and LPT" + later;
       text += " are the same port (" + device(a);
-      if (!same_device) text += " and " + device(b);
+      if (!one_device) text += " and " + device(b);
       text += a.base != 0 ? " at " + hex_address(a.base) : std::string(" at an unknown address");
       text += "); give LPT" + later;
       text += " another one with --lpt" + later;

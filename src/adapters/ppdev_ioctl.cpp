@@ -6,6 +6,7 @@
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,6 +70,15 @@ bool device_info(const char* path, DeviceInfo& info) {
   static constexpr char LETTERS[] = "rwxrwxrwx";
   for (int i = 0; i < 9; ++i) info.mode[1 + i] = (st.st_mode & (0400 >> i)) ? LETTERS[i] : '-';
   info.mode[10] = '\0';
+  return true;
+}
+
+bool device_id(const char* path, DeviceId& id) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  id.character_device = S_ISCHR(st.st_mode);
+  id.first = id.character_device ? major(st.st_rdev) : st.st_dev;
+  id.second = id.character_device ? minor(st.st_rdev) : st.st_ino;
   return true;
 }
 

@@ -33,4 +33,13 @@ struct DeviceInfo {
 };
 bool device_info(const char* path, DeviceInfo& info);
 
+// What makes two paths one device: a character device's number (a udev link
+// or a name of one's own reaches the same port), else the file itself.
+struct DeviceId {
+  bool character_device = false;
+  std::uint64_t first = 0, second = 0;  // major and minor, or st_dev and st_ino
+  bool operator==(const DeviceId&) const = default;
+};
+bool device_id(const char* path, DeviceId& id);
+
 }  // namespace platform::ppdev

@@ -9,18 +9,20 @@ namespace {
 
 constexpr word SPEAKER_PORT = 0x61;
 
-// The adapter whose three registers hold the address, and the register number
-// (0 … 2); nullptr when no adapter answers there. A real port whose address
-// could not be found sits at 0 in the table and answers at 0 … 2.
-Adapter* route(Machine& mm, word address, int& reg) {
+// The entry (0 … 3) whose three registers hold the address, and the register
+// number (0 … 2); -1 when no adapter answers there. A real port whose address
+// could not be found sits at 0 in the table and answers at 0 … 2; where two
+// entries answer at one address (two such ports), the watched entry does.
+int route(const Machine& mm, word address, int& reg) {
+  int found = -1;
   for (std::size_t i = 0; i < 4; ++i) {
     const word base = mm.table[i];
-    if (address >= base && address - base <= 2 && mm.adapters[i]) {
-      reg = address - base;
-      return mm.adapters[i].get();
-    }
+    if (address < base || address - base > 2 || !mm.adapters[i]) continue;
+    reg = address - base;
+    if (found < 0) found = static_cast<int>(i);
+    if (i == mm.watched) return static_cast<int>(i);
   }
-  return nullptr;
+  return found;
 }
 
 // The bus time of this access; the access itself takes one microsecond. No
@@ -30,15 +32,20 @@ std::uint64_t bus_cycle(Machine& mm) { return mm.bus_us++; }
 
 }  // namespace
 
-Adapter* adapter_at(word base) {
-  int reg = 0;
-  return route(*M, base, reg);
+byte entry_in(std::size_t index, int reg) {
+  Machine& mm = m();
+  return mm.adapters[index]->read(reg, bus_cycle(mm));
+}
+
+void entry_out(std::size_t index, int reg, byte value) {
+  Machine& mm = m();
+  mm.adapters[index]->write(reg, value, bus_cycle(mm));
 }
 
 byte PORT_IN(word address) {
   Machine& mm = m();
   int reg = 0;
-  if (Adapter* a = route(mm, address, reg)) return a->read(reg, bus_cycle(mm));
+  if (const int i = route(mm, address, reg); i >= 0) return entry_in(static_cast<std::size_t>(i), reg);
   if (address == SPEAKER_PORT) return mm.speaker;
   return 0xFF;
 }
@@ -46,11 +53,15 @@ byte PORT_IN(word address) {
 void PORT_OUT(word address, byte value) {
   Machine& mm = m();
   int reg = 0;
-  if (Adapter* a = route(mm, address, reg)) {
-    a->write(reg, value, bus_cycle(mm));
+  if (const int i = route(mm, address, reg); i >= 0) {
+    entry_out(static_cast<std::size_t>(i), reg, value);
     return;
   }
   if (address == SPEAKER_PORT) mm.speaker = value;
+}
+
+void watch_port(unsigned n) {
+  if (n >= 1 && n <= 4) m().watched = n - 1;
 }
 
 word LPT_BASE_TABLE(unsigned n) {

@@ -17,6 +17,12 @@ namespace platform {
 byte PORT_IN(word address);
 void PORT_OUT(word address, byte value);
 
+// The entry (1 … 4) that the program works with. Where two entries answer at
+// one address (two real ports whose address is unknown both sit at 0), the
+// program's own register accesses reach this one; the printer service goes by
+// its printer number. Entry 1 until the program says otherwise.
+void watch_port(unsigned n);
+
 // Entry N (1 … 4) of the port base table; entry 4 is the word after the three
 // port entries. 0 = no such port. Other N read 0.
 word LPT_BASE_TABLE(unsigned n);

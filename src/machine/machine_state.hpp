@@ -47,6 +47,7 @@ struct Machine {
   // so that a stretch of work between two waits is the same on every run.
   std::uint64_t bus_us = 0;
   std::uint64_t bus_host_us = 0;  // host time already added to bus_us
+  std::size_t watched = 0;  // the entry (0 … 3) that answers where two share an address
   std::size_t maxavail = DEFAULT_MAXAVAIL;
   // The printer device.
   bool prn_open = false;
@@ -70,7 +71,9 @@ std::uint32_t tick_of(std::uint64_t us);
 void wait_for_input(Machine& mm, std::uint64_t deadline_us);
 // The host time that passed since the last wait moves the bus on.
 void sync_bus(Machine& mm);
-// The adapter whose registers start at base, or nullptr.
-Adapter* adapter_at(word base);
+// One register access to the adapter of entry index (0 … 3), which must have
+// one: a bus cycle, as PORT_IN and PORT_OUT make.
+byte entry_in(std::size_t index, int reg);
+void entry_out(std::size_t index, int reg, byte value);
 
 }  // namespace platform

@@ -42,10 +42,13 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
   }
 }
 
-// The table entry whose port sits at adr; 0 if none.
+// The table entry whose port sits at adr; 0 if none. The watched port first:
+// two real ports whose address is unknown share 0.
 unsigned entry_at(std::uint16_t adr) {
-  for (unsigned n = 1; n <= 4; ++n)
-    if (platform::PORT_PRESENT(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
+  for (unsigned k = 0; k <= 4; ++k) {
+    const unsigned n = k == 0 ? lpt::PORT_NOMER : k;
+    if (n >= 1 && n <= 4 && platform::PORT_PRESENT(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
+  }
   return 0;
 }
 

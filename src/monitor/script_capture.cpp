@@ -39,6 +39,7 @@ SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir_given) {
                   (std::filesystem::exists(dir, ec) ? "not a directory" : "no such directory"));
   }
   lpt::PORT_NOMER = watched_port();
+  platform::watch_port(lpt::PORT_NOMER);
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
   if (!platform::PORT_PRESENT(lpt::PORT_NOMER)) return fail(port + " has no port");

@@ -32,6 +32,11 @@ class Tree {
     std::ofstream(root_ / "dev" / ("parport" + std::to_string(n)));
     return *this;
   }
+  // dev/NAME, a link to dev/parportN (as udev makes them).
+  Tree& link(const std::string& name, unsigned n) {
+    fs::create_symlink("parport" + std::to_string(n), root_ / "dev" / name);
+    return *this;
+  }
   Tree& base_addr(unsigned n, const std::string& text) {
     const fs::path dir = root_ / "proc/sys/dev/parport" / ("parport" + std::to_string(n));
     fs::create_directories(dir);
@@ -152,6 +157,34 @@ TEST(Ports, TwoEntriesOnOnePortAreAConflict) {
                                " and io:0x378 at 378h); give LPT3 another one with --lpt3=ADAPTER";
   EXPECT_EQ(platform::port_conflict(p), conflict);
   EXPECT_NE(platform::ports_report(p).find(conflict + "\n"), std::string::npos);  // --ports says so too
+}
+
+// Ports whose address is unknown (USB adapters have none) all sit at 0: they
+// are distinct ports unless they are one device, whatever the paths say.
+TEST(Ports, PortsOfUnknownAddressAreDistinctUnlessOneDevice) {
+  Tree t;
+  t.device(0).device(1).link("port-a", 0);
+  const std::string link = t.root() + "/dev/port-a";
+  platform::Config c = detecting(t);
+  set(c, 1, ("ppdev:" + t.dev(0)).c_str(), platform::PortOrigin::Option);
+  set(c, 2, ("ppdev:" + t.dev(1)).c_str(), platform::PortOrigin::Option);
+  platform::Ports p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[0].base, 0);
+  EXPECT_EQ(p[1].base, 0);
+  EXPECT_EQ(platform::port_conflict(p), "");
+
+  set(c, 2, ("ppdev:" + link).c_str(), platform::PortOrigin::Option);
+  p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(platform::port_conflict(p), "LPT1 and LPT2 are the same port (" + t.dev(0) +
+                                            " at an unknown address); give LPT2 another one with --lpt2=ADAPTER");
+
+  // Detection leaves a device alone that an option names by another path.
+  c = detecting(t);
+  set(c, 3, ("ppdev:" + link).c_str(), platform::PortOrigin::Option);
+  p = platform::resolve_ports(c, platform::SystemProbe(t.root()));
+  EXPECT_EQ(p[0].adapter.kind, Kind::SimPrinter);
+  EXPECT_EQ(p[1].adapter.path, t.dev(1));
+  EXPECT_EQ(platform::port_conflict(p), "");
 }
 
 TEST(Ports, BaseAddressIsTheFirstNumberOfBaseAddr) {

@@ -317,6 +317,36 @@ TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
   s.run(monitor::INFO);
 }
 
+// Two USB adapters: no address for either, both at table word 0. Each entry
+// reaches its own device: the program's accesses the watched one, the printer
+// service the one of its printer number.
+TEST(Ppdev, TwoPortsOfUnknownAddressAreReachedByTheirEntries) {
+  NEED_FAKE();
+  const testing_support::TempDir root("velkora-usb");
+  const std::string a = root / "dev/parport0", b = root / "dev/parport1";
+  fake()->reset((a + ":" + b).c_str());
+  fake()->base("none:none");
+  platform::Config c = ppdev_config(("ppdev:" + a).c_str());
+  c.lpt[1] = *platform::parse_adapter("ppdev:" + b);
+  c.lpt[1].origin = platform::PortOrigin::Option;
+  c.device_root = root.path().string();
+  rig::Rig r(c);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0);
+  EXPECT_EQ(platform::LPT_BASE_TABLE(2), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"open", "PPGETMODES", "PPEXCL", "PPCLAIM", "1:open", "1:PPGETMODES",
+                                               "1:PPEXCL", "1:PPCLAIM"}));
+  fake()->reset((a + ":" + b).c_str());
+  PORT_OUT(0, 0x41);  // entry 1 is watched at start
+  platform::watch_port(2);
+  PORT_OUT(0, 0x42);
+  EXPECT_EQ(PORT_IN(0), 0x42);
+  platform::Regs regs;
+  regs.setAH(2);
+  regs.DX = 0;
+  platform::PRINTER_BIOS(regs);
+  EXPECT_EQ(names(), (std::vector<std::string>{"PPWDATA 41", "1:PPWDATA 42", "1:PPRDATA 42", "PPRSTATUS 8F"}));
+}
+
 // Time from the first request named a to the first later one named b, in ns.
 unsigned long long gap(const std::vector<Request>& log, const std::string& a, const std::string& b) {
   for (std::size_t i = 0; i < log.size(); ++i)

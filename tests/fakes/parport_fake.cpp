@@ -15,7 +15,8 @@
 // Behaviour, from the environment at start and from the test through the
 // exported fake_parport_* functions:
 //   FAKE_PARPORT_DEVICE      the device path, or several separated by ':' (the
-//                            device number of the n-th is 99:n-1); none: the
+//                            device number is 99:N for a name ending in
+//                            parportN, else 99:n-1 for the n-th); none: the
 //                            stand-in does nothing, until a test in the process
 //                            calls fake_parport_reset. The base-addr file of a
 //                            device R/dev/parportN is R/proc/sys/dev/parport/parportN/base-addr.
@@ -59,6 +60,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -196,7 +198,7 @@ const Device* base_file_of(const char* path) {
   if (!path) return nullptr;
   for (const Device& d : state().devices) {
     const std::size_t at = d.path.rfind("/dev/");
-    if (at == std::string::npos || d.base == "none") continue;
+    if (at == std::string::npos) continue;
     const std::string file =
         d.path.substr(0, at) + "/proc/sys/dev/parport/" + d.path.substr(at + 5) + "/base-addr";
     if (file == path) return &d;
@@ -224,10 +226,16 @@ Printer& printer() {
   return p;
 }
 
+int fail(int error) {
+  errno = error;
+  return -1;
+}
+
 // The fake's answer to an open of path, or -2 when the path is not the fake's.
 int fake_open(const char* path, int flags) {
   State& s = state();
-  if (const Device* d = base_file_of(path)) return base_file(*d);
+  // A port without base-addr: the file is not there, whatever the machine has.
+  if (const Device* d = base_file_of(path)) return d->base == "none" ? fail(ENOENT) : base_file(*d);
   if (path && !printer().path.empty() && printer().path == path) {
     printer().fd = ::memfd_create("fake-printer", MFD_CLOEXEC);
     return printer().fd;
@@ -246,11 +254,6 @@ int fake_open(const char* path, int flags) {
   d->excl = d->claimed = false;
   record(d, "open");
   return fd;
-}
-
-int fail(int error) {
-  errno = error;
-  return -1;
 }
 
 int fake_ioctl(Device& d, unsigned long request, void* arg) {
@@ -338,7 +341,11 @@ void fake_stat(const Device& d, struct stat* st) {
   std::memset(st, 0, sizeof *st);
   st->st_mode = S_IFCHR | 0660;
   st->st_gid = static_cast<gid_t>(state().gid);
-  st->st_rdev = makedev(99, static_cast<unsigned>(&d - &state().devices[0]));
+  // The kernel's port number: the one the name ends in, else the device's place in the list.
+  const std::size_t at = d.path.rfind("parport");
+  const bool named = at != std::string::npos && at + 8 == d.path.size() && std::isdigit(static_cast<unsigned char>(d.path.back()));
+  const auto minor = named ? static_cast<unsigned>(d.path.back() - '0') : static_cast<unsigned>(&d - &state().devices[0]);
+  st->st_rdev = makedev(99, minor);
 }
 
 }  // namespace
