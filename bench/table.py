@@ -91,6 +91,11 @@ BENCHMARKS = [
            Row("instr_pct.lpt2", "capture cost per sample vs raw reads, instructions (LPT2)", "%", "none"),
            Row("added_ns.interface", "capture: ns per sample beyond two reads through a real adapter's interface",
                "ns", "<= 25")]),
+    Bench("printer_cost", [PYTHON, "{bench}/printer_cost.py", "{build}/bench_printer"],
+          [Row("overhead_us_per_byte", "printer service overhead per byte beyond the port accesses (real port)",
+               "µs", "< 10"),
+           Row("service_us_per_byte", "printer service per byte, ready printer on a stand-in real port", "µs",
+               "none")]),
     Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
           [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
 ]
