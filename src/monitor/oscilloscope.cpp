@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
