@@ -21,8 +21,12 @@ namespace {
 // "demo-u.osc, demo-s.osc: cause; demo.osc.txt: cause": the failed files by cause.
 std::string failures_by_cause(const std::vector<OSC_FILE_ERROR>& failed) {
   std::string text;
-  for (const auto& [files, cause] : failures_by_reason(failed, true))
-    text += (text.empty() ? "" : "; ") + files + ": " + cause;
+  for (const auto& [files, cause] : failures_by_reason(failed, true)) {
+    if (!text.empty()) text += "; ";
+    text += files;
+    text += ": ";
+    text += cause;
+  }
   return text;
 }
 
