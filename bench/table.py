@@ -96,6 +96,11 @@ BENCHMARKS = [
                "µs", "< 10"),
            Row("service_us_per_byte", "printer service per byte, ready printer on a stand-in real port", "µs",
                "none")]),
+    Bench("record_cost", [PYTHON, "{bench}/record_cost.py", "{build}"],
+          [Row("cpu_ratio.1k", "recorder CPU at 1 kHz vs a bare loop sleeping on the same schedule", "x", "<= 1.5"),
+           Row("cpu_ratio.10k", "recorder CPU at 10 kHz vs a bare loop sleeping on the same schedule", "x", "<= 1.5"),
+           Row("added_ns.max", "recorder at --rate=max: ns per sample beyond the three register reads", "ns",
+               "<= 50")]),
     Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
           [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
 ]

@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -190,6 +191,7 @@ TEST(Recorder, AnHourKeepsMemoryConstant) {
   EXPECT_NE(rec.text.find("samples:          3600000 "), std::string::npos);
   EXPECT_EQ(rec.dump.changes.at(rec.dump.var("D0").code).size(), 3600u);
   if (at_10_min == 0) GTEST_SKIP() << "the allocator reports no heap use (a sanitizer's)";
+  std::printf("heap in use: %zu bytes at 10 min, %zu bytes at 60 min\n", at_10_min, at_60_min);
   EXPECT_LT(at_60_min, at_10_min + 16 * 1024) << "heap at 10 min " << at_10_min << ", at 60 min " << at_60_min;
 }
 
