@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint64_t SECOND = 1'000'000'000ULL;
 constexpr std::uint64_t PROGRESS_NS = SECOND / 4;  // at most four updates a second
 constexpr std::uint64_t SYNC_NS = SECOND;          // the file is written at least this often
-constexpr std::size_t FLUSH_BYTES = 64 * 1024;     // … and whenever this much waits
+constexpr std::size_t FLUSH_BYTES = std::size_t{64} * 1024;   // … and whenever this much waits
 constexpr unsigned CLOCK_EVERY = 1024;             // samples between clock reads at max rate
 constexpr std::size_t FIELD = 72;                  // width of a header field filled in at the end
 
@@ -505,7 +505,7 @@ std::string elapsed_text(std::uint64_t ns) {
 
 std::string size_text(std::uint64_t bytes) {
   if (bytes < 1024) return std::to_string(bytes) + " B";
-  if (bytes < 1024 * 1024) return fixed(static_cast<double>(bytes) / 1024, 1) + " KiB";
+  if (bytes < 1024ULL * 1024) return fixed(static_cast<double>(bytes) / 1024, 1) + " KiB";
   if (bytes < 1024ULL * 1024 * 1024) return fixed(static_cast<double>(bytes) / (1024.0 * 1024), 1) + " MiB";
   return fixed(static_cast<double>(bytes) / (1024.0 * 1024 * 1024), 2) + " GiB";
 }
