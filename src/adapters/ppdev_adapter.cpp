@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "adapters/ppdev_ioctl.hpp"
+#include "adapters/printer_file.hpp"
 #include "common/fatal_cleanup.hpp"
 
 namespace platform {
@@ -93,6 +94,9 @@ std::string ppdev_problem(const std::string& path, int error, PpdevStep step) {
     case ENOTTY:
     case EINVAL:
     case ENOSYS:
+      // Only a printer driver's device is worth suggesting as the printer:
+      // any other path would have printer bytes appended to it.
+      if (!printer_device_path(path)) return dev + ": not a parallel-port device";
       return dev + ": not a parallel-port device; a printer device such as /dev/usb/lp0 is "
                    "used as the printer with --prn=" + dev;
     default:

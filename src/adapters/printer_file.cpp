@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -22,6 +25,29 @@ constexpr int DEVICE_READY_MS = 1000;
 constexpr int DEVICE_RETRY_MS = 10;
 
 }  // namespace
+
+bool printer_device_path(const std::string& path) {
+  for (const std::string_view prefix : {std::string_view("/dev/usb/lp"), std::string_view("/dev/lp")}) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(path.begin() + static_cast<std::ptrdiff_t>(prefix.size()), path.end(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  }
+  return false;
+}
+
+bool own_terminal_path(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  if (st.st_rdev == makedev(5, 0)) return true;  // /dev/tty: whichever terminal controls the process
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat mine {};
+    if (::isatty(fd) && ::fstat(fd, &mine) == 0 && mine.st_rdev == st.st_rdev) return true;
+  }
+  return false;
+}
 
 bool PrinterFile::open(const std::string& path) {
   close();

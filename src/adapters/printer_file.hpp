@@ -7,6 +7,14 @@
 
 namespace platform {
 
+// A printer driver's character device (/dev/usb/lpN, /dev/lpN): the only kind
+// of path the program ever suggests as a --prn target.
+bool printer_device_path(const std::string& path);
+
+// The path names the program's own terminal (/dev/tty, or the terminal on its
+// standard input, output or error): printer bytes there would land on the screen.
+bool own_terminal_path(const std::string& path);
+
 class PrinterFile {
  public:
   PrinterFile() = default;

@@ -2,8 +2,10 @@
 #include "adapters/simulated.hpp"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "common/register_map.hpp"
 
@@ -38,7 +40,18 @@ std::uint8_t SimLoopback::status(std::uint64_t) {
   return register_map::loopback_status(data_);
 }
 
-SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {}
+SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {
+  errno = 0;
+  if (!open_spool())
+    throw ConfigError("cannot open the spool file " + printable(spool_path_) + ": " +
+                      std::strerror(errno != 0 ? errno : EIO));
+}
+
+bool SimPrinter::open_spool() {
+  if (spool_path_.empty()) return true;
+  // A device (a FIFO) is opened without waiting: with nobody reading, the open fails at once.
+  return spool_.open(spool_path_);
+}
 
 void SimPrinter::advance(std::uint64_t now) {
   std::uint64_t delta = seen_ && now > last_now_ ? now - last_now_ : 0;
@@ -71,7 +84,7 @@ std::uint8_t SimPrinter::status(std::uint64_t) {
   std::uint8_t s = BUSY | ACK | SLCT | ERROR | register_map::STATUS_UNUSED;
   if (paper_out_) s = static_cast<std::uint8_t>((s | PE) & ~(BUSY | ERROR));
   if (offline_) s = static_cast<std::uint8_t>(s & ~(SLCT | BUSY | ERROR));
-  if (error_) s = static_cast<std::uint8_t>(s & ~ERROR);
+  if (error_ || spool_failed_) s = static_cast<std::uint8_t>(s & ~ERROR);
   if (now < init_until_) s = static_cast<std::uint8_t>(s & ~BUSY);
   if (strobed_) {
     const std::uint64_t t = now - strobe_at_;
@@ -89,27 +102,27 @@ void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
                                  std::uint64_t) {
   const std::uint64_t now = clock_;
   constexpr std::uint8_t INIT = register_map::CONTROL_INIT, STROBE = register_map::CONTROL_STROBE;
-  if ((old_value & INIT) && !(new_value & INIT)) init_until_ = now + INIT_TIME;
+  if ((old_value & INIT) && !(new_value & INIT)) {
+    init_until_ = now + INIT_TIME;
+    if (spool_failed_) spool_failed_ = !open_spool();
+  }
   if (!(old_value & STROBE) && (new_value & STROBE)) {
     // A printer that is still busy with the last byte, initialising or in a
     // fault state does not take the byte; during the ACK pulse it is ready again.
     const bool handshaking = strobed_ && now - strobe_at_ < BUSY_DELAY + BUSY_TIME;
-    if (handshaking || now < init_until_ || paper_out_ || offline_ || error_) return;
-    received_ += static_cast<char>(data_);
-    if (!spool_path_.empty()) {
-      std::ofstream spool(spool_path_, std::ios::binary | std::ios::app);
-      spool.put(static_cast<char>(data_));
+    if (handshaking || now < init_until_ || paper_out_ || offline_ || error_ || spool_failed_) return;
+    const char byte = static_cast<char>(data_);
+    if (spool_.is_open() && !spool_.write(std::string_view(&byte, 1))) {
+      spool_failed_ = true;  // not latched: the printer shows a fault
+      return;
     }
+    received_ += byte;
     strobed_ = true;
     strobe_at_ = now;
   }
 }
 
 std::unique_ptr<Adapter> make_sim_printer(const AdapterSpec& wanted) {
-  if (!wanted.path.empty()) {
-    std::ofstream probe(wanted.path, std::ios::binary | std::ios::app);
-    if (!probe) throw ConfigError("cannot open the spool file " + printable(wanted.path));
-  }
   return std::make_unique<SimPrinter>(wanted.path);
 }
 

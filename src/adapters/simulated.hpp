@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "adapters/printer_file.hpp"
 #include "common/config.hpp"
 #include "common/register_map.hpp"
 
@@ -72,6 +73,12 @@ class SimLoopback : public SimAdapter {
 // written 0) keeps it busy for 2 ms. Tests can take it out of paper, off line
 // or into an error state.
 //
+// The spool file is opened once, without waiting (a FIFO without a reader is
+// refused at once), and stays open. A byte the spool does not take within the
+// printer time-out (a FIFO nobody reads, a reader that has gone, a full disk)
+// is not latched and puts the printer into the error state; INIT opens the
+// spool again and, if that works, clears it.
+//
 // While the program reads the port back to back (a capture), the printer runs
 // on bus time exactly. A pause between accesses longer than IDLE_GAP (the
 // program was idle) moves the handshake on by one phase at most: the printer
@@ -82,6 +89,7 @@ class SimPrinter : public SimAdapter {
  public:
   static constexpr std::uint64_t BUSY_DELAY = 10, BUSY_TIME = 150, ACK_TIME = 5, INIT_TIME = 2000;
   static constexpr std::uint64_t IDLE_GAP = 1000;
+  // Throws ConfigError when the spool file cannot be opened.
   explicit SimPrinter(std::string spool_path = {});
   std::string name() const override { return "sim-printer"; }
 
@@ -102,7 +110,10 @@ class SimPrinter : public SimAdapter {
   std::uint64_t clock_ = 0;     // the printer's own time
   std::uint64_t last_now_ = 0;  // bus time of the last access
   bool seen_ = false;
+  bool open_spool();
   std::string spool_path_;
+  PrinterFile spool_;
+  bool spool_failed_ = false;  // the spool took no byte: shown as the error state
   std::string received_;
   bool paper_out_ = false, offline_ = false, error_ = false;
   std::uint64_t strobe_at_ = 0;

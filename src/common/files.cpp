@@ -121,6 +121,8 @@ std::string FILE_ERROR_TEXT(int code) {
       {EBUSY, "файл занят"_cp},
       {ETXTBSY, "файл занят"_cp},
       {EFBIG, "файл слишком велик"_cp},
+      {ENXIO, "нет устройства или читателя канала"_cp},
+      {EPIPE, "читатель канала закрыл его"_cp},
   };
   for (const Reason& r : REASONS)
     if (r.code == code) return std::string(r.text);

@@ -201,7 +201,9 @@ class Terminal::Curses {
   void close(int exit_code) {
     if (!open_) return;
     open_ = false;
-    signals::arm_exit(exit_code, EXIT_BOUND_MS);
+    // What may still be on its way: curses' output buffer and the restore bytes.
+    const auto pending = static_cast<unsigned long>((COLS + 2) * (LINES + 6)) + 64;
+    signals::arm_exit(exit_code, signals::exit_bound_ms(EXIT_BOUND_MS, pending));
     if (mouse_) send(MOUSE_OFF);
     curs_set(1);
     attrset(A_NORMAL);

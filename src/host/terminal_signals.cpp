@@ -1,9 +1,13 @@
 // Signal handlers of the terminal host and the state they reach. The handlers
-// call only fcntl, write, tcsetattr, raise and _exit, and touch only lock-free
-// atomics and data that is complete before it is published.
+// call only fcntl, write, tcsetattr, sigaction, sigprocmask, raise and _exit,
+// and touch only lock-free atomics and data that is complete before it is
+// published.
 #include "host/terminal_signals.hpp"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace platform::signals {
 
@@ -35,10 +40,26 @@ void wake() {
   }
 }
 
+// The signal again with its default action, so that whoever waits for the
+// process sees it end by that signal. Every signal is blocked here (the
+// handler's mask) but this one, which is unblocked last.
+void end_by(int sig) {
+  struct sigaction dfl {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + sig);  // not reached: the default action of every handled signal ends the process
+}
+
 extern "C" void on_end(int sig) {
   run_cleanup();
   restore_now();
-  ::_exit(128 + sig);
+  end_by(sig);
 }
 
 extern "C" void on_crash(int sig) {
@@ -62,16 +83,50 @@ extern "C" void on_flag(int sig) {
   errno = saved_errno;
 }
 
-constexpr std::array<int, 3> ENDING = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process without a core, but
+// SIGPIPE (ignored, so that a write gives EPIPE) and the real-time signals
+// (added at run time: their range is the C library's to say).
+constexpr std::array<int, 11> ENDING = {SIGINT,    SIGTERM, SIGHUP,  SIGALRM, SIGUSR1,  SIGUSR2,
+                                        SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSTKFLT};
 // Every signal whose default action ends the process with a core.
 constexpr std::array<int, 10> CRASH = {SIGSEGV, SIGBUS, SIGFPE,  SIGABRT, SIGILL,
                                        SIGTRAP, SIGSYS, SIGQUIT, SIGXCPU, SIGXFSZ};
 constexpr std::array<int, 3> FLAGS = {SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int MAX_SIGNAL = 65;  // signals 1 … 64 on Linux
+
+constexpr int UNIX98_PTY_SLAVE_MAJOR = 136;  // 136 … 143
+constexpr unsigned long long MAX_EXIT_BOUND_MS = 60000;
+
+unsigned long baud_of(speed_t speed) {
+  constexpr std::array<std::pair<speed_t, unsigned long>, 23> SPEEDS = {{
+      {B50, 50},         {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+      {B200, 200},       {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+      {B2400, 2400},     {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600},   {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B500000, 500000},
+      {B921600, 921600}, {B1000000, 1000000}, {B4000000, 4000000}}};
+  for (const auto& [code, baud] : SPEEDS)
+    if (code == speed) return baud;
+  return 0;  // B0 or unknown: no bound from the speed
+}
 
 bool g_installed = false;
-std::array<struct sigaction, ENDING.size()> g_old_ending{};
-std::array<struct sigaction, CRASH.size()> g_old_crash{};
-std::array<struct sigaction, FLAGS.size()> g_old_flags{};
+std::array<struct sigaction, MAX_SIGNAL> g_old{};  // by signal number
+std::array<bool, MAX_SIGNAL> g_handled{};
+
+void handle(int sig, const struct sigaction& sa) {
+  if (sig <= 0 || sig >= MAX_SIGNAL) return;
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  g_old[static_cast<std::size_t>(sig)] = old;
+  if (sigaction(sig, &sa, nullptr) == 0) g_handled[static_cast<std::size_t>(sig)] = true;
+}
+
+// The ending signals and the real-time ones: what the handlers of ending signals take.
+template <typename Each>
+void for_each_ending(Each each) {
+  for (const int sig : ENDING) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < MAX_SIGNAL; ++sig) each(sig);
+}
 struct sigaction g_old_alarm {};
 bool g_armed = false;
 
@@ -90,33 +145,50 @@ void restore_now() {
   if (g_have_shell.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell);
 }
 
+void ignore_broken_pipe() {
+  struct sigaction ign {};
+  sigemptyset(&ign.sa_mask);
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ign, nullptr);
+}
+
 void install() {
   if (g_installed) return;
+  ignore_broken_pipe();
   if (::tcgetattr(STDIN_FILENO, &g_shell) == 0) g_have_shell = true;
   if (::pipe(g_wake) == 0) {
     for (int fd : g_wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     for (int fd : g_wake) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   struct sigaction sa {};
-  sigfillset(&sa.sa_mask);  // one ending signal at a time
+  sigfillset(&sa.sa_mask);  // one ending signal at a time, and no crash handler in between
   sa.sa_handler = on_end;
-  for (std::size_t i = 0; i < ENDING.size(); ++i) sigaction(ENDING[i], &sa, &g_old_ending[i]);
-  sigemptyset(&sa.sa_mask);
+  for_each_ending([&sa](int sig) {
+    // A signal ignored from the start stays ignored (nohup, a background job without job control).
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    handle(sig, sa);
+  });
+  // The other signals are blocked while a crash is handled: another signal's
+  // handler in between would end the process before the core is written.
   sa.sa_handler = on_crash;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &sa, &g_old_crash[i]);
+  for (const int sig : CRASH) handle(sig, sa);
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_flag;
   sa.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &sa, &g_old_flags[i]);
+  for (const int sig : FLAGS) handle(sig, sa);
   g_installed = true;
 }
 
 void uninstall() {
   if (!g_installed) return;
   g_installed = false;
-  for (std::size_t i = 0; i < ENDING.size(); ++i) sigaction(ENDING[i], &g_old_ending[i], nullptr);
-  for (std::size_t i = 0; i < CRASH.size(); ++i) sigaction(CRASH[i], &g_old_crash[i], nullptr);
-  for (std::size_t i = 0; i < FLAGS.size(); ++i) sigaction(FLAGS[i], &g_old_flags[i], nullptr);
+  for (int sig = 1; sig < MAX_SIGNAL; ++sig)
+    if (g_handled[static_cast<std::size_t>(sig)]) {
+      sigaction(sig, &g_old[static_cast<std::size_t>(sig)], nullptr);
+      g_handled[static_cast<std::size_t>(sig)] = false;
+    }
   for (int& fd : g_wake)
     if (fd >= 0) {
       ::close(fd);
@@ -153,6 +225,28 @@ void disarm_exit() {
   const itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &g_old_alarm, nullptr);
+}
+
+unsigned exit_bound_ms(unsigned base_ms, unsigned long baud, unsigned long bytes) {
+  if (baud == 0) return base_ms;
+  // Ten bits a character on the line (start, eight data bits, stop).
+  const unsigned long long needed = (static_cast<unsigned long long>(bytes) * 10 * 1000 + baud - 1) / baud;
+  const unsigned long long bound = base_ms + needed;
+  return bound > MAX_EXIT_BOUND_MS ? MAX_EXIT_BOUND_MS : static_cast<unsigned>(bound);
+}
+
+unsigned exit_bound_ms(unsigned base_ms, unsigned long pending) {
+  // A pseudo-terminal's speed says nothing about how fast its output goes;
+  // a serial line's does.
+  struct stat st {};
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISCHR(st.st_mode) ||
+      (major(st.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR && major(st.st_rdev) < UNIX98_PTY_SLAVE_MAJOR + 8))
+    return base_ms;
+  termios t{};
+  if (::tcgetattr(STDOUT_FILENO, &t) != 0) return base_ms;
+  int queued = 0;
+  if (::ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+  return exit_bound_ms(base_ms, baud_of(cfgetospeed(&t)), pending + static_cast<unsigned long>(queued));
 }
 
 namespace {

@@ -10,9 +10,13 @@ namespace platform::signals {
 
 // Saves the terminal's modes as the shell left them, opens the wake-up pipe
 // and installs the handlers:
-// - SIGINT, SIGTERM, SIGHUP: cleanup, terminal restored, exit with 128 + the signal;
-// - crash signals and SIGQUIT: the same, then the signal is raised again with
-//   its default action (status and core dump as without the handler);
+// - SIGPIPE ignored (a write gives EPIPE);
+// - every other signal whose default action ends the process (SIGINT, SIGTERM,
+//   SIGHUP, SIGALRM, SIGUSR1 … and the real-time signals): cleanup, terminal
+//   restored, then the signal raised again with its default action, so that a
+//   parent sees the process end by it; one ignored from the start stays ignored;
+// - crash signals and SIGQUIT: the same with every other signal blocked
+//   (status and core dump as without the handler);
 // - SIGWINCH, SIGTSTP, SIGCONT: a flag, and a byte on the wake-up pipe.
 void install();
 // The previous handlers back, the pipe closed.
@@ -33,6 +37,18 @@ void restore_now();
 // no output.
 void arm_exit(int code, unsigned ms);
 void disarm_exit();
+
+// How long the way out may wait for the terminal: base_ms, and on a serial
+// line as long again as `pending` bytes plus the line's own output queue take
+// at its speed (at 9600 baud, 500 ms carry only about 480 bytes). A
+// pseudo-terminal gets base_ms.
+unsigned exit_bound_ms(unsigned base_ms, unsigned long pending);
+// The same for a line of `baud` (0: unknown) with `bytes` still to go out.
+unsigned exit_bound_ms(unsigned base_ms, unsigned long baud, unsigned long bytes);
+
+// SIGPIPE ignored: a write to a pipe or socket whose reader has gone fails
+// with EPIPE instead of ending the process. For every mode of the program.
+void ignore_broken_pipe();
 
 // A stop can be undone: some ancestor in this session is in another process
 // group (a shell with job control), so the process group is not orphaned.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "adapters/printer_file.hpp"
 #include "machine/console.hpp"
 #include "machine/machine_state.hpp"
 
@@ -124,6 +125,10 @@ bool start_or_report(const Config& config, Host& host, bool notices) {
 
 void start(const Config& config, Host& host) {
   if (M) throw std::logic_error("platform: the machine is already running");
+  if (own_terminal_path(config.prn))
+    throw ConfigError("the printer target " + printable(config.prn) +
+                      " is this program's own terminal: the printed bytes would land on the screen; "
+                      "name a printer device (/dev/usb/lp0) or a file");
   auto machine = std::make_unique<Machine>();
   machine->host = &host;
   machine->config = config;

@@ -15,6 +15,13 @@ int file_fault(Machine& mm) {
   return PRN_FILE_FAULT;
 }
 
+// The record of printed bytes keeps the newest prn_log_kept of them (a long
+// run prints without end).
+void log_printed(Machine& mm, std::string_view bytes) {
+  mm.prn_log += bytes;
+  if (mm.prn_log.size() > 2 * prn_log_kept) mm.prn_log.erase(0, mm.prn_log.size() - prn_log_kept);
+}
+
 }  // namespace
 
 int PRN_OPEN() {
@@ -44,7 +51,7 @@ int PRN_WRITE(std::string_view bytes) {
     bool not_ready = false;
     errno = 0;
     if (!mm.prn_file.write(bytes, &not_ready)) return not_ready ? PRN_NOT_READY : file_fault(mm);
-    mm.prn_log += bytes;
+    log_printed(mm, bytes);
     return PRN_OK;
   }
   for (char ch : bytes) {
@@ -62,7 +69,7 @@ int PRN_WRITE(std::string_view bytes) {
     if (st & PRINTER_OUT_OF_PAPER) return PRN_PAPER_OUT;
     if (st & PRINTER_TIME_OUT) return PRN_NOT_READY;    // time-out
     if (st & PRINTER_IO_ERROR) return PRN_WRITE_FAULT;  // I/O error
-    mm.prn_log += ch;
+    log_printed(mm, std::string_view(&ch, 1));
   }
   return PRN_OK;
 }

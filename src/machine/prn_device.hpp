@@ -1,6 +1,7 @@
 // The printer device (PRN): its target is a port's printer service or a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,9 @@ int PRN_FILE_ERRNO();
 int PRN_OPEN();
 int PRN_WRITE(std::string_view bytes);
 int PRN_CLOSE();
-// Every byte written to the printer device since start (for tests).
+// The bytes written to the printer device since start, for tests: the newest
+// prn_log_kept at least, 2 × prn_log_kept at most.
+inline constexpr std::size_t prn_log_kept = 64 * 1024;
 const std::string& PRN_LOG();
 
 }  // namespace platform

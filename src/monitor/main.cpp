@@ -10,6 +10,7 @@
 #include "host/headless.hpp"
 #include "adapters/ports.hpp"
 #include "host/terminal.hpp"
+#include "host/terminal_signals.hpp"
 #include "recorder/recorder.hpp"
 
 #ifndef VELKORA_VERSION
@@ -17,6 +18,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A reader that has gone (a --prn pipe, `| head`) makes a write fail, not the program end.
+  platform::signals::ignore_broken_pipe();
   platform::ParseResult parsed =
       platform::parse_command_line(argc, argv, [](const char* name) { return std::getenv(name); });
   if (!parsed.error.empty()) {
@@ -64,7 +67,12 @@ int main(int argc, char** argv) {
           return result.status;
         },
         platform::HeadlessSignals::Cleanup);
-    if (!result.message.empty()) std::fprintf(result.status == 0 ? stdout : stderr, "%s\n", result.message.c_str());
+    if (status == 0) {
+      // The one line is the result a script reads: an output that fails is a failed run.
+      const int written = platform::print_and_close(result.message.empty() ? "" : result.message + "\n");
+      return written != 0 ? written : status;
+    }
+    if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
     return status;
   }
   return platform::run_in_terminal(config, [] {

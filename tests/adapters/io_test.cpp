@@ -1,14 +1,22 @@
 // Routing of the I/O space and the simulated adapters behind it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "adapters/ports.hpp"
 #include "adapters/simulated.hpp"
 #include "machine/machine.hpp"
 #include "host/rig.hpp"
+#include "host/terminal_signals.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -214,6 +222,73 @@ TEST(SimAdapters, SpoolFileCollectsLatchedBytes) {
   std::ifstream in(r.dir() + "/spool.bin", std::ios::binary);
   const std::string spooled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(spooled, "Hi\x1b");
+}
+
+// One byte through the simulated printer's handshake at bus time t; the status after it.
+std::uint8_t strobe(platform::Adapter& printer, char byte, std::uint64_t& t) {
+  printer.write(0, static_cast<std::uint8_t>(byte), t);
+  printer.write(2, 0x0D, ++t);
+  printer.write(2, 0x0C, ++t);
+  const std::uint8_t status = printer.read(1, ++t);
+  t += 1000;  // the handshake is over
+  return status;
+}
+
+// A FIFO as the spool file: without a reader the adapter is refused at once
+// with the reason; a reader that goes away mid-run puts the printer into its
+// error state instead of holding the program, and INIT with a reader back
+// clears it.
+TEST(SimAdapters, AFifoSpoolNeverHoldsTheProgram) {
+  platform::signals::ignore_broken_pipe();  // as the program does
+  const testing_support::TempDir dir("velkora-fifo");
+  const std::string fifo = dir / "spool";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto spec = *platform::parse_adapter(("sim-printer:" + fifo).c_str());
+
+  // Without a reader, in a child: an open that waited would never come back.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      platform::make_adapter(spec);
+    } catch (const platform::ConfigError& e) {
+      ::_exit(std::string(e.what()).find("No such device or address") != std::string::npos ? 0 : 2);
+    }
+    ::_exit(3);
+  }
+  int status = -1;
+  for (int i = 0; i < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "opening a FIFO spool without a reader waited for one";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "refused, naming the reason";
+
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto printer = platform::make_adapter(spec);
+  std::uint64_t t = 10;
+  EXPECT_NE(strobe(*printer, 'A', t) & 0x08, 0) << "no fault";
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 1);
+  EXPECT_EQ(got[0], 'A');
+
+  ::close(reader);
+  EXPECT_EQ(strobe(*printer, 'B', t) & 0x08, 0) << "the reader has gone: the printer shows a fault";
+  EXPECT_EQ(strobe(*printer, 'C', t) & 0x08, 0) << "and takes nothing more";
+  EXPECT_EQ(static_cast<platform::SimPrinter&>(*printer).received(), "A");
+
+  reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  printer->write(2, 0x08, ++t);  // INIT pulse
+  printer->write(2, 0x0C, ++t);
+  t += platform::SimPrinter::INIT_TIME;
+  EXPECT_NE(strobe(*printer, 'D', t) & 0x08, 0) << "INIT opened the spool again";
+  EXPECT_EQ(::read(reader, got, sizeof got), 1);
+  EXPECT_EQ(got[0], 'D');
+  ::close(reader);
 }
 
 TEST(SimAdapters, UnusableAdaptersAreRefused) {

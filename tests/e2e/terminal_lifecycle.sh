@@ -5,13 +5,18 @@
 start_shell
 type_line "ulimit -c 0"
 
-# Each signal: the program's exit status and the shell's screen with its modes back.
-for case in "TERM 143" "INT 130" "HUP 129" "SEGV 139" "ILL 132" "QUIT 131"; do
+# Each signal: the program ends by that signal (the shell shows 128 + its
+# number) and the shell's screen comes back with its modes. The status is asked
+# for on a line of its own: a shell drops the rest of a command line whose
+# program was ended by SIGINT, as it does on Ctrl+C.
+for case in "TERM 143" "INT 130" "HUP 129" "USR1 138" "ALRM 142" "SEGV 139" "ILL 132" "QUIT 131"; do
   set -- $case
-  type_line "clear; echo MARK-$1; '$KEYECHO'; echo EXIT=\$?"
+  type_line "clear; echo MARK-$1; '$KEYECHO'"
   if ! wait_for '^ keyecho: keys and pointer' 5; then fail "keyecho did not start for SIG$1"; continue; fi
   pid=$(program_pid)
   kill -s "$1" "$pid"
+  wait_gone '^ keyecho: keys and pointer' 5
+  type_line 'echo EXIT=$?'
   expect_screen "^EXIT=$2\$" "SIG$1 ends it with status $2"
   expect_screen "^MARK-$1\$" "SIG$1: the shell's screen is back"
   [ "$(pane_modes)" = "0 0 0 1" ] && pass "SIG$1: alternate screen, mouse modes off, cursor shown" \

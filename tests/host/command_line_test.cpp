@@ -97,6 +97,7 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
     const char* what;
     std::string args, env;
     std::vector<std::string> mentions;
+    std::vector<std::string> never = {};
   } cases[] = {
       {"no such device", "--lpt1=ppdev:/nonexistent/parport5", "",
        {"/nonexistent/parport5: no such device", "velkora --ports", "sudo modprobe ppdev"}},
@@ -114,13 +115,18 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
        {"/dev/usb/lp0: not a parallel-port device", "--prn=/dev/usb/lp0"}},
       {"a serial line, whose open waits for the carrier", "--lpt1=ppdev:/dev/ttyS0",
        with_fake("/dev/ttyS0", "FAKE_PARPORT_OPEN_WAITS=1 FAKE_PARPORT_NOTTY=1"),
-       {"/dev/ttyS0: not a parallel-port device"}},
+       {"/dev/ttyS0: not a parallel-port device"}, {"--prn="}},
+      // As root, that advice would append printer bytes to whatever file it names.
+      {"a plain file", std::string("--lpt1=ppdev:") + VELKORA_BINARY_DIR + "/CMakeCache.txt", "",
+       {"CMakeCache.txt: not a parallel-port device"}, {"--prn="}},
       {"one device for two entries", "--lpt1=ppdev:/dev/parport0 --lpt2=ppdev:/dev/parport0",
        with_fake("/dev/parport0"), {"LPT1 and LPT2 are the same port (/dev/parport0 at ", "--lpt2="}},
       {"ioperm refused", "--lpt1=io:0x378", with_fake("/dev/parport0"),
        {"io:0x378: direct port I/O refused (ioperm: Operation not permitted)", "CAP_SYS_RAWIO"}},
       {"set-user-ID", "", with_fake("/dev/parport0", "FAKE_PARPORT_EUID=54321"),
        {"refusing to run set-user-ID or set-group-ID", "chmod u-s,g-s"}},
+      {"the program's own terminal as the printer", "--prn=/dev/tty", "",
+       {"the printer target /dev/tty is this program's own terminal", "/dev/usb/lp0"}},
       {"variable names a device", "", "VELKORA_LPT1=ppdev:/nonexistent/parport6",
        {"/nonexistent/parport6: no such device"}},
   };
@@ -132,6 +138,7 @@ TEST(CommandLine, StartUpErrorsNameTheDeviceAndTheRemedy) {
     EXPECT_EQ(o.err.rfind("velkora: ", 0), 0u) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << m << "\n" << o.err;
+    for (const std::string& m : c.never) EXPECT_EQ(o.err.find(m), std::string::npos) << m << "\n" << o.err;
     EXPECT_EQ(o.err.find("usermod -aG root"), std::string::npos) << o.err;
     if (std::string(c.what) != "busy") {
       EXPECT_EQ(o.err.find("busy"), std::string::npos) << o.err;
@@ -187,9 +194,9 @@ TEST(CommandLine, PortsListsEveryEntryAndExitsZero) {
 }
 
 // Output that cannot be written is an error, as for any command-line tool.
-TEST(CommandLine, HelpVersionAndPortsReportAFailedWrite) {
+TEST(CommandLine, EveryHeadlessModeReportsAFailedWrite) {
   if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
-  for (const char* args : {"--help", "--version", "--ports"})
+  for (const char* args : {"--help", "--version", "--ports", "--lpt1=sim-loopback --capture"})
     for (const char* out : {">/dev/full", ">&-"}) {
       SCOPED_TRACE(std::string(args) + " " + out);
       const Outcome o = run_velkora(args, "", out);

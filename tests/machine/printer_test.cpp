@@ -1,6 +1,9 @@
 // The firmware's printer service and the printer device on top of it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,9 +12,12 @@
 
 #include "adapters/ports.hpp"
 #include "adapters/simulated.hpp"
+#include "common/cp866.hpp"
+#include "common/files.hpp"
 #include "machine/machine.hpp"
 #include "adapters/printer_file.hpp"
 #include "host/rig.hpp"
+#include "host/terminal_signals.hpp"
 
 namespace {
 
@@ -186,6 +192,47 @@ TEST(PrinterDevice, UnwritableFileTargetNamesTheCause) {
     EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_NOT_OPEN) << k.target;
     EXPECT_EQ(r.prn_output(), "");
   }
+}
+
+// A FIFO as the target: without a reader the open fails at once, with its
+// reason in words; a reader that goes away makes the next write a file fault
+// (EPIPE), not the end of the program.
+TEST(PrinterDevice, AFifoTargetFailsWithItsReasonAndNeverWaits) {
+  platform::signals::ignore_broken_pipe();  // as the program does
+  platform::Config c = platform::default_config();
+  c.prn = "printer.fifo";
+  rig::Rig r(c);
+  ASSERT_EQ(::mkfifo("printer.fifo", 0600), 0);
+  EXPECT_EQ(platform::PRN_OPEN(), platform::PRN_FILE_FAULT);
+  EXPECT_EQ(platform::PRN_FILE_ERRNO(), ENXIO);
+  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(ENXIO)), "нет устройства или читателя канала");
+
+  const int reader = ::open("printer.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  EXPECT_EQ(platform::PRN_WRITE("ab"), platform::PRN_OK);
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  ::close(reader);
+  EXPECT_EQ(platform::PRN_WRITE("c"), platform::PRN_FILE_FAULT);
+  EXPECT_EQ(platform::PRN_FILE_ERRNO(), EPIPE);
+  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(EPIPE)), "читатель канала закрыл его");
+  platform::PRN_CLOSE();
+}
+
+// A long run prints without end: the record of printed bytes keeps the newest.
+TEST(PrinterDevice, TheRecordOfPrintedBytesIsBounded) {
+  platform::Config c = platform::default_config();
+  c.prn = "/dev/null";
+  rig::Rig r(c);
+  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(platform::PRN_WRITE(block), platform::PRN_OK);
+  EXPECT_EQ(platform::PRN_WRITE("the end"), platform::PRN_OK);
+  EXPECT_GE(platform::PRN_LOG().size(), platform::prn_log_kept);
+  EXPECT_LE(platform::PRN_LOG().size(), 2 * platform::prn_log_kept);
+  EXPECT_TRUE(platform::PRN_LOG().ends_with("xxthe end"));
+  platform::PRN_CLOSE();
 }
 
 // A path target is appended to and never truncated, whether it is a file that

@@ -192,6 +192,15 @@ TEST_F(ScriptCapture, AFailedPortFailsTheCapture) {
   }
 }
 
+// The directory comes back escaped in the line a script reads, as in every other message.
+TEST_F(ScriptCapture, TheDirectoryIsShownEscaped) {
+  std::filesystem::create_directory(dir / "out\a\x1b[2J");
+  const Outcome o = velkora("--lpt1=sim-loopback --capture=\"$(printf 'out\\007\\033[2J')\"");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("LPT1: out\\x07\\x1b[2J/demo-u.osc out\\x07\\x1b[2J/demo-s.osc ", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
+}
+
 TEST_F(ScriptCapture, NoPortOrNoDirectoryFailsWithOneLineBeforeThePortIsTouched) {
   const std::string spool = dir / "spool";
   std::ofstream(dir / "plain") << "x";
@@ -206,6 +215,7 @@ TEST_F(ScriptCapture, NoPortOrNoDirectoryFailsWithOneLineBeforeThePortIsTouched)
       {"--capture=", "velkora: --capture= needs a directory (see --help)"},
       {"--capture --osc-dir=", "velkora: --osc-dir= needs a directory (see --help)"},
       {"--capture --osc-dir=missing", "velkora: cannot write the capture into missing: no such directory"},
+      {"--capture=\"$(printf 'no\\033[2Jdir')\"", "velkora: cannot write the capture into no\\x1b[2Jdir: no such directory"},
   };
   for (const auto& c : cases) {
     const Outcome o = velkora("--lpt1=sim-printer:'" + spool + "' " + c.args);
