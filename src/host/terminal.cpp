@@ -82,11 +82,17 @@ class TerminalHost final : public Host {
       if (const auto d = decoder_.deadline()) until = std::min(until, *d);
       if (flush_due_) until = std::min(until, flush_at_us_);
       const int timeout_ms = poll_timeout_ms(until, now);
-      struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::wake_fd(), POLLIN, 0}};
-      const int r = ::poll(p, signals::wake_fd() >= 0 ? 2 : 1, timeout_ms);
+      struct pollfd p[3] = {{STDIN_FILENO, POLLIN, 0},
+                            {signals::wake_fd(), POLLIN, 0},
+                            {terminal_->output_ready_fd(), POLLIN, 0}};
+      const int r = ::poll(p, 3, timeout_ms);  // a descriptor of -1 is left out
       polled_us_ = micros();
       bool delivered = false;
       if (r > 0 && (p[1].revents & POLLIN)) terminal_->service_signals();
+      if (r > 0 && (p[2].revents & POLLIN)) {
+        terminal_->take_output_ready();  // the terminal took the last picture: the next can go
+        try_flush();
+      }
       if (r > 0 && p[0].revents) delivered = read_input();
       delivered = settle_escape() || delivered;
       if (delivered) return;

@@ -34,6 +34,7 @@ int del_curterm(struct term* terminal);
 #include "common/cp866.hpp"
 #include "machine/machine.hpp"
 #include "host/terminal_input.hpp"
+#include "host/terminal_output.hpp"
 #include "host/terminal_signals.hpp"
 
 namespace platform {
@@ -125,6 +126,16 @@ bool can_address_cursor() {
   return ok;
 }
 
+// LINES or COLUMNS unset, or a size a terminal can have (1 … 1000).
+bool size_variable_usable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return true;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(value, &end, 10);
+  return errno == 0 && *end == '\0' && n >= 1 && n <= 1000;
+}
+
 }  // namespace
 
 class Terminal::Curses {
@@ -150,8 +161,19 @@ class Terminal::Curses {
 
     escape_delay_us_ = terminal::escape_delay_us(std::getenv("ESCDELAY"));
     set_escdelay(static_cast<int>(escape_delay_us_ / 1000));
-    screen_ = newterm(nullptr, stdout, stdin);
+    // A size in LINES or COLUMNS that no terminal has is dropped: curses then
+    // takes the terminal's own.
+    for (const char* name : {"LINES", "COLUMNS"})
+      if (!size_variable_usable(name)) ::unsetenv(name);
+    have_modes_ = ::tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
+    // Curses writes through a descriptor of its own, which the output relay
+    // later takes over.
+    const int out_fd = ::dup(STDOUT_FILENO);
+    out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
+    if (out_ == nullptr && out_fd >= 0) ::close(out_fd);
+    screen_ = newterm(nullptr, out_ != nullptr ? out_ : stdout, stdin);
     if (screen_ == nullptr) {
+      close_out();
       signals::uninstall();
       report_terminal_type(0);
       return false;
@@ -189,6 +211,11 @@ class Terminal::Curses {
     restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
     signals::set_restore(restore.data(), restore.size());
 
+    // From here on the terminal's modes are set here, not by curses: its
+    // descriptor becomes the relay's pipe.
+    have_modes_ = have_modes_ && ::tcgetattr(STDIN_FILENO, &prog_modes_) == 0;
+    if (out_ != nullptr) relay_.start(::fileno(out_), STDOUT_FILENO);
+
     erase();
     refresh();
     if (mouse_) send(MOUSE_ON);
@@ -201,9 +228,10 @@ class Terminal::Curses {
   void close(int exit_code) {
     if (!open_) return;
     open_ = false;
-    // What may still be on its way: curses' output buffer and the restore bytes.
-    const auto pending = static_cast<unsigned long>((COLS + 2) * (LINES + 6)) + 64;
-    signals::arm_exit(exit_code, signals::exit_bound_ms(EXIT_BOUND_MS, pending));
+    // Nothing below waits for the terminal but the relay's drain, which gives
+    // up once the terminal has taken nothing for a while; the timer bounds
+    // the rest all the same (without a relay, curses writes to the terminal).
+    signals::arm_exit(exit_code, stall_ms());
     if (mouse_) send(MOUSE_OFF);
     curs_set(1);
     attrset(A_NORMAL);
@@ -216,6 +244,15 @@ class Terminal::Curses {
     delscreen(screen_);
     screen_ = nullptr;
     std::fflush(stdout);
+    const bool relayed = relay_.running();
+    close_out();
+    signals::disarm_exit();
+    const bool drained = !relayed || relay_.finish(stall_ms());
+    signals::arm_exit(exit_code, EXIT_BOUND_MS);
+    if (!drained)
+      signals::restore_now();  // a terminal that takes nothing: what can be put back without waiting
+    else if (have_modes_)
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     signals::clear_restore();  // the screen is back; only the modes are left to a late timer
     if (cyrillic_lost_)
       std::fprintf(stderr, "velkora: this terminal's character set has no Cyrillic letters; "
@@ -258,6 +295,9 @@ class Terminal::Curses {
   // if nothing had to be sent.
   bool flush() {
     if (!open_) return false;
+    // The terminal has not taken the last picture: this one waits for it
+    // (output_ready_fd() says when), and curses keeps what changed.
+    if (relay_.behind()) return false;
     if (small_) {
       if (small_drawn_) return false;
       erase();
@@ -308,6 +348,8 @@ class Terminal::Curses {
     refresh();
     endwin();
     std::fflush(stdout);
+    relay_.drain(stall_ms());  // the shell's screen is on the terminal before the stop
+    if (have_modes_) ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     signals::stop_process();  // returns when the shell continues the job
     resumed_ = true;
   }
@@ -317,7 +359,8 @@ class Terminal::Curses {
   // shell's modes were on).
   void resume() {
     ::tcflow(STDOUT_FILENO, TCOON);
-    reset_prog_mode();
+    if (have_modes_) ::tcsetattr(STDIN_FILENO, TCSANOW, &prog_modes_);
+    if (!relay_.running()) reset_prog_mode();
     keypad(stdscr, TRUE);  // endwin turned the keypad mode off; this sends it again
     if (mouse_) send(MOUSE_ON);
     cursor_known_ = false;
@@ -336,10 +379,11 @@ class Terminal::Curses {
 
   // Bytes curses knows nothing of, straight to the terminal (curses flushes its
   // own output at the end of every refresh).
-  static void send(const char* bytes) {
+  void send(const char* bytes) const {
+    const int fd = out_ != nullptr ? ::fileno(out_) : STDOUT_FILENO;  // in order with curses' own bytes
     std::size_t off = 0, len = std::strlen(bytes);
     while (off < len) {
-      const auto n = ::write(STDOUT_FILENO, bytes + off, len - off);
+      const auto n = ::write(fd, bytes + off, len - off);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       off += static_cast<std::size_t>(n);
@@ -347,6 +391,21 @@ class Terminal::Curses {
   }
 
   void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
+
+  void close_out() {
+    if (out_ != nullptr) std::fclose(out_);
+    out_ = nullptr;
+  }
+
+  // How long the way out waits for a terminal that takes nothing (longer on
+  // a slow serial line, by one piece of the relay's writes).
+  static unsigned stall_ms() { return signals::exit_bound_ms(EXIT_BOUND_MS, 256); }
+
+ public:
+  int output_ready_fd() const { return relay_.ready_fd(); }
+  void take_output_ready() { relay_.take_ready(); }
+
+ private:
 
   // The size needed and the size now, and the way out, wrapped at blanks to
   // the width there is; in English where the terminal's character set has no
@@ -415,6 +474,10 @@ class Terminal::Curses {
   }
 
   SCREEN* screen_ = nullptr;
+  std::FILE* out_ = nullptr;  // curses' output: a descriptor of its own, then the relay's pipe
+  OutputRelay relay_;
+  termios shell_modes_{}, prog_modes_{};
+  bool have_modes_ = false;
   bool open_ = false;
   bool resumed_ = false;  // back from a stop: the screen is redrawn
   bool utf8_ = true;
@@ -443,5 +506,7 @@ void Terminal::repaint() { curses_->repaint(); }
 void Terminal::service_signals() { curses_->service_signals(); }
 bool Terminal::flush() { return curses_->flush(); }
 bool Terminal::too_small() const { return curses_->too_small(); }
+int Terminal::output_ready_fd() const { return curses_->output_ready_fd(); }
+void Terminal::take_output_ready() { curses_->take_output_ready(); }
 
 }  // namespace platform

@@ -41,6 +41,10 @@ class Terminal {
   bool flush();
   // Smaller than 80×25: the notice is shown instead of the screen.
   bool too_small() const;
+  // Readable when a flush held back for a terminal that had not taken the
+  // last picture can go (-1: none); take_output_ready() empties it.
+  int output_ready_fd() const;
+  void take_output_ready();
 
  private:
   class Curses;

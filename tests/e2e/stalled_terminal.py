@@ -1,100 +1,42 @@
 #!/usr/bin/env python3
-"""The program on a terminal that takes no output (a stalled link): signals and
-the normal way out must still end it at once, and output stopped while it was
-stopped is started again when it continues.
+"""The program on a terminal that takes no output (a stalled link): signals, the
+normal way out and the keys that end it (Esc, the exit prompt's answer) must
+still end it at once, and output stopped while it was stopped is started again
+when it continues.
 
     stalled_terminal.py VELKORA KEYECHO
 
 Each program runs on a pseudo-terminal of its own in a fresh temporary directory.
 Prints one line per check ("ok: ..." or "FAIL: ..."); exits 1 if any failed.
 """
-import fcntl
 import os
-import resource
 import select
 import signal
-import struct
 import sys
 import tempfile
 import termios
 import time
 
-failures = 0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_program  # noqa: E402
+from pty_program import Program, check, set_size  # noqa: E402
 
-
-def check(ok, what):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what, flush=True)
-    if not ok:
-        failures += 1
-
-
-def set_size(fd, rows, columns):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
-class Program:
-    """argv on a new pseudo-terminal; the test holds both ends."""
-
-    def __init__(self, argv, workdir):
-        self.master, self.slave = os.openpty()
-        set_size(self.slave, 25, 80)
-        self.pid = os.fork()
-        if self.pid == 0:
-            os.setsid()
-            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(self.slave, fd)
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            os.chdir(workdir)
-            env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", ESCDELAY="10")
-            os.execvpe(argv[0], argv, env)
-        self.status = None
-
-    def read_until_quiet(self, quiet=0.3, limit=5.0):
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            r, _, _ = select.select([self.master], [], [], quiet)
-            if not r:
-                return
-            os.read(self.master, 65536)
-
-    def blocked_writing(self):
-        """The program sits in a write to its terminal (fd 1)."""
+def blocked_writing(p):
+    """A thread of the program sits in a write to its terminal (fd 1)."""
+    try:
+        tasks = os.listdir(f"/proc/{p.pid}/task")
+    except OSError:
+        return False
+    for task in tasks:
         try:
-            with open(f"/proc/{self.pid}/syscall") as f:
+            with open(f"/proc/{p.pid}/task/{task}/syscall") as f:
                 fields = f.read().split()
         except OSError:
-            return False
+            continue
         # write is 1 on x86-64, 64 on arm64 and riscv64, 4 on i386 and arm
-        return len(fields) > 1 and fields[0] in ("1", "64", "4") and int(fields[1], 16) == 1
-
-    def wait_exit(self, limit):
-        """Seconds until the program ended (None if it did not within limit)."""
-        t0 = time.monotonic()
-        while time.monotonic() - t0 < limit:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = status
-                return time.monotonic() - t0
-            time.sleep(0.005)
-        return None
-
-    def shell_status(self):
-        """The status as a shell shows it: 128 + the signal for a killed process."""
-        if os.WIFSIGNALED(self.status):
-            return 128 + os.WTERMSIG(self.status)
-        return os.WEXITSTATUS(self.status)
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-            except (ProcessLookupError, ChildProcessError):
-                pass
-        os.close(self.master)
-        os.close(self.slave)
+        if len(fields) > 1 and fields[0] in ("1", "64", "4") and int(fields[1], 16) == 1:
+            return True
+    return False
 
 
 def backlog(p):
@@ -103,9 +45,9 @@ def backlog(p):
     for i in range(400):
         set_size(p.master, 25 + (i & 1), 80)  # every change is a full redraw
         time.sleep(0.01)
-        if p.blocked_writing():
+        if blocked_writing(p):
             time.sleep(0.05)
-            if p.blocked_writing():
+            if blocked_writing(p):
                 return True
     return False
 
@@ -138,6 +80,30 @@ def exit_on_stopped_output(argv, workdir):
         check(took is not None, "q ends keyecho within 1 s although the terminal takes no output")
         if took is not None:
             check(p.shell_status() == 0, f"the normal way out keeps status 0 (got {p.shell_status()})")
+    finally:
+        termios.tcflow(p.slave, termios.TCOON)
+        p.close()
+
+
+def keys_on_stopped_output(argv, workdir, how, keys, what):
+    """Output stopped (flow control) or backed up (nobody reads): the keys that
+    end the program are still read, and it ends within 1 s of the last one."""
+    p = Program(argv, workdir)
+    try:
+        p.read_until_quiet()
+        p.send(b"\r")  # past the splash
+        p.read_until_quiet()
+        if how == "stopped":
+            termios.tcflow(p.slave, termios.TCOOFF)
+        elif not backlog(p):
+            check(False, f"{what}: the output never backed up")
+            return
+        for k in keys:
+            p.send(k)
+        took = p.wait_exit(1.0)
+        check(took is not None, f"{what} ends the program within 1 s although its output is {how}")
+        if took is not None:
+            check(p.shell_status() == 0, f"{what}: status {p.shell_status()}, wanted 0")
     finally:
         termios.tcflow(p.slave, termios.TCOON)
         p.close()
@@ -182,9 +148,12 @@ def main():
         for name, wanted in (("TERM", 143), ("INT", 130), ("HUP", 129), ("QUIT", 131)):
             signal_on_backlog([velkora], workdir, name, wanted)
         signal_on_backlog([keyecho], workdir, "TERM", 143)
+        for how in ("stopped", "backed up"):
+            keys_on_stopped_output([velkora], workdir, how, [b"\x1b"], "Esc in the main window")
+            keys_on_stopped_output([velkora], workdir, how, ["в".encode(), b"\r"], "the exit prompt's Да")
         exit_on_stopped_output([keyecho], workdir)
         output_restarted_on_continue([keyecho], workdir)
-    return 1 if failures else 0
+    return 1 if pty_program.failures else 0
 
 
 if __name__ == "__main__":

@@ -60,4 +60,11 @@ expect_screen '^EXIT=2$' "empty TERM: status 2"
 type_line "clear; TERM=no-such-terminal '$VELKORA'; echo EXIT=\$?"
 expect_screen '^velkora: unknown terminal type "no-such-terminal"; set TERM to one that .toe -a.' "unknown TERM: the remedy"
 expect_screen '^EXIT=2$' "unknown TERM: status 2"
+# A size in LINES and COLUMNS that no terminal has: the terminal's own size is taken.
+type_line "clear; LINES=100000 COLUMNS=100000 '$VELKORA'; echo EXIT=\$?"
+expect_screen 'VELKORA .*- монитор порта LPT' "LINES and COLUMNS of 100000: the splash, on the terminal's own size"
+T send-keys -t 0 Enter
+expect_screen 'Выход  ESC' "LINES and COLUMNS of 100000: the main window"
+T send-keys -t 0 Escape
+expect_screen '^EXIT=0$' "LINES and COLUMNS of 100000: Esc ends it with status 0"
 finish

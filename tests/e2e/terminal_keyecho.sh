@@ -4,6 +4,7 @@
 
 start_shell
 type_line "echo MARK-BEFORE"
+wait_for '^MARK-BEFORE$' 10 || fail "the shell did not run 'echo MARK-BEFORE'"  # no typing ahead into its output
 type_line "'$KEYECHO'; echo EXIT=\$?"
 expect_screen '^ keyecho: keys and pointer' "keyecho draws its screen"
 expect_screen 'Кириллица: АБВ жЖ ё  рамки: ║═╬ ┌─┐ ░▒▓█' "CP866 text and frames shown as Unicode"

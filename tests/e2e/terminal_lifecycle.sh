@@ -25,6 +25,9 @@ done
 
 # Ctrl+Z stops it with the shell's screen shown; fg brings its screen back whole.
 type_line "clear; echo MARK-STOP"
+# The next line only once this one has run: typed ahead, the terminal would
+# echo it into the middle of this one's output.
+wait_for '^MARK-STOP$' 10 || fail "the shell did not run 'echo MARK-STOP'"
 type_line "'$KEYECHO'"  # alone: a stopped job would let a following command run
 wait_for '^ keyecho: keys and pointer' 5 || fail "keyecho did not start for Ctrl+Z"
 T send-keys -t 0 a
