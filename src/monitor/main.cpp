@@ -17,6 +17,21 @@
 #define VELKORA_VERSION "0"
 #endif
 
+namespace {
+
+// A headless run's one line: on standard output (a result a script reads,
+// whose failed write fails the run) or on standard error.
+int report(int status, const std::string& message, bool to_stdout) {
+  if (to_stdout) {
+    const int written = platform::print_and_close(message.empty() ? "" : message + "\n");
+    return status == 0 ? written : status;
+  }
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A reader that has gone (a --prn pipe, `| head`) makes a write fail, not the program end.
   platform::signals::ignore_broken_pipe();
@@ -54,8 +69,7 @@ int main(int argc, char** argv) {
           return outcome.status;
         },
         platform::HeadlessSignals::StopRequest);
-    if (!outcome.message.empty()) std::fprintf(outcome.to_stdout ? stdout : stderr, "%s\n", outcome.message.c_str());
-    return status;
+    return report(status, outcome.message, outcome.to_stdout);
   }
   if (config.capture) {
     monitor::SCRIPT_RESULT result;
@@ -67,13 +81,7 @@ int main(int argc, char** argv) {
           return result.status;
         },
         platform::HeadlessSignals::Cleanup);
-    if (status == 0) {
-      // The one line is the result a script reads: an output that fails is a failed run.
-      const int written = platform::print_and_close(result.message.empty() ? "" : result.message + "\n");
-      return written != 0 ? written : status;
-    }
-    if (!result.message.empty()) std::fprintf(stderr, "%s\n", result.message.c_str());
-    return status;
+    return report(status, result.message, status == 0);
   }
   return platform::run_in_terminal(config, [] {
     monitor::initialise_units();

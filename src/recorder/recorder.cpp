@@ -338,7 +338,7 @@ Outcome Session::finish() {
   }
   if (progress_shown_) std::fputs("\r\x1b[K", stderr);
 
-  const std::string where = name_ == "-" ? std::string("standard output") : name_;
+  const std::string where = name_ == "-" ? std::string("standard output") : platform::printable(name_);
   std::string summary = port_name() + ": " + elapsed_text(elapsed) + " recorded, " + std::to_string(samples_) +
                         " samples (" + reached +
                         (o_.rate_hz != 0 ? " of " + std::to_string(o_.rate_hz) + " Hz" : std::string()) + "), " +
@@ -366,6 +366,8 @@ Outcome Session::run() {
   const std::string head = header();
   if (const int error = file_.append(head); error != 0) {
     file_.close();
+    // A standard output that fails is reported as by every headless mode.
+    if (name_ == "-") return {1, std::string("velkora: cannot write to standard output: ") + std::strerror(error), false};
     return {2, "velkora: cannot write " + platform::printable(name_) + ": " + std::strerror(error), false};
   }
 

@@ -196,7 +196,9 @@ TEST(CommandLine, PortsListsEveryEntryAndExitsZero) {
 // Output that cannot be written is an error, as for any command-line tool.
 TEST(CommandLine, EveryHeadlessModeReportsAFailedWrite) {
   if (!std::filesystem::exists(binary())) GTEST_SKIP() << "the program is not built";
-  for (const char* args : {"--help", "--version", "--ports", "--lpt1=sim-loopback --capture"})
+  for (const char* args : {"--help", "--version", "--ports", "--lpt1=sim-loopback --capture",
+                           "--lpt1=sim-loopback --record=rec.vcd --duration=20ms",
+                           "--lpt1=sim-loopback --record=- --duration=20ms"})
     for (const char* out : {">/dev/full", ">&-"}) {
       SCOPED_TRACE(std::string(args) + " " + out);
       const Outcome o = run_velkora(args, "", out);
@@ -212,6 +214,12 @@ TEST(CommandLine, MessagesShowValuesEscapedAndCut) {
   const Outcome o = run_velkora(R"x("$(printf -- '--\033]2;TITLE\007\033[2J')")x");
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "velkora: unknown option '--\\x1b]2;TITLE\\x07\\x1b[2J' (see --help)\n");
+  // A headless mode's result line too, on standard output.
+  const Outcome recorded =
+      run_velkora(R"x(--lpt1=sim-loopback --duration=20ms --record="$(printf 'a\033[2Jb.vcd')")x");
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_NE(recorded.out.find(" in a\\x1b[2Jb.vcd\n"), std::string::npos) << recorded.out;
+  EXPECT_EQ(recorded.out.find('\x1b'), std::string::npos) << recorded.out;
   const Outcome big = run_velkora("--lpt1=$(printf 'x%.0s' $(seq 100000))");
   EXPECT_EQ(big.status, 2);
   EXPECT_LT(big.err.size(), 200u);
