@@ -21,6 +21,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_program  # noqa: E402
 from pty_program import Program, check, set_size  # noqa: E402
 
+# The program gives up on a terminal that takes nothing after 0.5 s; the rest is
+# room for a machine with every core busy. A program that waits for the
+# terminal never ends at all.
+ENDS_WITHIN = 3.0
+
+
 def blocked_writing(p):
     """A thread of the program sits in a write to its terminal (fd 1)."""
     try:
@@ -37,6 +43,10 @@ def blocked_writing(p):
         if len(fields) > 1 and fields[0] in ("1", "64", "4") and int(fields[1], 16) == 1:
             return True
     return False
+
+
+def seconds(took):
+    return "never" if took is None else f"{took:.2f} s"
 
 
 def backlog(p):
@@ -60,8 +70,8 @@ def signal_on_backlog(argv, workdir, name, wanted):
             check(False, f"SIG{name}: the output never backed up")
             return
         os.kill(p.pid, getattr(signal, "SIG" + name))
-        took = p.wait_exit(1.0)
-        check(took is not None, f"SIG{name} ends the program within 1 s although its output is stuck")
+        took = p.wait_exit(ENDS_WITHIN)
+        check(took is not None, f"SIG{name} ends the program although its output is stuck ({seconds(took)})")
         if took is not None:
             check(p.shell_status() == wanted, f"SIG{name}: status {p.shell_status()}, wanted {wanted}")
     finally:
@@ -76,8 +86,8 @@ def exit_on_stopped_output(argv, workdir):
         p.read_until_quiet()
         termios.tcflow(p.slave, termios.TCOOFF)
         os.write(p.master, b"q")
-        took = p.wait_exit(1.0)
-        check(took is not None, "q ends keyecho within 1 s although the terminal takes no output")
+        took = p.wait_exit(ENDS_WITHIN)
+        check(took is not None, f"q ends keyecho although the terminal takes no output ({seconds(took)})")
         if took is not None:
             check(p.shell_status() == 0, f"the normal way out keeps status 0 (got {p.shell_status()})")
     finally:
@@ -87,7 +97,7 @@ def exit_on_stopped_output(argv, workdir):
 
 def keys_on_stopped_output(argv, workdir, how, keys, what):
     """Output stopped (flow control) or backed up (nobody reads): the keys that
-    end the program are still read, and it ends within 1 s of the last one."""
+    end the program are still read, and it ends soon after the last one."""
     p = Program(argv, workdir)
     try:
         p.read_until_quiet()
@@ -100,8 +110,8 @@ def keys_on_stopped_output(argv, workdir, how, keys, what):
             return
         for k in keys:
             p.send(k)
-        took = p.wait_exit(1.0)
-        check(took is not None, f"{what} ends the program within 1 s although its output is {how}")
+        took = p.wait_exit(ENDS_WITHIN)
+        check(took is not None, f"{what} ends the program although its output is {how} ({seconds(took)})")
         if took is not None:
             check(p.shell_status() == 0, f"{what}: status {p.shell_status()}, wanted 0")
     finally:
