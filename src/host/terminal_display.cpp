@@ -7,13 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-// Three calls of the terminfo interface; its own header defines every capability
+// Four calls of the terminfo interface; its own header defines every capability
 // name (bell, buttons, lines …) as a macro.
 extern "C" {
 struct term;
 int setupterm(const char* name, int fd, int* status);
 struct term* set_curterm(struct term* terminal);
 int del_curterm(struct term* terminal);
+int tputs(const char* string, int affected, int (*put)(int));
 }
 
 #include <algorithm>
@@ -124,6 +125,18 @@ bool can_address_cursor() {
     std::fprintf(stderr, "velkora: the terminal type \"%s\" cannot move the cursor; a full-screen terminal is needed\n",
                  term.c_str());
   return ok;
+}
+
+// A capability's bytes as tputs sends them (its padding worked out).
+std::string g_padded;
+int collect(int c) {
+  g_padded += static_cast<char>(c);
+  return c;
+}
+std::string padded(const std::string& capability) {
+  g_padded.clear();
+  if (!capability.empty()) tputs(capability.c_str(), 1, collect);
+  return std::move(g_padded);
 }
 
 // LINES or COLUMNS unset, or a size a terminal can have (1 … 1000).
@@ -238,11 +251,13 @@ class Terminal::Curses {
     refresh();
     // Without a screen of its own to leave (no rmcup, as on a vt100) the last
     // picture would stay under the shell's prompt: blank it, cursor top left.
-    const bool wipe = terminfo("rmcup").empty();
+    const std::string wipe = terminfo("rmcup").empty() ? padded(terminfo("clear")) : std::string();
     endwin();
-    if (wipe && !terminfo("clear").empty()) putp(terminfo("clear").c_str());
     delscreen(screen_);
     screen_ = nullptr;
+    // After everything curses sent, and on the same way: written elsewhere it
+    // could overtake the relay's bytes.
+    send(wipe);
     std::fflush(stdout);
     const bool relayed = relay_.running();
     close_out();
@@ -379,11 +394,12 @@ class Terminal::Curses {
 
   // Bytes curses knows nothing of, straight to the terminal (curses flushes its
   // own output at the end of every refresh).
-  void send(const char* bytes) const {
+  void send(std::string_view bytes) const {
     const int fd = out_ != nullptr ? ::fileno(out_) : STDOUT_FILENO;  // in order with curses' own bytes
-    std::size_t off = 0, len = std::strlen(bytes);
+    std::size_t off = 0;
+    const std::size_t len = bytes.size();
     while (off < len) {
-      const auto n = ::write(fd, bytes + off, len - off);
+      const auto n = ::write(fd, bytes.data() + off, len - off);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       off += static_cast<std::size_t>(n);
