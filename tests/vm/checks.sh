@@ -287,6 +287,8 @@ fi
 pnp=""
 for d in /sys/bus/pnp/drivers/parport_pc/*:*; do [ -e "$d" ] && pnp=${d##*/} && break; done
 if start; then
+  # The driver cannot be unloaded under a claim (ppdev holds a reference): shown, not asserted.
+  figure rmmod_while_claimed "$(rmmod parport_pc 2>&1 && echo unloaded)"
   if [ -n "$pnp" ] && echo "$pnp" >/sys/bus/pnp/drivers/parport_pc/unbind; then
     if wait_until on_screen "${PROGRAM_STATUS}11111111 (255=FFh)" &&
       wait_until on_row 25 "LPT1: устройство недоступно"; then
