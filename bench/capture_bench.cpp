@@ -85,7 +85,7 @@ std::uint16_t base(const benchmark::State& state) {
 void BM_Capture(benchmark::State& state) {
   Machine machine;
   const std::uint16_t adr = base(state);
-  monitor::CAPTURE c;
+  monitor::Capture c;
   const std::uint64_t bus_before = platform::bus_micros();
   const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {

@@ -75,7 +75,7 @@ static_assert(in_kind_order(), "KINDS must list the kinds in the order of Adapte
 
 }  // namespace
 
-std::span<const AdapterKind> ADAPTER_KINDS() { return KINDS; }
+std::span<const AdapterKind> adapter_kinds() { return KINDS; }
 
 const AdapterKind& adapter_kind(AdapterSpec::Kind kind) { return KINDS[static_cast<std::size_t>(kind)]; }
 

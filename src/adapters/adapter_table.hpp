@@ -33,7 +33,7 @@ struct AdapterKind {
 };
 
 // Every kind, in the order of AdapterSpec::Kind.
-std::span<const AdapterKind> ADAPTER_KINDS();
+std::span<const AdapterKind> adapter_kinds();
 const AdapterKind& adapter_kind(AdapterSpec::Kind kind);
 // Parses one adapter name; nullopt if it is not one.
 std::optional<AdapterSpec> parse_adapter(const std::string& text);

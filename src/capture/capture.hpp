@@ -18,7 +18,7 @@ inline constexpr std::size_t OSC_RISE = 100;  // the first sample taken with STR
 inline constexpr std::size_t OSC_FALL = 200;  // the first sample taken after the pulse
 
 // Sample k (1 … 700) is S[k − 1], U[k − 1].
-struct CAPTURE {
+struct Capture {
   std::array<std::uint8_t, OSC_SAMPLES> S{};  // status register
   std::array<std::uint8_t, OSC_SAMPLES> U{};  // control register
   // Where and when, for the period file: the port's base address, the time
@@ -45,7 +45,7 @@ inline constexpr const char* OSC_FILE_U = "demo-u.osc";
 inline constexpr const char* OSC_FILE_S = "demo-s.osc";
 inline constexpr const char* OSC_FILE_INFO = "demo.osc.txt";
 
-struct OSC_FILE_ERROR {
+struct OscFileError {
   std::string path;  // as it was written to
   platform::FileError error;
 };

@@ -39,7 +39,7 @@ bool stamps_valid(const std::array<std::uint64_t, 4>& stamps) {
   return stamps[3] <= MAX_DURATION_NS;
 }
 
-void check(const SAMPLE_PERIOD& period) {
+void check(const SamplePeriod& period) {
   if (period.per == 0 || period.ns < period.per || (period.stamped() && !stamps_valid(period.stamps)))
     throw std::invalid_argument("the sample period is below the time unit of 1 ns");
 }
@@ -111,9 +111,9 @@ std::string legend(bool bits, bool registers, bool data_lines) {
 
 }  // namespace
 
-std::string VcdWriter::header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const {
-  const bool registers = vars_ == DUMP_VARS::LINES_AND_REGISTERS;
-  const bool bits = vars_ != DUMP_VARS::LINES_ONLY;
+std::string VcdWriter::header(const DumpHeader& header, std::string_view about, std::string_view timescale) const {
+  const bool registers = vars_ == DumpVars::LINES_AND_REGISTERS;
+  const bool bits = vars_ != DumpVars::LINES_ONLY;
   std::string out;
   out += "$date\n   " + header_safe(header.date) + "\n$end\n";
   out += "$version\n   " + header_safe(header.version) + "\n$end\n";
@@ -153,10 +153,10 @@ void VcdWriter::values(std::string& out, const PortSample& s, bool all) const {
         out += '\n';
       }
     }
-  if (vars_ == DUMP_VARS::LINES_ONLY) return;
+  if (vars_ == DumpVars::LINES_ONLY) return;
   bit_changes(out, 's', s.status, p.status, all);
   bit_changes(out, 'c', s.control, p.control, all);
-  if (vars_ != DUMP_VARS::LINES_AND_REGISTERS) return;
+  if (vars_ != DumpVars::LINES_AND_REGISTERS) return;
   if (data_lines_ && (all || s.data != p.data)) out += bits(s.data) + " " + DATA_CODE + "\n";
   if (all || s.status != p.status) out += bits(s.status) + " " + STATUS_CODE + "\n";
   if (all || s.control != p.control) out += bits(s.control) + " " + CONTROL_CODE + "\n";
@@ -186,8 +186,8 @@ bool VcdWriter::next(std::string& out, std::uint64_t time, const PortSample& sam
   return false;
 }
 
-std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
-                     DUMP_VARS vars) {
+std::string vcd_text(const Capture& capture, const DumpHeader& header, const SamplePeriod& period,
+                     DumpVars vars) {
   check(period);
   VcdWriter writer(vars, false);
   std::string out;
@@ -200,7 +200,7 @@ std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SA
   return out;
 }
 
-std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period) {
+std::string csv_text(const Capture& capture, const SamplePeriod& period) {
   check(period);
   std::string out = "sample,time_ns,status,control";
   for (const register_map::Line& line : register_map::LINES) out += "," + std::string(line.name);
@@ -228,7 +228,7 @@ std::string ns_per_sample_text(std::uint64_t duration_ns) {
   return std::to_string(whole) + "." + frac;
 }
 
-std::string capture_id(const CAPTURE& capture) {
+std::string capture_id(const Capture& capture) {
   std::uint64_t h = 14695981039346656037ULL;
   for (const auto* series : {&capture.U, &capture.S})
     for (const std::uint8_t b : *series) h = (h ^ b) * 1099511628211ULL;
@@ -237,8 +237,8 @@ std::string capture_id(const CAPTURE& capture) {
   return out;
 }
 
-std::string capture_info_text(const CAPTURE_INFO& info) {
-  const bool host = info.clock == CAPTURE_CLOCK::HOST;
+std::string capture_info_text(const CaptureInfo& info) {
+  const bool host = info.clock == CaptureClock::HOST;
   std::string out = "port=" + header_safe(info.port) + "\nadapter=" + header_safe(info.adapter) +
                     "\ncaptured=" + header_safe(info.captured) +
                     (info.id.empty() ? std::string() : "\ncapture_id=" + header_safe(info.id)) + "\nclock=" + (host ? "host" : "simulated") + "\nduration_ns=" + std::to_string(info.duration_ns) +
@@ -282,7 +282,7 @@ std::optional<std::array<std::uint64_t, 4>> four_numbers(std::string_view text) 
 
 }  // namespace
 
-std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text) {
+std::optional<SamplePeriod> parse_period_ns(std::string_view text) {
   const std::size_t dot = text.find('.');
   const std::string_view ints = text.substr(0, dot);
   const std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
@@ -297,12 +297,12 @@ std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text) {
     ns = ns * per + *part;
   }
   if (ns < per || ns > MAX_PERIOD_NS * per) return std::nullopt;
-  return SAMPLE_PERIOD{ns, per};
+  return SamplePeriod{ns, per};
 }
 
-std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
-  PARSED_CAPTURE_INFO result;
-  std::optional<SAMPLE_PERIOD> from_duration, from_period;
+std::optional<ParsedCaptureInfo> parse_capture_info(std::string_view text) {
+  ParsedCaptureInfo result;
+  std::optional<SamplePeriod> from_duration, from_period;
   std::optional<std::array<std::uint64_t, 4>> stamps;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -321,7 +321,7 @@ std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
     } else if (key == "capture_id") {
       result.info.id = value;
     } else if (key == "clock") {
-      result.info.clock = value == "simulated" ? CAPTURE_CLOCK::SIMULATED : CAPTURE_CLOCK::HOST;
+      result.info.clock = value == "simulated" ? CaptureClock::SIMULATED : CaptureClock::HOST;
     } else if (key == "stamps_ns") {
       stamps = four_numbers(value);
     } else if (key == "fault") {
@@ -330,7 +330,7 @@ std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text) {
       const auto d = whole_number(value, MAX_DURATION_NS);
       if (d && *d >= OSC_SAMPLES) {
         result.info.duration_ns = *d;
-        from_duration = SAMPLE_PERIOD{*d, OSC_SAMPLES};
+        from_duration = SamplePeriod{*d, OSC_SAMPLES};
       }
     } else if (key == "ns_per_sample") {
       from_period = parse_period_ns(value);

@@ -27,7 +27,7 @@ inline constexpr std::array<std::size_t, 4> STAMP_SAMPLES{0, OSC_RISE - 1, OSC_F
 // stamps (host time at STAMP_SAMPLES, the first 0), each of the three stretches
 // between them places its own samples evenly instead, so that a pause of the
 // host shows in the stretch where it happened.
-struct SAMPLE_PERIOD {
+struct SamplePeriod {
   std::uint64_t ns = 1000;  // nanoseconds …
   std::uint64_t per = 1;    // … per this many samples
   std::array<std::uint64_t, 4> stamps{};  // all 0: none
@@ -49,7 +49,7 @@ struct SAMPLE_PERIOD {
 inline constexpr std::uint64_t MAX_PERIOD_NS = 1'000'000'000'000ULL;
 inline constexpr std::uint64_t MAX_DURATION_NS = 1'000'000'000'000'000ULL;
 
-struct DUMP_HEADER {
+struct DumpHeader {
   std::string date;     // $date: when the capture was taken (or the dump was made)
   std::string version;  // $version: the program that wrote the dump
   std::string scope;    // name of the port, e.g. "LPT1"
@@ -59,7 +59,7 @@ struct DUMP_HEADER {
 // control registers as a 1-bit wire in a scope of its own ("status", "control";
 // wires S0 … S7 and C0 … C7), which every common viewer imports; those and the
 // registers as 8-bit vectors as well; or nothing.
-enum class DUMP_VARS { LINES_AND_BITS, LINES_AND_REGISTERS, LINES_ONLY };
+enum class DumpVars { LINES_AND_BITS, LINES_AND_REGISTERS, LINES_ONLY };
 
 // The three registers read at one moment.
 struct PortSample {
@@ -75,11 +75,11 @@ struct PortSample {
 // the registers as 8-bit vectors beside them (data only with data lines).
 class VcdWriter {
  public:
-  VcdWriter(DUMP_VARS vars, bool data_lines) : vars_(vars), data_lines_(data_lines) {}
+  VcdWriter(DumpVars vars, bool data_lines) : vars_(vars), data_lines_(data_lines) {}
   // $date … $enddefinitions. `about` opens the comment (what was sampled, one
   // or more lines, each starting with three spaces and ending with '\n');
   // `timescale` is the VCD unit, e.g. "1 ns".
-  std::string header(const DUMP_HEADER& header, std::string_view about, std::string_view timescale) const;
+  std::string header(const DumpHeader& header, std::string_view about, std::string_view timescale) const;
   // The first sample: its time stamp, and every value inside $dumpvars.
   void first(std::string& out, std::uint64_t time, const PortSample& sample);
   // A later sample: its time stamp and the values that changed since the
@@ -89,7 +89,7 @@ class VcdWriter {
 
  private:
   void values(std::string& out, const PortSample& sample, bool all) const;
-  DUMP_VARS vars_;
+  DumpVars vars_;
   bool data_lines_;
   PortSample last_;
 };
@@ -100,37 +100,37 @@ class VcdWriter {
 // they change, and a last time stamp where the final sample ends. The period
 // must be at least 1 ns (the time unit), so that every sample has a time stamp
 // of its own; a shorter one throws std::invalid_argument.
-std::string vcd_text(const CAPTURE& capture, const DUMP_HEADER& header, const SAMPLE_PERIOD& period,
-                     DUMP_VARS vars = DUMP_VARS::LINES_AND_BITS);
+std::string vcd_text(const Capture& capture, const DumpHeader& header, const SamplePeriod& period,
+                     DumpVars vars = DumpVars::LINES_AND_BITS);
 
 // The capture as comma-separated values: a header row, then one row per
 // sample: number (1 … 700), time in ns, status and control in hex, and the
 // nine lines' connector levels in register_map::LINES order. Same requirements as vcd_text.
-std::string csv_text(const CAPTURE& capture, const SAMPLE_PERIOD& period);
+std::string csv_text(const Capture& capture, const SamplePeriod& period);
 
 // ---- the capture's period file -----------------------------------------------
 
 // What clocked the samples: the simulated bus (the same picture on every run,
 // a sample every two register accesses of bus time) or the host's clock.
-enum class CAPTURE_CLOCK { HOST, SIMULATED };
+enum class CaptureClock { HOST, SIMULATED };
 
-struct CAPTURE_INFO {
+struct CaptureInfo {
   std::string port;      // "LPT1"
   std::string adapter;   // the adapter's name, e.g. "sim-printer"
   std::string captured;  // ISO 8601 time of the capture (UTC)
   std::uint64_t duration_ns = 0;  // from before the first sample to after the last
   std::string id;        // capture_id of the two capture files (capture_id())
-  CAPTURE_CLOCK clock = CAPTURE_CLOCK::HOST;
+  CaptureClock clock = CaptureClock::HOST;
   std::array<std::uint64_t, 4> stamps{};  // host clock: ns at STAMP_SAMPLES (stamps[3] = duration_ns)
   std::string fault;     // why the samples cannot be trusted (the port failed); empty: none
   // Sample period: duration_ns / OSC_SAMPLES, in stretches where stamped.
-  SAMPLE_PERIOD period() const { return {duration_ns, OSC_SAMPLES, stamps}; }
+  SamplePeriod period() const { return {duration_ns, OSC_SAMPLES, stamps}; }
 };
 
 // The checksum of a capture's two files (demo-u.osc, then demo-s.osc) that the
 // period file carries, so that one written for other samples is told apart:
 // 64-bit FNV-1a, as 16 lower-case hex digits.
-std::string capture_id(const CAPTURE& capture);
+std::string capture_id(const Capture& capture);
 
 // The duration over OSC_SAMPLES, in ns with three decimals: "2008.571".
 std::string ns_per_sample_text(std::uint64_t duration_ns);
@@ -138,21 +138,21 @@ std::string ns_per_sample_text(std::uint64_t duration_ns);
 // key=value lines: port, adapter, captured, capture_id, clock (simulated or
 // host), duration_ns, ns_per_sample, stamps_ns (host clock: four numbers) and,
 // for a capture whose port failed, fault.
-std::string capture_info_text(const CAPTURE_INFO& info);
+std::string capture_info_text(const CaptureInfo& info);
 
 // Reads the file back. Unknown keys and blank lines are skipped; the period
 // comes from duration_ns (in stretches when stamps_ns is valid: starting at 0,
 // ending at duration_ns, each stretch at least 1 ns a sample), or from
 // ns_per_sample (a decimal number) when duration_ns is missing. nullopt when
 // neither gives a period of 1 ns or more within the limits above.
-struct PARSED_CAPTURE_INFO {
-  CAPTURE_INFO info;
-  SAMPLE_PERIOD period;
+struct ParsedCaptureInfo {
+  CaptureInfo info;
+  SamplePeriod period;
 };
-std::optional<PARSED_CAPTURE_INFO> parse_capture_info(std::string_view text);
+std::optional<ParsedCaptureInfo> parse_capture_info(std::string_view text);
 
 // A period in ns, a whole or decimal number ("2000", "2008.571") with at most
 // three decimals; nullopt for anything else, below 1 or above MAX_PERIOD_NS.
-std::optional<SAMPLE_PERIOD> parse_period_ns(std::string_view text);
+std::optional<SamplePeriod> parse_period_ns(std::string_view text);
 
 }  // namespace monitor

@@ -10,7 +10,7 @@
 
 namespace monitor {
 
-std::vector<OSC_FILE_ERROR> write_capture_files(const std::string& dir, const CAPTURE& c, const CAPTURE_INFO& info) {
+std::vector<OscFileError> write_capture_files(const std::string& dir, const Capture& c, const CaptureInfo& info) {
   const auto path = [&](const char* name) { return dir.empty() ? std::string(name) : dir + "/" + name; };
   const std::string text = capture_info_text(info);
   const std::array<platform::FileBytes, 3> files{{
@@ -18,16 +18,16 @@ std::vector<OSC_FILE_ERROR> write_capture_files(const std::string& dir, const CA
       {path(OSC_FILE_S), c.S},
       {path(OSC_FILE_INFO), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}},
   }};
-  std::vector<OSC_FILE_ERROR> failed;
+  std::vector<OscFileError> failed;
   for (platform::SetFailure& f : platform::replace_files(files))
     failed.push_back({files[f.index].name, std::move(f.error)});
   return failed;
 }
 
-std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
+std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OscFileError>& failed,
                                                                     bool english) {
   std::vector<std::pair<std::string, std::string>> groups;  // files, reason
-  for (const OSC_FILE_ERROR& f : failed) {
+  for (const OscFileError& f : failed) {
     const std::string name = f.path.substr(f.path.rfind('/') + 1);
     const std::string& reason = english ? f.error.cause : f.error.reason;
     auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.second == reason; });

@@ -15,11 +15,11 @@ namespace monitor {
 // (capture_info_text of info) into dir (empty: the current directory) as one
 // set: all three are complete before the first takes its name, so a failure
 // leaves the old set as it was. Returns the files that could not be written.
-std::vector<OSC_FILE_ERROR> write_capture_files(const std::string& dir, const CAPTURE& c, const CAPTURE_INFO& info);
+std::vector<OscFileError> write_capture_files(const std::string& dir, const Capture& c, const CaptureInfo& info);
 
 // The failed files by reason: "demo-u.osc, demo-s.osc" and the reason (the
 // Russian one, or the English cause), in the order they first fail.
-std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OSC_FILE_ERROR>& failed,
+std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::vector<OscFileError>& failed,
                                                                     bool english);
 
 // A directory as messages name it: "" is the current one, as an absolute path.

@@ -131,7 +131,7 @@ int sweep_temporaries(const std::string& dir) {
 
 namespace {
 
-FileError failure(int code) { return FileError{code, FILE_ERROR_TEXT(code), std::strerror(code)}; }
+FileError failure(int code) { return FileError{code, file_error_text(code), std::strerror(code)}; }
 
 // A name that is there but is no regular file, refused with its kind.
 FileError not_regular(mode_t mode) {
@@ -352,15 +352,15 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
   return failed;
 }
 
-std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
+std::optional<FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
   const FileBytes one{name, bytes};
   auto failed = replace_files({&one, 1});
   if (failed.empty()) return std::nullopt;
   return std::move(failed.front().error);
 }
 
-bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes) {
-  return !REPLACE_FILE(name, bytes);
+bool write_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+  return !replace_file(name, bytes);
 }
 
 }  // namespace platform

@@ -43,24 +43,24 @@ bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
   return true;
 }
 
-void fail(TDATAFILE& r, int error) {
+void fail(DataFile& r, int error) {
   r.CODE = error;
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG: r.FAULT = FILEFAULT::MISSING; break;
+    case ENAMETOOLONG: r.FAULT = FileFault::MISSING; break;
     case EACCES:
-    case EPERM: r.FAULT = FILEFAULT::DENIED; break;
+    case EPERM: r.FAULT = FileFault::DENIED; break;
     case ENXIO:
-    case ENODEV: r.FAULT = FILEFAULT::SPECIAL; break;
-    default: r.FAULT = FILEFAULT::READFAIL; break;
+    case ENODEV: r.FAULT = FileFault::SPECIAL; break;
+    default: r.FAULT = FileFault::READFAIL; break;
   }
 }
 
 // false (and the fault set) for anything but a regular file.
-bool regular(TDATAFILE& r, mode_t mode) {
+bool regular(DataFile& r, mode_t mode) {
   if (S_ISREG(mode)) return true;
-  r.FAULT = S_ISDIR(mode) ? FILEFAULT::DIRECTORY : FILEFAULT::SPECIAL;
+  r.FAULT = S_ISDIR(mode) ? FileFault::DIRECTORY : FileFault::SPECIAL;
   r.CODE = S_ISDIR(mode) ? EISDIR : 0;
   return false;
 }
@@ -68,7 +68,7 @@ bool regular(TDATAFILE& r, mode_t mode) {
 // A regular file's bytes into r, or why it cannot be read. Anything but a
 // regular file is refused before it is opened; the open itself does not wait
 // (a FIFO put in the file's place meanwhile is caught by fstat before any read).
-void read_regular(const std::string& path, std::size_t max_bytes, TDATAFILE& r) {
+void read_regular(const std::string& path, std::size_t max_bytes, DataFile& r) {
   r.PATH = path;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(r, errno);
@@ -79,14 +79,14 @@ void read_regular(const std::string& path, std::size_t max_bytes, TDATAFILE& r) 
     fail(r, errno);
   } else if (regular(r, st.st_mode)) {
     if (read_all(fd, max_bytes, r.BYTES)) {
-      r.FAULT = FILEFAULT::NONE;
+      r.FAULT = FileFault::NONE;
       r.CODE = 0;
     } else {
       fail(r, errno);
     }
   }
   ::close(fd);
-  if (r.FAULT != FILEFAULT::NONE) r.BYTES.clear();
+  if (r.FAULT != FileFault::NONE) r.BYTES.clear();
 }
 
 std::string executable_dir() {
@@ -100,7 +100,7 @@ std::string executable_dir() {
 
 }  // namespace
 
-std::string FILE_ERROR_TEXT(int code) {
+std::string file_error_text(int code) {
   struct Reason {
     int code;
     std::string_view text;
@@ -129,7 +129,7 @@ std::string FILE_ERROR_TEXT(int code) {
   return std::string("системная ошибка "_cp) + std::to_string(code);
 }
 
-std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std::size_t max_bytes) {
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<std::uint8_t> data;
@@ -139,7 +139,7 @@ std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std:
   return data;
 }
 
-std::vector<std::string> DATA_FILE_PLACES(const std::string& name) {
+std::vector<std::string> data_file_places(const std::string& name) {
   if (name.empty()) return {};
   std::vector<std::string> places{name};
   if (name.find('/') != std::string::npos) return places;
@@ -154,20 +154,20 @@ std::vector<std::string> DATA_FILE_PLACES(const std::string& name) {
   return places;
 }
 
-TDATAFILE READ_FIRST_USABLE(const std::vector<std::string>& places, std::size_t max_bytes) {
-  TDATAFILE first_failure;
+DataFile read_first_usable(const std::vector<std::string>& places, std::size_t max_bytes) {
+  DataFile first_failure;
   for (const auto& place : places) {
-    TDATAFILE r;
+    DataFile r;
     read_regular(place, max_bytes, r);
-    if (r.FAULT == FILEFAULT::NONE) return r;
-    if (r.FAULT != FILEFAULT::MISSING && first_failure.FAULT == FILEFAULT::MISSING)
+    if (r.FAULT == FileFault::NONE) return r;
+    if (r.FAULT != FileFault::MISSING && first_failure.FAULT == FileFault::MISSING)
       first_failure = std::move(r);
   }
   return first_failure;
 }
 
-TDATAFILE READ_DATA_FILE(const std::string& name, std::size_t max_bytes) {
-  return READ_FIRST_USABLE(DATA_FILE_PLACES(name), max_bytes);
+DataFile read_data_file(const std::string& name, std::size_t max_bytes) {
+  return read_first_usable(data_file_places(name), max_bytes);
 }
 
 }  // namespace platform

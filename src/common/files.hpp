@@ -48,10 +48,10 @@ struct SetFailure {
 std::vector<SetFailure> replace_files(std::span<const FileBytes> files);
 
 // One file by the same rules; nullopt on success.
-std::optional<FileError> REPLACE_FILE(const std::string& name, std::span<const std::uint8_t> bytes);
+std::optional<FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// REPLACE_FILE that only tells whether it worked.
-bool WRITE_FILE(const std::string& name, std::span<const std::uint8_t> bytes);
+// replace_file that only tells whether it worked.
+bool write_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // Removes, from dir, the temporaries of the program's pattern whose process
 // has ended (or that are older than an hour); returns how many.
@@ -63,13 +63,13 @@ bool is_temporary_name(std::string_view name);
 void use_unnamed_temporaries(bool on);
 
 // The Russian reason for a system error number (CP866).
-std::string FILE_ERROR_TEXT(int code);
+std::string file_error_text(int code);
 
 // The file's bytes, at most max_bytes of them; nullopt when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> READ_FILE(const std::string& name, std::size_t max_bytes);
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes);
 
 // Why a file could not be used as a data file.
-enum class FILEFAULT {
+enum class FileFault {
   NONE,       // read
   MISSING,    // no such file
   DENIED,     // no permission to read it
@@ -78,9 +78,9 @@ enum class FILEFAULT {
   READFAIL,   // opened, but reading failed
 };
 
-struct TDATAFILE {
+struct DataFile {
   std::vector<std::uint8_t> BYTES;         // the bytes read (at most max_bytes)
-  FILEFAULT FAULT = FILEFAULT::MISSING;    // NONE when BYTES hold the file
+  FileFault FAULT = FileFault::MISSING;    // NONE when BYTES hold the file
   int CODE = 0;  // the system's error number of a DENIED or READFAIL (EISDIR for a DIRECTORY)
   std::string PATH;  // the file read; on failure the first place that holds something
                      // unusable (its FAULT), or empty when every place was MISSING
@@ -93,14 +93,14 @@ struct TDATAFILE {
 //      which is where an install puts it under any prefix;
 //   4. the data directory of the configured install prefix.
 // A name with a '/' is only the name itself. Repeated places are listed once.
-std::vector<std::string> DATA_FILE_PLACES(const std::string& name);
+std::vector<std::string> data_file_places(const std::string& name);
 
 // The first of places that is a readable regular file. Places that are missing
 // or unusable (no permission, a directory, a FIFO or device) are skipped; a
 // FIFO is never opened for reading, so a lookup cannot block.
-TDATAFILE READ_FIRST_USABLE(const std::vector<std::string>& places, std::size_t max_bytes);
+DataFile read_first_usable(const std::vector<std::string>& places, std::size_t max_bytes);
 
-// READ_FIRST_USABLE over DATA_FILE_PLACES(name).
-TDATAFILE READ_DATA_FILE(const std::string& name, std::size_t max_bytes);
+// read_first_usable over data_file_places(name).
+DataFile read_data_file(const std::string& name, std::size_t max_bytes);
 
 }  // namespace platform

@@ -138,7 +138,7 @@ void initialise();
 void SETHELPFILE(std::string_view name);  // first 80 characters
 const std::string& HELPFILE();            // the name as set (CP866)
 // The help file's first 64 KiB from the first usable place of
-// platform::DATA_FILE_PLACES (current directory, beside the executable,
+// platform::data_file_places (current directory, beside the executable,
 // <bin>/../share/velkora, the configured data directory); nullopt if none
 // is usable. Places that hold something unreadable are skipped.
 std::optional<std::vector<byte>> READHELPFILE();

@@ -21,7 +21,7 @@ word get_word(std::span<const byte> b, std::size_t at) {
 std::string HELPFILENAME;
 THELPHEADER LASTHEADER{};
 THELPTOPIC LASTTOPIC{};
-platform::TDATAFILE LASTLOOKUP;  // the last READHELPFILE: why it failed and where
+platform::DataFile LASTLOOKUP;  // the last READHELPFILE: why it failed and where
 std::vector<byte> TEXTBUF;  // BUFSIZE bytes while held
 std::size_t TEXTUSED = 0;   // bytes of the text block in TEXTBUF
 bool HELD = false;
@@ -165,8 +165,8 @@ const std::string& HELPFILE() { return HELPFILENAME; }
 
 std::optional<std::vector<byte>> READHELPFILE() {
   // The name is CP866, like every text of the program; the file system wants UTF-8.
-  LASTLOOKUP = platform::READ_DATA_FILE(cp866::to_utf8(HELPFILENAME), FILELIMIT);
-  if (LASTLOOKUP.FAULT != platform::FILEFAULT::NONE) return std::nullopt;
+  LASTLOOKUP = platform::read_data_file(cp866::to_utf8(HELPFILENAME), FILELIMIT);
+  if (LASTLOOKUP.FAULT != platform::FileFault::NONE) return std::nullopt;
   return std::move(LASTLOOKUP.BYTES);
 }
 
@@ -174,9 +174,9 @@ namespace {
 
 // The box text for a help file that was found but could not be read: the
 // reason, and on the second line the place that failed.
-std::string unreadable_text(const platform::TDATAFILE& lookup) {
-  const std::string why = lookup.FAULT == platform::FILEFAULT::SPECIAL ? std::string("это не обычный файл"_cp)
-                                                                       : platform::FILE_ERROR_TEXT(lookup.CODE);
+std::string unreadable_text(const platform::DataFile& lookup) {
+  const std::string why = lookup.FAULT == platform::FileFault::SPECIAL ? std::string("это не обычный файл"_cp)
+                                                                       : platform::file_error_text(lookup.CODE);
   return std::string("Не читается Help - файл: "_cp) + why + "|" + cp866::from_utf8(lookup.PATH);
 }
 
@@ -186,7 +186,7 @@ void HELPERROR(LOADERROR error) {
   switch (error) {
     case LOADERROR::NONE: break;
     case LOADERROR::NOFILE:
-      if (LASTLOOKUP.FAULT == platform::FILEFAULT::MISSING || LASTLOOKUP.FAULT == platform::FILEFAULT::NONE)
+      if (LASTLOOKUP.FAULT == platform::FileFault::MISSING || LASTLOOKUP.FAULT == platform::FileFault::NONE)
         messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
       else
         messages::MESSAGEDLG(unreadable_text(LASTLOOKUP), messages::MTERROR);

@@ -231,7 +231,7 @@ void Rig::wait(std::uint64_t deadline_us) {
         return;
       case Step::Kind::Ticks:
         if (s.n > 0)
-          now_us_ = platform::TICK_MICROS(std::uint64_t{platform::TIMER()} + static_cast<std::uint64_t>(s.n));
+          now_us_ = platform::tick_micros(std::uint64_t{platform::TIMER()} + static_cast<std::uint64_t>(s.n));
         // Time alone wakes the program only at its deadline: a sleep until
         // input goes on through any number of ticks.
         if (now_us_ >= deadline_us) {
@@ -249,7 +249,7 @@ std::string Rig::row(int y) const {
 
 std::string Rig::text(int x, int y, int len) const {
   std::string cp;
-  const platform::VideoBuffer& b = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& b = platform::active_buffer();
   const long start = platform::VideoBuffer::index(x, y);
   for (int i = 0; i < len; ++i) cp += static_cast<char>(b.cell(start + i) & 0xFF);
   return cp866::to_utf8(cp);
@@ -266,12 +266,12 @@ std::string Rig::screen() const {
 
 std::uint8_t Rig::ch(int x, int y) const {
   return static_cast<std::uint8_t>(
-      platform::ACTIVE_BUFFER().cell(platform::VideoBuffer::index(x, y)) & 0xFF);
+      platform::active_buffer().cell(platform::VideoBuffer::index(x, y)) & 0xFF);
 }
 
 std::uint8_t Rig::attr(int x, int y) const {
   return static_cast<std::uint8_t>(
-      platform::ACTIVE_BUFFER().cell(platform::VideoBuffer::index(x, y)) >> 8);
+      platform::active_buffer().cell(platform::VideoBuffer::index(x, y)) >> 8);
 }
 
 platform::CursorState Rig::cursor() const {
@@ -293,7 +293,7 @@ platform::SimPrinter& Rig::printer(unsigned n) {
 }
 
 std::string Rig::prn_output() const {
-  return platform::PRN_LOG();
+  return platform::prn_log();
 }
 
 void Rig::set_maxavail(std::size_t bytes) {

@@ -2,7 +2,7 @@
 //
 // A Rig is a host with a virtual clock and a script: keystrokes as the console
 // delivers them, pointer states, clock ticks and check-points. Whenever the
-// program waits for input (IDLE), the rig plays the script's next steps; a
+// program waits for input (idle), the rig plays the script's next steps; a
 // check-point runs its callback with the screen as it stands and goes on to the
 // next step. A key or a pointer state ends the wait; ticks end it only once
 // the clock reaches the wait's deadline, as on a real host: a program that

@@ -323,7 +323,7 @@ class Terminal::Curses {
       return true;
     }
     bool changed = false;
-    const VideoBuffer& buffer = ACTIVE_BUFFER();
+    const VideoBuffer& buffer = active_buffer();
     for (long n = 0; n < VideoBuffer::VISIBLE; ++n) {
       const word w = buffer.cell(n);
       auto& old = shown_[static_cast<std::size_t>(n)];

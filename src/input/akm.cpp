@@ -83,7 +83,7 @@ void ANKM() {
   // comes at least once a tick. Nothing else in a poll changes without input.
   if (AUTOPOWT && (OLDMSTAT.K1 || OLDMSTAT.K3)) platform::idle_until(platform::TIMER() + 1);
   // Sleeps until a key, a pointer change or what the loop named, so an idle loop does not spin.
-  platform::IDLE();
+  platform::idle();
 
   if (mouse::MOUSEINWORK) {
     mouse::ASKMOUSE(MSTAT.X, MSTAT.Y, MSTAT.K1, MSTAT.K2, MSTAT.K3);

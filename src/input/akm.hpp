@@ -51,7 +51,7 @@ void initialise();
 // Navigation code of a key (by character, or by scan code when extended).
 byte NAVCODE(bool ext, byte scan);
 
-void ANKM();      // one poll; sleeps in IDLE when nothing new is there, returns with or without an event
+void ANKM();      // one poll; sleeps in idle when nothing new is there, returns with or without an event
 void ANALIZKM();  // polls until SPRESS
 void MENEDGER(std::int16_t MIN, std::int16_t MAX);  // the focus step
 

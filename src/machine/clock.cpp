@@ -8,12 +8,12 @@
 
 namespace platform {
 
-std::int64_t UTC_MILLIS() {
+std::int64_t utc_millis() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
-std::string ISO8601_UTC(std::int64_t millis) {
+std::string iso8601_utc(std::int64_t millis) {
   const std::int64_t ms = ((millis % 1000) + 1000) % 1000;
   const time_t seconds = static_cast<time_t>((millis - ms) / 1000);
   struct tm t {};

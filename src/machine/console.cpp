@@ -41,7 +41,7 @@ void set_cursor(int column, int row) {
 }
 
 void put(int column, int row, byte ch) {
-  platform::ACTIVE_BUFFER().set_cell(row * VideoBuffer::COLUMNS + column,
+  platform::active_buffer().set_cell(row * VideoBuffer::COLUMNS + column,
                                      static_cast<word>(ch | (TEXTATTR << 8)));
 }
 
@@ -50,7 +50,7 @@ void blank_row(int row) {
 }
 
 void copy_row(int from, int to) {
-  VideoBuffer& b = platform::ACTIVE_BUFFER();
+  VideoBuffer& b = platform::active_buffer();
   for (int x = left(); x <= right(); ++x)
     b.set_cell(to * VideoBuffer::COLUMNS + x, b.cell(from * VideoBuffer::COLUMNS + x));
 }

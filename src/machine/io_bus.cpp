@@ -86,11 +86,11 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
   return replacement;
 }
 
-bool PORT_PRESENT(unsigned n) {
+bool port_present(unsigned n) {
   return adapter(n) != nullptr;
 }
 
-bool PORT_FAILED(unsigned n) {
+bool port_failed(unsigned n) {
   const Adapter* a = adapter(n);
   return a && a->failed();
 }
@@ -100,13 +100,13 @@ std::string adapter_name(unsigned n) {
   return a ? a->name() : std::string();
 }
 
-std::string PORT_CAPTION(unsigned n) {
+std::string entry_caption(unsigned n) {
   if (n < 1 || n > 4) return {};
   Machine& mm = m();
   return port_caption(n, mm.ports[n - 1], mm.failed_device[n - 1]);
 }
 
-const std::vector<std::string>& PORT_NOTICES() {
+const std::vector<std::string>& port_notices() {
   return m().notices;
 }
 

@@ -28,7 +28,7 @@ void watch_port(unsigned n);
 word LPT_BASE_TABLE(unsigned n);
 
 // Microseconds of bus time: one per register access, plus the host time that
-// passed while the program waited (IDLE, the console's waits). Between two
+// passed while the program waited (idle, the console's waits). Between two
 // waits it moves only with the accesses, so a capture on a simulated adapter
 // is the same on every run. The simulated adapters run on it; it is no measure
 // of how long anything took.
@@ -47,16 +47,16 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
 
 // An adapter stands behind entry n (its table word may still be 0: a real port
 // whose address was not found).
-bool PORT_PRESENT(unsigned n);
+bool port_present(unsigned n);
 // Entry n's device failed while the program ran (it reads FFh from then on).
-bool PORT_FAILED(unsigned n);
+bool port_failed(unsigned n);
 // The name of entry n's adapter as the command line gives it ("sim-printer",
 // "ppdev:/dev/parport0"); "" for an empty entry.
 std::string adapter_name(unsigned n);
 // One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
-std::string PORT_CAPTION(unsigned n);
+std::string entry_caption(unsigned n);
 // Detected devices that could not be opened (one line each: why, what to do).
-const std::vector<std::string>& PORT_NOTICES();
+const std::vector<std::string>& port_notices();
 // Why entry n's detected device could not be opened, naming the device ("" when
 // entry n has the adapter it was meant to have); the entry then has its default.
 std::string replaced_device(unsigned n);

@@ -49,7 +49,7 @@ void wait_for_input(Machine& mm, std::uint64_t deadline_us) {
   sync_bus(mm);
 }
 
-std::uint64_t TICK_MICROS(std::uint64_t n) {
+std::uint64_t tick_micros(std::uint64_t n) {
   return static_cast<std::uint64_t>((static_cast<wide>(n) * 65536ULL * 1000000ULL + 1193181U) /
                                     1193182U);
 }
@@ -89,11 +89,11 @@ void HALT(int code) {
   throw ProgramExit{code};
 }
 
-void IDLE() {
+void idle() {
   Machine& mm = m();
   const std::optional<std::uint32_t> until = std::exchange(mm.idle_until, std::nullopt);
   if (mm.keys.empty() && !mm.pointer_dirty)
-    wait_for_input(mm, until ? TICK_MICROS(*until) : no_deadline);
+    wait_for_input(mm, until ? tick_micros(*until) : no_deadline);
   else
     sync_bus(mm);
   mm.pointer_dirty = false;
@@ -114,7 +114,7 @@ bool start_or_report(const Config& config, Host& host, bool notices) {
   try {
     start(config, host);
     if (notices)
-      for (const std::string& notice : PORT_NOTICES()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
+      for (const std::string& notice : port_notices()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
     return true;
   } catch (const ConfigError& e) {
     if (running()) stop();

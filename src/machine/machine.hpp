@@ -28,7 +28,7 @@ namespace platform {
 // goes backwards.
 std::uint32_t TIMER();
 // Host microseconds at which tick n of TIMER begins (the exact inverse of TIMER).
-std::uint64_t TICK_MICROS(std::uint64_t n);
+std::uint64_t tick_micros(std::uint64_t n);
 
 // ---- runtime ---------------------------------------------------------------
 
@@ -52,20 +52,20 @@ struct ProgramExit {
 };
 [[noreturn]] void HALT(int code);
 
-// Blocks until a key waits or the pointer changed since the last IDLE; returns
+// Blocks until a key waits or the pointer changed since the last idle; returns
 // at once if one of them already holds. The poll calls it before it reads the
 // pointer, so an idle program sleeps instead of spinning. Without input it
 // sleeps for as long as nothing else can change: until the tick that the
 // program named with idle_until, or, when it named none, until input comes.
-void IDLE();
+void idle();
 // The program's word that its next pass can change something at tick `tick`
-// of TIMER without input (a refresh falls due, a repeat fires): the next IDLE
+// of TIMER without input (a refresh falls due, a repeat fires): the next idle
 // sleeps no longer than until that tick, and returns at once when the tick has
-// already begun. Several words before one IDLE: the earliest holds. Each IDLE
+// already begun. Several words before one idle: the earliest holds. Each idle
 // uses the word up, so a loop that has something live says so before every
 // poll, and a loop that has nothing live sleeps until input.
 void idle_until(std::uint32_t tick);
-// Forgets the word of idle_until that no IDLE has used yet (a poll that
+// Forgets the word of idle_until that no idle has used yet (a poll that
 // returned without sleeping, such as a repaint pass).
 void idle_until_input();
 
@@ -100,7 +100,7 @@ class Host {
 void start(const Config& config, Host& host);
 // start() for a program's entry: when an adapter cannot be opened, the reason
 // goes to standard error as one line and the result is false; a detected
-// device that was replaced by the default is named there too (PORT_NOTICES)
+// device that was replaced by the default is named there too (port_notices)
 // unless the program says itself what it makes of that (notices false).
 bool start_or_report(const Config& config, Host& host, bool notices = true);
 // Ends the machine; nothing above may be called afterwards.
@@ -130,7 +130,7 @@ bool stderr_is_terminal();
 void push_key(byte ch);                 // an ordinary keystroke
 void push_extended_key(byte scan);      // 0 followed by the scan code
 std::size_t keys_waiting();
-bool input_ready();  // a key waits or the pointer changed since the last IDLE
+bool input_ready();  // a key waits or the pointer changed since the last idle
 
 
 }  // namespace platform

@@ -40,10 +40,10 @@ struct Machine {
   int show_count = -1;  // the driver's counter: 0 = shown, below 0 = hidden
   int mouse_column = 1, mouse_row = 1;
   unsigned mouse_buttons = 0;
-  std::optional<std::uint32_t> idle_until;  // the tick the next IDLE sleeps to at most (none: until input)
+  std::optional<std::uint32_t> idle_until;  // the tick the next idle sleeps to at most (none: until input)
   bool pointer_dirty = false;
   // Bus time: one microsecond per register access, and the host's time that
-  // passed, added only where the program waits (IDLE and the console's waits),
+  // passed, added only where the program waits (idle and the console's waits),
   // so that a stretch of work between two waits is the same on every run.
   std::uint64_t bus_us = 0;
   std::uint64_t bus_host_us = 0;  // host time already added to bus_us
@@ -51,7 +51,7 @@ struct Machine {
   std::size_t maxavail = DEFAULT_MAXAVAIL;
   // The printer device.
   bool prn_open = false;
-  int prn_open_error = PRN_NOT_OPEN;  // what PRN_WRITE reports while the device is closed
+  int prn_open_error = PRN_NOT_OPEN;  // what prn_write reports while the device is closed
   int prn_errno = 0;
   int prn_port = -1;  // table index for "lptN", -1 for a file
   PrinterFile prn_file;

@@ -167,11 +167,11 @@ void PRINTER_BIOS(Regs& r) {
   mm.last_printer_call.returned = r;
 }
 
-std::uint64_t PRINTER_CALLS() {
+std::uint64_t printer_calls() {
   return m().printer_calls;
 }
 
-PrinterCall LAST_PRINTER_CALL() {
+PrinterCall last_printer_call() {
   return m().last_printer_call;
 }
 

@@ -23,7 +23,7 @@ void PRINTER_BIOS(Regs& r);
 struct PrinterCall {
   Regs given, returned;
 };
-std::uint64_t PRINTER_CALLS();
-PrinterCall LAST_PRINTER_CALL();
+std::uint64_t printer_calls();
+PrinterCall last_printer_call();
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-// A failed operation on the file target: its error number kept for PRN_FILE_ERRNO.
+// A failed operation on the file target: its error number kept for prn_file_errno.
 int file_fault(Machine& mm) {
   mm.prn_errno = errno != 0 ? errno : EIO;
   return PRN_FILE_FAULT;
@@ -24,9 +24,9 @@ void log_printed(Machine& mm, std::string_view bytes) {
 
 }  // namespace
 
-int PRN_OPEN() {
+int prn_open() {
   Machine& mm = m();
-  if (mm.prn_open) PRN_CLOSE();
+  if (mm.prn_open) prn_close();
   const std::string& target = mm.config.prn;
   if (target.size() == 4 && (target[0] == 'l' || target[0] == 'L') &&
       (target[1] == 'p' || target[1] == 'P') && (target[2] == 't' || target[2] == 'T') &&
@@ -44,7 +44,7 @@ int PRN_OPEN() {
   return PRN_OK;
 }
 
-int PRN_WRITE(std::string_view bytes) {
+int prn_write(std::string_view bytes) {
   Machine& mm = m();
   if (!mm.prn_open) return mm.prn_open_error;
   if (mm.prn_port < 0) {
@@ -56,7 +56,7 @@ int PRN_WRITE(std::string_view bytes) {
   }
   for (char ch : bytes) {
     // Asked first as well: a port the kernel removed reads BUSY, and would be waited on.
-    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
+    if (port_failed(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
     Regs r;
     r.setAH(0);
     r.setAL(static_cast<byte>(ch));
@@ -64,7 +64,7 @@ int PRN_WRITE(std::string_view bytes) {
     PRINTER_BIOS(r);
     // A port whose device has failed reads FFh, which the status bits would
     // report as out of paper.
-    if (PORT_FAILED(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
+    if (port_failed(static_cast<unsigned>(mm.prn_port) + 1)) return PRN_WRITE_FAULT;
     const byte st = r.AH();
     if (st & PRINTER_OUT_OF_PAPER) return PRN_PAPER_OUT;
     if (st & PRINTER_TIME_OUT) return PRN_NOT_READY;    // time-out
@@ -74,7 +74,7 @@ int PRN_WRITE(std::string_view bytes) {
   return PRN_OK;
 }
 
-int PRN_CLOSE() {
+int prn_close() {
   Machine& mm = m();
   int result = 0;
   errno = 0;
@@ -84,11 +84,11 @@ int PRN_CLOSE() {
   return result;
 }
 
-int PRN_FILE_ERRNO() {
+int prn_file_errno() {
   return m().prn_errno;
 }
 
-const std::string& PRN_LOG() {
+const std::string& prn_log() {
   return m().prn_log;
 }
 

@@ -12,20 +12,20 @@ namespace platform {
 // open reports the open's error; a write without any open, PRN_NOT_OPEN.
 enum : int {
   PRN_OK = 0,
-  PRN_FILE_FAULT = 101,   // the file target failed; PRN_FILE_ERRNO says why
+  PRN_FILE_FAULT = 101,   // the file target failed; prn_file_errno says why
   PRN_NOT_OPEN = 103,
   PRN_PAPER_OUT = 159,
   PRN_WRITE_FAULT = 160,  // the printer reported an I/O error, or its port failed
   PRN_NOT_READY = 162,    // the printer timed out (off line, or no printer there)
 };
 // The system's error number behind the last PRN_FILE_FAULT.
-int PRN_FILE_ERRNO();
-int PRN_OPEN();
-int PRN_WRITE(std::string_view bytes);
-int PRN_CLOSE();
+int prn_file_errno();
+int prn_open();
+int prn_write(std::string_view bytes);
+int prn_close();
 // The bytes written to the printer device since start, for tests: the newest
 // prn_log_kept at least, 2 × prn_log_kept at most.
 inline constexpr std::size_t prn_log_kept = 64 * 1024;
-const std::string& PRN_LOG();
+const std::string& prn_log();
 
 }  // namespace platform

@@ -5,10 +5,10 @@
 
 namespace platform {
 
-byte EQUIPMENT() {
+byte equipment() {
   return m().equipment;
 }
-void SET_EQUIPMENT(byte value) {
+void set_equipment(byte value) {
   m().equipment = value;
 }
 
@@ -18,7 +18,7 @@ VideoBuffer& BUFFER1() {
 VideoBuffer& BUFFER2() {
   return m().buffer2;
 }
-VideoBuffer& ACTIVE_BUFFER() {
+VideoBuffer& active_buffer() {
   Machine& mm = m();
   return (mm.equipment & 0x30) == 0x30 ? mm.buffer1 : mm.buffer2;
 }
@@ -47,7 +47,7 @@ void VIDEO_BIOS(Regs& r) {
       c.shape = r.CX;
       break;
     case 0x09: {
-      VideoBuffer& b = ACTIVE_BUFFER();
+      VideoBuffer& b = active_buffer();
       const long start = static_cast<long>(c.row) * VideoBuffer::COLUMNS + c.column;
       const word w = static_cast<word>(r.AL() | (r.BL() << 8));
       for (long i = 0; i < r.CX && start + i < VideoBuffer::CAPACITY; ++i) b.set_cell(start + i, w);
@@ -64,7 +64,7 @@ void VIDEO_BIOS(Regs& r) {
       } else if (ch == 8) {
         if (c.column > 0) --c.column;
       } else {
-        VideoBuffer& b = ACTIVE_BUFFER();
+        VideoBuffer& b = active_buffer();
         const long n = static_cast<long>(c.row) * VideoBuffer::COLUMNS + c.column;
         b.set_byte(n * 2, ch);
         if (++c.column >= VideoBuffer::COLUMNS) {

@@ -11,8 +11,8 @@ namespace platform {
 
 // Bits 4–5 both set = monochrome adapter. The machine reports a colour adapter
 // unless a test sets otherwise.
-byte EQUIPMENT();
-void SET_EQUIPMENT(byte value);
+byte equipment();
+void set_equipment(byte value);
 
 // ---- video memory --------------------------------------------------------------
 
@@ -54,7 +54,7 @@ class VideoBuffer {
 
 VideoBuffer& BUFFER1();  // monochrome adapter
 VideoBuffer& BUFFER2();  // colour adapter
-VideoBuffer& ACTIVE_BUFFER();  // the one the equipment byte selects
+VideoBuffer& active_buffer();  // the one the equipment byte selects
 
 // AH = 0Fh: BH := active page (0). 02h: cursor of page BH to row DH, column DL
 // (0-based). 09h: AL with attribute BL, CX times, from the cursor (linear, the

@@ -21,7 +21,7 @@ void INFO() {
     std::string line;  // appended to, not initialised from a literal: clang 14 crashes on that
     line += "LPT"_cp;
     line += windos::LST(I);
-    if (ADR != 0 || platform::PORT_PRESENT(I)) {
+    if (ADR != 0 || platform::port_present(I)) {
       line += "      "_cp;
       line += hex::LONGINTTOHEX(ADR);
       line += "h"_cp;

@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     return report(status, outcome.message, outcome.to_stdout);
   }
   if (config.capture) {
-    monitor::SCRIPT_RESULT result;
+    monitor::ScriptResult result;
     // An ending signal removes the capture's temporary files before it ends the run.
     const int status = platform::run_headless(
         config,
         [&] {
-          result = monitor::SCRIPT_CAPTURE(*config.capture);
+          result = monitor::script_capture(*config.capture);
           return result.status;
         },
         platform::HeadlessSignals::Cleanup);

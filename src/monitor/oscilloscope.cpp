@@ -32,7 +32,7 @@ namespace {
 
 // Samples first … last (1-based). Nothing but the two reads and the two
 // stores: the sample rate is whatever the port allows.
-void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
+void take(std::uint16_t adr, Capture& c, std::size_t first, std::size_t last) {
   for (std::size_t k = first - 1; k < last; ++k) {
     c.S[k] = lpt::GET_LPT_SOST(adr);
     c.U[k] = lpt::GET_LPT_UPR(adr);
@@ -44,16 +44,16 @@ void take(std::uint16_t adr, CAPTURE& c, std::size_t first, std::size_t last) {
 unsigned entry_at(std::uint16_t adr) {
   for (unsigned k = 0; k <= 4; ++k) {
     const unsigned n = k == 0 ? lpt::PORT_NOMER : k;
-    if (n >= 1 && n <= 4 && platform::PORT_PRESENT(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
+    if (n >= 1 && n <= 4 && platform::port_present(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
   }
   return 0;
 }
 
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
-CAPTURE_INFO capture_info(const CAPTURE& c) {
-  CAPTURE_INFO info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::ISO8601_UTC(c.WHEN), c.NS, capture_id(c),
-                    c.SIMULATED ? CAPTURE_CLOCK::SIMULATED : CAPTURE_CLOCK::HOST, c.STAMPS, c.FAULT};
+CaptureInfo capture_info(const Capture& c) {
+  CaptureInfo info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::iso8601_utc(c.WHEN), c.NS, capture_id(c),
+                    c.SIMULATED ? CaptureClock::SIMULATED : CaptureClock::HOST, c.STAMPS, c.FAULT};
   if (const unsigned n = entry_at(c.ADR)) {
     info.port = "LPT" + std::to_string(n);
     if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
@@ -69,15 +69,15 @@ std::string port_name(unsigned n, std::uint16_t adr) {
 
 }  // namespace
 
-void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
+void SAVE_OSC(std::uint16_t adr, Capture& c) {
   const unsigned n = entry_at(adr);
   const platform::Adapter* a = n ? platform::adapter(n) : nullptr;
   c.ADR = adr;
-  c.WHEN = platform::UTC_MILLIS();
+  c.WHEN = platform::utc_millis();
   c.SIMULATED = !(a && a->real());
   c.FAULT.clear();
   c.TAKEN = false;
-  if (n && platform::PORT_FAILED(n)) {
+  if (n && platform::port_failed(n)) {
     c.FAULT = port_name(n, adr) + " does not answer: no capture was taken";
     return;
   }
@@ -102,10 +102,10 @@ void SAVE_OSC(std::uint16_t adr, CAPTURE& c) {
     c.NS = ended - started;
     c.STAMPS = {0, rise - started, fall - started, c.NS};
   }
-  if (n && platform::PORT_FAILED(n)) c.FAULT = port_name(n, adr) + " stopped answering during the capture";
+  if (n && platform::port_failed(n)) c.FAULT = port_name(n, adr) + " stopped answering during the capture";
 }
 
-std::vector<OSC_FILE_ERROR> WRITE_OSC_FILES(const std::string& dir, const CAPTURE& c) {
+std::vector<OscFileError> write_osc_files(const std::string& dir, const Capture& c) {
   return write_capture_files(dir, c, capture_info(c));
 }
 
@@ -173,7 +173,7 @@ class TOSCIL {
   // Acts on a key; false when it closes the window.
   bool KEY();
 
-  CAPTURE C;
+  Capture C;
   windos::TWINWD W;
   scroll::TH_SCROLL H;
   std::int16_t MARKER = 1;
@@ -192,7 +192,7 @@ std::string shown_path(const std::string& path, std::size_t room) {
 // that failed for the same reason on one line each ("demo-u.osc, demo-s.osc:
 // reason"). The box has three lines, so from the third reason on they share
 // its last line.
-std::string failure_text(const std::string& dir, const std::vector<OSC_FILE_ERROR>& failed) {
+std::string failure_text(const std::string& dir, const std::vector<OscFileError>& failed) {
   const auto groups = failures_by_reason(failed, false);
   std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
   text += "Ошибка записи осцилограммы в "_cp;
@@ -204,7 +204,7 @@ std::string failure_text(const std::string& dir, const std::vector<OSC_FILE_ERRO
 
 // The box about a port that failed: before the capture (nothing was taken) or
 // during it (the files say so, and osc2vcd refuses them).
-std::string fault_text(const CAPTURE& c) {
+std::string fault_text(const Capture& c) {
   std::string text;
   text += "LPT"_cp;
   text += windos::LST(lpt::PORT_NOMER);
@@ -221,7 +221,7 @@ void TOSCIL::SAVE() {
   if (!C.FAULT.empty()) messages::MESSAGEDLG(fault_text(C), messages::MTERROR);
   if (!C.TAKEN) return;
   const std::string& dir = platform::capture_directory();
-  const auto failed = WRITE_OSC_FILES(dir, C);
+  const auto failed = write_osc_files(dir, C);
   if (!failed.empty()) messages::MESSAGEDLG(failure_text(dir, failed), messages::MTERROR);
 }
 

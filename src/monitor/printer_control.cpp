@@ -94,7 +94,7 @@ enum : std::int16_t { LAST_MODE = 9, ITEM_STRING = 10, ITEM_HELP = 11, ITEM_EXIT
 std::string CAUSE(int code) {
   std::string_view text;
   switch (code) {
-    case platform::PRN_FILE_FAULT: return platform::FILE_ERROR_TEXT(platform::PRN_FILE_ERRNO());
+    case platform::PRN_FILE_FAULT: return platform::file_error_text(platform::prn_file_errno());
     case platform::PRN_NOT_OPEN: text = "устройство не открыто"_cp; break;
     case platform::PRN_PAPER_OUT: text = "нет бумаги"_cp; break;
     case platform::PRN_WRITE_FAULT: text = "ошибка записи на устройство"_cp; break;
@@ -109,7 +109,7 @@ std::string CAUSE(int code) {
 // with one box that names the cause.
 void SEND_USER_STRING(const std::string& S) {
   const auto write = [](std::string_view bytes) {
-    const int code = platform::PRN_WRITE(bytes);
+    const int code = platform::prn_write(bytes);
     if (code != platform::PRN_OK)
       messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + CAUSE(code) +
                                std::string("|Передача строки прервана"_cp),
@@ -129,7 +129,7 @@ void SEND_USER_STRING(const std::string& S) {
 }  // namespace
 
 void UPRAWLENIE() {
-  platform::PRN_OPEN();  // an open error shows up at the first transfer
+  platform::prn_open();  // an open error shows up at the first transfer
   windos::TWINWD W;      // this window (the main window stays monitor::W)
   W.OPEN(5, 5, 75, 22, 15, 7, " Управление принтером посредством кодов ESC/P  "_cp, 1, true);
   windos::SETATR(0, 7);
@@ -144,7 +144,7 @@ void UPRAWLENIE() {
 
   const auto close = [&W] {
     LEAVE_TOOL(W);
-    platform::PRN_CLOSE();  // a close error is not reported
+    platform::prn_close();  // a close error is not reported
   };
   for (;;) {
     akm::ANALIZKM();
@@ -163,7 +163,7 @@ void UPRAWLENIE() {
     if (akm::MESSAGE != CHOSEN) continue;
     const std::int16_t item = A.GETITEM();
     if (item >= 1 && item <= LAST_MODE) {
-      const int code = platform::PRN_WRITE(COMMANDS[static_cast<std::size_t>(item - 1)].bytes);
+      const int code = platform::prn_write(COMMANDS[static_cast<std::size_t>(item - 1)].bytes);
       windos::SETATR(0, 7);
       windos::WRITEABS(55, 7, code == platform::PRN_OK ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
       // The status says that it failed; the box says why.

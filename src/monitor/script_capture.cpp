@@ -19,7 +19,7 @@ namespace monitor {
 namespace {
 
 // "demo-u.osc, demo-s.osc: cause; demo.osc.txt: cause": the failed files by cause.
-std::string failures_by_cause(const std::vector<OSC_FILE_ERROR>& failed) {
+std::string failures_by_cause(const std::vector<OscFileError>& failed) {
   std::string text;
   for (const auto& [files, cause] : failures_by_reason(failed, true)) {
     if (!text.empty()) text += "; ";
@@ -32,8 +32,8 @@ std::string failures_by_cause(const std::vector<OSC_FILE_ERROR>& failed) {
 
 }  // namespace
 
-SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir_given) {
-  const auto fail = [](const std::string& text) { return SCRIPT_RESULT{2, "velkora: " + text}; };
+ScriptResult script_capture(const std::string& dir_given) {
+  const auto fail = [](const std::string& text) { return ScriptResult{2, "velkora: " + text}; };
   const std::string dir = dir_given.empty() ? platform::capture_directory() : dir_given;
   const std::string shown = platform::printable(dir);
   if (!dir.empty()) {
@@ -46,15 +46,15 @@ SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir_given) {
   platform::watch_port(lpt::PORT_NOMER);
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
-  if (!platform::PORT_PRESENT(lpt::PORT_NOMER)) return fail(port + " has no port");
+  if (!platform::port_present(lpt::PORT_NOMER)) return fail(port + " has no port");
   // A device that was meant to be there is never stood in for by a simulated one.
   if (const std::string why = platform::replaced_device(lpt::PORT_NOMER); !why.empty())
     return fail(port + ": " + why + "; no capture was taken");
 
-  CAPTURE c;
+  Capture c;
   SAVE_OSC(lpt::PORT_ADRES, c);
   if (!c.TAKEN) return fail(c.FAULT);
-  const auto failed = WRITE_OSC_FILES(dir, c);
+  const auto failed = write_osc_files(dir, c);
   if (!failed.empty())
     return fail("cannot write the capture into " + (dir.empty() ? std::string("the current directory") : shown) +
                 ": " + failures_by_cause(failed));

@@ -6,7 +6,7 @@
 
 namespace monitor {
 
-struct SCRIPT_RESULT {
+struct ScriptResult {
   int status = 0;       // exit status: 0 done, 2 failed
   std::string message;  // one line: for standard output when done, else for standard error
 };
@@ -15,6 +15,6 @@ struct SCRIPT_RESULT {
 // select, exactly as the oscilloscope does, and writes its three files into
 // dir (empty: the current directory). A dir that is not a directory fails
 // before the port is touched.
-SCRIPT_RESULT SCRIPT_CAPTURE(const std::string& dir);
+ScriptResult script_capture(const std::string& dir);
 
 }  // namespace monitor

@@ -73,7 +73,7 @@ void ZAST() {
   title += VELKORA_VERSION;
   title += " - монитор порта LPT"_cp;
   windos::CENTERWRITE(2, title);
-  windos::CENTERWRITE(4, platform::PORT_CAPTION(lpt::PORT_NOMER).substr(0, X2 - X1 - 1));
+  windos::CENTERWRITE(4, platform::entry_caption(lpt::PORT_NOMER).substr(0, X2 - X1 - 1));
   button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
   Z.CLOSEW();
   windos::SETCURSV(windos::CURT::OFF);
@@ -97,10 +97,10 @@ void STOPSTART() {
 // trace. A watched device that failed (it reads FFh from then on) is named on row 25.
 void REFRESH() {
   // Asked first as well: a port found gone then reads FFh in this refresh already.
-  platform::PORT_FAILED(lpt::PORT_NOMER);
+  platform::port_failed(lpt::PORT_NOMER);
   DRAW_REGS();
   DRAW_SOST();
-  if (platform::PORT_FAILED(lpt::PORT_NOMER)) {
+  if (platform::port_failed(lpt::PORT_NOMER)) {
     std::string line;  // appended to, not built from a literal: clang 14 crashes on that
     line += "LPT"_cp;
     line += windos::LST(lpt::PORT_NOMER);

@@ -95,7 +95,7 @@ class Session {
         start_ms_(start_ms),
         unit_(options.rate_hz == 0 ? 1 : 1000),
         ring_(trigger_ ? options.pre : 0),
-        writer_(monitor::DUMP_VARS::LINES_AND_REGISTERS, true),
+        writer_(monitor::DumpVars::LINES_AND_REGISTERS, true),
         progress_(platform::stderr_is_terminal()) {}
 
   Outcome run();
@@ -167,7 +167,7 @@ std::string Session::header() {
   std::snprintf(address, sizeof address, "%03Xh", static_cast<unsigned>(base_));
   std::string about = "   A recording of " + port_name() + " (" + header_safe(platform::adapter_name(port_)) +
                       " at " + address + ") by velkora " VELKORA_VERSION ".\n";
-  about += "   started:          " + platform::ISO8601_UTC(start_ms_) + ", time 0 is the first sample\n";
+  about += "   started:          " + platform::iso8601_utc(start_ms_) + ", time 0 is the first sample\n";
   about += "   rate asked:       " + (o_.rate_hz == 0 ? std::string("max") : std::to_string(o_.rate_hz) + " Hz") +
            "\n";
   about += "   rate reached:     " + pending + "\n";
@@ -180,7 +180,7 @@ std::string Session::header() {
                      : std::string("none")) +
            "\n";
   about += "   Only changes are written. The time stamps are the host's monotonic clock.\n";
-  std::string text = writer_.header({platform::ISO8601_UTC(start_ms_), "velkora " VELKORA_VERSION, port_name()},
+  std::string text = writer_.header({platform::iso8601_utc(start_ms_), "velkora " VELKORA_VERSION, port_name()},
                                     about, unit_ == 1 ? "1 ns" : "1 us");
   const auto at = [&](const char* label) { return text.find(label) + std::strlen(label); };
   at_reached_ = at("   rate reached:     ");
@@ -202,7 +202,7 @@ void Session::take(const PortSample& s, std::uint64_t now) {
   last_ns_ = now;
   if (!triggered_) {
     // Nor is it an edge.
-    if (s != prev_ && platform::PORT_FAILED(port_)) {
+    if (s != prev_ && platform::port_failed(port_)) {
       end(Ending::PortFailed, now);
       return;
     }
@@ -230,7 +230,7 @@ void Session::take(const PortSample& s, std::uint64_t now) {
 void Session::change(const PortSample& s, std::uint64_t now) {
   if (s == writer_.last()) return;
   // A failing device reads FFh or 00h: that is no change of the lines.
-  if (platform::PORT_FAILED(port_)) {
+  if (platform::port_failed(port_)) {
     end(Ending::PortFailed, now);
     return;
   }
@@ -255,7 +255,7 @@ void Session::flush() {
 
 void Session::housekeeping(std::uint64_t now) {
   if (now >= next_sync_) {
-    if (platform::PORT_FAILED(port_)) end(Ending::PortFailed, now);
+    if (platform::port_failed(port_)) end(Ending::PortFailed, now);
     flush();
     next_sync_ = now + SYNC_NS;
   }
@@ -282,7 +282,7 @@ void Session::draw_progress(std::uint64_t now) {
 }
 
 std::string Session::ended_text() const {
-  const std::string at = platform::ISO8601_UTC(start_ms_ + static_cast<std::int64_t>((end_ns_ - t0_) / 1'000'000));
+  const std::string at = platform::iso8601_utc(start_ms_ + static_cast<std::int64_t>((end_ns_ - t0_) / 1'000'000));
   switch (ending_) {
     case Ending::Duration:
       return "after the duration, at " + at;
@@ -382,7 +382,7 @@ Outcome Session::run() {
     triggered_ = true;
     write_first({t0_, s});
   }
-  if (platform::PORT_FAILED(port_)) end(Ending::PortFailed, t0_);
+  if (platform::port_failed(port_)) end(Ending::PortFailed, t0_);
   housekeeping(t0_);
 
   if (o_.rate_hz != 0) {
@@ -486,10 +486,10 @@ Outcome record_port(const platform::RecordOptions& options) {
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   const unsigned port = lpt::PORT_NOMER;
   const std::string name = "LPT" + std::to_string(port);
-  if (!platform::PORT_PRESENT(port)) return fail(name + " has no port");
+  if (!platform::port_present(port)) return fail(name + " has no port");
   if (lpt::PORT_ADRES == 0) return fail(name + " has no address in the port table");
-  if (platform::PORT_FAILED(port)) return fail(name + " does not answer");
-  const std::int64_t start_ms = platform::UTC_MILLIS();
+  if (platform::port_failed(port)) return fail(name + " does not answer");
+  const std::int64_t start_ms = platform::utc_millis();
   const std::string file =
       options.file.empty() ? "velkora-" + platform::local_file_stamp(start_ms) + ".vcd" : options.file;
   Session session(options, trigger, port, lpt::PORT_ADRES, file, start_ms);

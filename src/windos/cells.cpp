@@ -48,11 +48,11 @@ constexpr byte TPALETTE::*PALETTE_BYTES[8] = {
 byte& TPALETTE::PAL(int i) { return this->*PALETTE_BYTES[std::clamp(i, 1, 8) - 1]; }
 
 void PUTCHAR(byte X, byte Y, byte C, COORD M) {
-  platform::ACTIVE_BUFFER().set_byte(2 * cell_number(X, Y, M), C);
+  platform::active_buffer().set_byte(2 * cell_number(X, Y, M), C);
 }
 
 void PUTCHARATR(byte X, byte Y, byte T, COORD M) {
-  platform::ACTIVE_BUFFER().set_byte(2 * cell_number(X, Y, M) + 1, T);
+  platform::active_buffer().set_byte(2 * cell_number(X, Y, M) + 1, T);
 }
 
 void PUTNCHARATR(byte X, byte Y, byte T, byte N, COORD M) {
@@ -60,7 +60,7 @@ void PUTNCHARATR(byte X, byte Y, byte T, byte N, COORD M) {
 }
 
 byte GETCHARATR(byte X, byte Y, COORD M) {
-  return platform::ACTIVE_BUFFER().byte_at(2 * cell_number(X, Y, M) + 1);
+  return platform::active_buffer().byte_at(2 * cell_number(X, Y, M) + 1);
 }
 
 void WRITEABS(byte X, byte Y, std::string_view S) {

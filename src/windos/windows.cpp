@@ -39,7 +39,7 @@ const std::array<std::array<byte, 8>, 8> RAMKAM = {{
 PBUF SAVEWINDOW(byte X1, byte Y1, byte X2, byte Y2) {
   auto block = std::make_unique<BUF>();
   block->reserve(area(X1, Y1, X2, Y2));
-  const platform::VideoBuffer& video = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& video = platform::active_buffer();
   for (int y = Y1; y <= Y2; ++y)
     for (int x = X1; x <= X2; ++x) block->push_back(video.cell(platform::VideoBuffer::index(x, y)));
   return block;
@@ -48,7 +48,7 @@ PBUF SAVEWINDOW(byte X1, byte Y1, byte X2, byte Y2) {
 void RESTOREWINDOW(byte X1, byte Y1, byte X2, byte Y2, PBUF& P) {
   mouse::HIDEMOUSE();
   if (P) {
-    platform::VideoBuffer& video = platform::ACTIVE_BUFFER();
+    platform::VideoBuffer& video = platform::active_buffer();
     std::size_t k = 0;
     for (int y = Y1; y <= Y2; ++y)
       for (int x = X1; x <= X2 && k < P->size(); ++x)

@@ -134,7 +134,7 @@ TEST(SimAdapters, PrinterTakesOnePhasePerIdlePause) {
     r.ticks(1);
     r.run([] {
       platform::idle_until(platform::TIMER() + 1);
-      platform::IDLE();
+      platform::idle();
     });
   };
   PORT_OUT(0x37A, 0x0D);

@@ -291,7 +291,7 @@ std::string one_line(const std::string& text) {
 
 TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {
   const std::string usage = one_line(platform::adapter_usage());
-  for (const platform::AdapterKind& k : platform::ADAPTER_KINDS()) {
+  for (const platform::AdapterKind& k : platform::adapter_kinds()) {
     EXPECT_NE(usage.find(std::string(k.synopsis)), std::string::npos) << k.synopsis;
     EXPECT_NE(usage.find(std::string(k.help)), std::string::npos) << k.help;
     EXPECT_EQ(&platform::adapter_kind(k.kind), &k);

@@ -209,7 +209,7 @@ TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
   s.key(rig::Key::Enter)
       .ticks(4)
       .check([removed](rig::Rig& r) {
-        EXPECT_FALSE(platform::PORT_FAILED(1));
+        EXPECT_FALSE(platform::port_failed(1));
         EXPECT_EQ(r.text(3, 21, 45), "Состояние линий порта  = 00000000 (0=00h)    ");
         EXPECT_NE(r.text(1, 25, 28), "LPT1: устройство недоступно ");
         if (removed)
@@ -219,7 +219,7 @@ TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
       })
       .ticks(4)
       .check([](rig::Rig& r) {
-        EXPECT_TRUE(platform::PORT_FAILED(1));
+        EXPECT_TRUE(platform::port_failed(1));
         EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11111111 (255=FFh)  ");
         EXPECT_EQ(r.text(1, 25, 28), "LPT1: устройство недоступно ");
         // Writes are ignored from now on: nothing reaches the device.
@@ -242,13 +242,13 @@ TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
 TEST(Ppdev, PrinterDeviceOnAFailedPortReportsAWriteFault) {
   NEED_FAKE();
   rig::Rig r(ppdev_config());
-  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  ASSERT_EQ(platform::prn_open(), platform::PRN_OK);
   fake()->fail_after(0);
-  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
-  EXPECT_TRUE(platform::PORT_FAILED(1));
-  EXPECT_EQ(platform::PRN_WRITE("B"), platform::PRN_WRITE_FAULT);
-  EXPECT_EQ(platform::PRN_LOG(), "");
-  platform::PRN_CLOSE();
+  EXPECT_EQ(platform::prn_write("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_TRUE(platform::port_failed(1));
+  EXPECT_EQ(platform::prn_write("B"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(platform::prn_log(), "");
+  platform::prn_close();
 }
 
 // A port that the kernel removed answers 00h (BUSY): the printer service
@@ -256,12 +256,12 @@ TEST(Ppdev, PrinterDeviceOnAFailedPortReportsAWriteFault) {
 TEST(Ppdev, PrinterDeviceOnARemovedPortIsNotWaitedOn) {
   NEED_FAKE();
   rig::Rig r(ppdev_config());
-  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  ASSERT_EQ(platform::prn_open(), platform::PRN_OK);
   fake()->reset("/dev/parport0");
   fake()->remove();
-  EXPECT_EQ(platform::PRN_WRITE("A"), platform::PRN_WRITE_FAULT);
+  EXPECT_EQ(platform::prn_write("A"), platform::PRN_WRITE_FAULT);
   EXPECT_EQ(names(), std::vector<std::string>{"ENODEV"});  // no register request went to the port
-  platform::PRN_CLOSE();
+  platform::prn_close();
 }
 
 // Detection in a fixture tree whose dev/parport0 is the stand-in's.
@@ -279,8 +279,8 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     rig::Rig r(c);
     EXPECT_EQ(r.lpt(1).name(), "ppdev:" + device);
     EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);  // its base-addr in the tree
-    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: " + shown + " (378h)");
-    EXPECT_TRUE(platform::PORT_NOTICES().empty());
+    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: " + shown + " (378h)");
+    EXPECT_TRUE(platform::port_notices().empty());
     EXPECT_EQ(r.lpt(2).name(), "sim-loopback");  // no dev/parport1: the default stays
   }
   // A device that exists but cannot be opened is named, and the default used.
@@ -290,13 +290,13 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     rig::Rig r(c);
     EXPECT_EQ(r.lpt(1).name(), "sim-printer");
     EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);
-    ASSERT_EQ(platform::PORT_NOTICES().size(), 1u);
-    const std::string& notice = platform::PORT_NOTICES()[0];
+    ASSERT_EQ(platform::port_notices().size(), 1u);
+    const std::string& notice = platform::port_notices()[0];
     EXPECT_EQ(notice.rfind("LPT1: " + device + ": permission denied (group ", 0), 0u) << notice;
     EXPECT_NE(notice.find("mode crw-rw----"), std::string::npos) << notice;
     EXPECT_NE(notice.find("sudo usermod -aG "), std::string::npos) << notice;
     EXPECT_NE(notice.find("(using sim-printer instead)"), std::string::npos) << notice;
-    EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: имитация, " + shown + " недоступен");
+    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: имитация, " + shown + " недоступен");
   }
 }
 
@@ -305,10 +305,10 @@ TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
   fake()->base("none");
   testing_support::Session s(ppdev_config());
   EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0);
-  EXPECT_TRUE(platform::PORT_PRESENT(1));
+  EXPECT_TRUE(platform::port_present(1));
   PORT_OUT(0, 0x41);
   EXPECT_EQ(PORT_IN(1), 0x8F);
-  EXPECT_EQ(cp866::to_utf8(platform::PORT_CAPTION(1)), "LPT1: /dev/parport0 (адрес не найден)");
+  EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: /dev/parport0 (адрес не найден)");
   // The information window shows the address found.
   s.check([](rig::Rig& r) {
     EXPECT_EQ(r.text(33, 10, 13), "LPT1      00h");

@@ -59,9 +59,9 @@ int level(const Expected& l, std::uint8_t status, std::uint8_t control) {
 
 // Runs of random lengths, so that some lines stay put for a while and others
 // change at every sample.
-monitor::CAPTURE random_capture(unsigned seed) {
+monitor::Capture random_capture(unsigned seed) {
   std::mt19937 gen(seed);
-  monitor::CAPTURE c;
+  monitor::Capture c;
   std::uint8_t s = 0xDF, u = 0x0C;
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     if (gen() % 4 == 0) s = static_cast<std::uint8_t>(gen());
@@ -73,8 +73,8 @@ monitor::CAPTURE random_capture(unsigned seed) {
 }
 
 // A period file's contents with a host-clock duration and nothing else.
-monitor::CAPTURE_INFO info_of(std::string port, std::string adapter, std::string captured, std::uint64_t ns) {
-  monitor::CAPTURE_INFO info;
+monitor::CaptureInfo info_of(std::string port, std::string adapter, std::string captured, std::uint64_t ns) {
+  monitor::CaptureInfo info;
   info.port = std::move(port);
   info.adapter = std::move(adapter);
   info.captured = std::move(captured);
@@ -90,10 +90,10 @@ std::string hex2(std::uint8_t v) {
 // Every sample of the dump read back: all nine lines, each register bit as a
 // wire of its scope unless the dump is of the lines only, and the registers as
 // vectors with LINES_AND_REGISTERS.
-void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const monitor::SAMPLE_PERIOD& p,
-                       monitor::DUMP_VARS vars = monitor::DUMP_VARS::LINES_AND_BITS) {
-  const bool registers = vars == monitor::DUMP_VARS::LINES_AND_REGISTERS;
-  const bool bits = vars != monitor::DUMP_VARS::LINES_ONLY;
+void expect_dump_holds(const vcd_test::Dump& d, const monitor::Capture& c, const monitor::SamplePeriod& p,
+                       monitor::DumpVars vars = monitor::DumpVars::LINES_AND_BITS) {
+  const bool registers = vars == monitor::DumpVars::LINES_AND_REGISTERS;
+  const bool bits = vars != monitor::DumpVars::LINES_ONLY;
   ASSERT_EQ(d.vars.size(), 9u + (bits ? 16u : 0u) + (registers ? 2u : 0u));
   for (const Expected& l : LINES) {
     EXPECT_EQ(d.var(l.name).width, 1) << l.name;
@@ -134,7 +134,7 @@ void expect_dump_holds(const vcd_test::Dump& d, const monitor::CAPTURE& c, const
 TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
   const struct {
     unsigned seed;
-    monitor::SAMPLE_PERIOD period;
+    monitor::SamplePeriod period;
   } cases[] = {
       {1, {1000, 1}},       // the default
       {2, {1406000, 700}},  // a measured capture: 2008.571… ns per sample
@@ -144,11 +144,11 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       {5, {3'000'000, 700, {0, 99'000, 2'099'000, 3'000'000}}},
       {6, {700, 700, {0, 99, 199, 700}}},  // the shortest stretches: 1 ns a sample
   };
-  using monitor::DUMP_VARS;
+  using monitor::DumpVars;
   for (const auto& c : cases) {
-    for (const DUMP_VARS vars : {DUMP_VARS::LINES_AND_BITS, DUMP_VARS::LINES_AND_REGISTERS, DUMP_VARS::LINES_ONLY}) {
+    for (const DumpVars vars : {DumpVars::LINES_AND_BITS, DumpVars::LINES_AND_REGISTERS, DumpVars::LINES_ONLY}) {
       SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", vars " << static_cast<int>(vars));
-      const monitor::CAPTURE cap = random_capture(c.seed);
+      const monitor::Capture cap = random_capture(c.seed);
       const std::string text =
           monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period, vars);
       const vcd_test::Dump d = vcd_test::read(text);
@@ -156,9 +156,9 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       EXPECT_EQ(d.sections.at("timescale"), "1 ns");
       EXPECT_EQ(d.sections.at("date"), "2026-12-24T05:00:00Z");
       EXPECT_EQ(d.sections.at("version"), "osc2vcd 1.0");
-      ASSERT_EQ(d.scopes.size(), vars == DUMP_VARS::LINES_ONLY ? 1u : 3u);
+      ASSERT_EQ(d.scopes.size(), vars == DumpVars::LINES_ONLY ? 1u : 3u);
       EXPECT_EQ(d.scopes[0], "module LPT1");
-      if (vars == DUMP_VARS::LINES_AND_REGISTERS) {
+      if (vars == DumpVars::LINES_AND_REGISTERS) {
         EXPECT_EQ(d.var("status").range, "[7:0]");
       } else {
         // No vector anywhere, and the legend does not promise the registers.
@@ -170,7 +170,7 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
 }
 
 TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
-  const monitor::CAPTURE cap = random_capture(7);
+  const monitor::Capture cap = random_capture(7);
   const vcd_test::Dump d = vcd_test::read(monitor::vcd_text(cap, {}, {}));
   const std::string& comment = d.sections.at("comment");
   EXPECT_NE(comment.find("Active low (asserted at 0): nSTROBE, nACK, nAUTOFD, nERROR, nINIT, nSELIN."),
@@ -183,7 +183,7 @@ TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
 }
 
 TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTheDump) {
-  monitor::CAPTURE steady;
+  monitor::Capture steady;
   steady.U.fill(0x0C);
   steady.S.fill(0xDF);
   // A date or port from an edited period file must not end a section early.
@@ -202,7 +202,7 @@ TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTh
 }
 
 TEST(CaptureDump, RefusesAPeriodBelowTheTimeUnit) {
-  const monitor::CAPTURE c;
+  const monitor::Capture c;
   EXPECT_THROW(monitor::csv_text(c, {0, 1}), std::invalid_argument);
   EXPECT_THROW(monitor::csv_text(c, {1, 0}), std::invalid_argument);
   EXPECT_THROW(monitor::vcd_text(c, {}, {699, 700}), std::invalid_argument);
@@ -228,8 +228,8 @@ std::vector<std::vector<std::string>> read_csv(const std::string& text) {
 }
 
 TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
-  const monitor::CAPTURE cap = random_capture(11);
-  const monitor::SAMPLE_PERIOD p{1406000, 700};
+  const monitor::Capture cap = random_capture(11);
+  const monitor::SamplePeriod p{1406000, 700};
   const auto rows = read_csv(monitor::csv_text(cap, p));
   ASSERT_EQ(rows.size(), OSC_SAMPLES + 1);
   ASSERT_EQ(rows[0].size(), 13u);
@@ -258,7 +258,7 @@ TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
 }
 
 TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
-  monitor::CAPTURE_INFO info = info_of("LPT2", "ppdev:/dev/parport1", "2026-12-24T05:06:07Z", 1406000);
+  monitor::CaptureInfo info = info_of("LPT2", "ppdev:/dev/parport1", "2026-12-24T05:06:07Z", 1406000);
   info.id = "0123456789abcdef";
   info.stamps = {0, 99000, 1300000, 1406000};
   info.fault = "LPT2 (ppdev:/dev/parport1) stopped answering during the capture";
@@ -274,7 +274,7 @@ TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
   EXPECT_EQ(back->info.captured, "2026-12-24T05:06:07Z");
   EXPECT_EQ(back->info.id, info.id);
   EXPECT_EQ(back->info.fault, info.fault);
-  EXPECT_EQ(back->info.clock, monitor::CAPTURE_CLOCK::HOST);
+  EXPECT_EQ(back->info.clock, monitor::CaptureClock::HOST);
   // The samples are placed by the stretches: 1000 ns apart up to sample 100,
   // then 12 010 ns (the host paused there), then 211.6 ns.
   EXPECT_EQ(back->period.time_of(1), 1000u);
@@ -291,13 +291,13 @@ TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
     EXPECT_EQ(p->period.time_of(100), 200857u) << bad;
   }
   // A simulated capture says so, and has no stamps.
-  monitor::CAPTURE_INFO sim = info_of("LPT1", "sim-printer", "", 1400000);
-  sim.clock = monitor::CAPTURE_CLOCK::SIMULATED;
+  monitor::CaptureInfo sim = info_of("LPT1", "sim-printer", "", 1400000);
+  sim.clock = monitor::CaptureClock::SIMULATED;
   sim.stamps = {0, 198000, 398000, 1400000};
   const std::string sim_text = monitor::capture_info_text(sim);
   EXPECT_NE(sim_text.find("\nclock=simulated\nduration_ns=1400000\nns_per_sample=2000.000\n"), std::string::npos);
   EXPECT_EQ(sim_text.find("stamps_ns"), std::string::npos);
-  EXPECT_EQ(monitor::parse_capture_info(sim_text)->info.clock, monitor::CAPTURE_CLOCK::SIMULATED);
+  EXPECT_EQ(monitor::parse_capture_info(sim_text)->info.clock, monitor::CaptureClock::SIMULATED);
   // Rounding of the per-sample figure, and a value that would break the lines.
   EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 699999)).find("ns_per_sample=999.999\n"), std::string::npos);
   EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 700000 - 1)).find("ns_per_sample=999.999"), std::string::npos);
@@ -362,7 +362,7 @@ TEST(CapturePeriod, PeriodNumbersAreWholeOrDecimalAndPositive) {
 // ---- the period file written with every capture -------------------------------
 
 std::string text_of(const std::string& path) {
-  const auto bytes = platform::READ_FILE(path, 4096);
+  const auto bytes = platform::read_file(path, 4096);
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("(missing)");
 }
 
@@ -430,10 +430,10 @@ TEST(CapturePeriodFile, SimulatedPortsRecordBusTimeAndRealOnesTheHostClockInThre
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     SlowPort s(1, 3000, t.real, t.pause_at, t.pause);
-    monitor::CAPTURE c;
+    monitor::Capture c;
     s.run([&] {
       monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
-      EXPECT_TRUE(monitor::WRITE_OSC_FILES("", c).empty());
+      EXPECT_TRUE(monitor::write_osc_files("", c).empty());
     });
     const std::string text = text_of("demo.osc.txt");
     const std::size_t at = text.find("clock=");
@@ -459,17 +459,17 @@ TEST(CaptureSet, OneFileThatCannotBeReplacedKeepsTheWholeOldSet) {
     for (const bool fifo : {false, true}) {
       SCOPED_TRACE(testing::Message() << blocked << (fifo ? " is a FIFO" : " is a directory"));
       testing_support::Session s;
-      monitor::CAPTURE old, c;
+      monitor::Capture old, c;
       s.run([&] {
         monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(2), old);  // the loopback plug
-        ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
+        ASSERT_TRUE(monitor::write_osc_files("", old).empty());
         std::filesystem::remove(blocked);
         if (fifo)
           ASSERT_EQ(::mkfifo(blocked, 0644), 0);
         else
           std::filesystem::create_directory(blocked);
         monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
-        const auto failed = monitor::WRITE_OSC_FILES("", c);
+        const auto failed = monitor::write_osc_files("", c);
         ASSERT_EQ(failed.size(), 1u);
         EXPECT_EQ(failed[0].path, blocked);
         EXPECT_EQ(cp866::to_utf8(failed[0].error.reason),
@@ -479,7 +479,7 @@ TEST(CaptureSet, OneFileThatCannotBeReplacedKeepsTheWholeOldSet) {
       for (const char* name : {monitor::OSC_FILE_U, monitor::OSC_FILE_S}) {
         if (name == std::string(blocked)) continue;
         const auto& want = name == std::string(monitor::OSC_FILE_U) ? old.U : old.S;
-        EXPECT_EQ(platform::READ_FILE(name, 1000), Series(want.begin(), want.end())) << name;
+        EXPECT_EQ(platform::read_file(name, 1000), Series(want.begin(), want.end())) << name;
       }
       if (blocked != std::string(monitor::OSC_FILE_INFO)) {
         EXPECT_EQ(monitor::parse_capture_info(text_of(monitor::OSC_FILE_INFO))->info.id, monitor::capture_id(old));
@@ -510,7 +510,7 @@ class Osc2Vcd : public testing::Test {
     return testing_support::run_program(testing_support::built("osc2vcd"), args, dir.path());
   }
   testing_support::TempDir dir{"velkora-osc2vcd"};
-  monitor::CAPTURE cap = random_capture(21);
+  monitor::Capture cap = random_capture(21);
 };
 
 TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
@@ -535,16 +535,16 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
   // registers as vectors beside the bits.
   const auto wires = run("--wires-only");
   ASSERT_EQ(wires.status, 0) << wires.err;
-  expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, monitor::DUMP_VARS::LINES_ONLY);
+  expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, monitor::DumpVars::LINES_ONLY);
   const auto vectors = run("--vectors");
   ASSERT_EQ(vectors.status, 0) << vectors.err;
-  expect_dump_holds(vcd_test::read(vectors.out), cap, {1406000, 700}, monitor::DUMP_VARS::LINES_AND_REGISTERS);
+  expect_dump_holds(vcd_test::read(vectors.out), cap, {1406000, 700}, monitor::DumpVars::LINES_AND_REGISTERS);
 }
 
 // A period file that is not of these samples, or of a capture whose port
 // failed, is refused unless --force, which says what it does.
 TEST_F(Osc2Vcd, RefusesAPeriodFileOfOtherSamplesOrAFailedPortUnlessForced) {
-  monitor::CAPTURE_INFO info = info_of("LPT1", "ppdev:/dev/parport0", "2026-12-24T05:06:07Z", 1406000);
+  monitor::CaptureInfo info = info_of("LPT1", "ppdev:/dev/parport0", "2026-12-24T05:06:07Z", 1406000);
   info.id = monitor::capture_id(random_capture(22));
   std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info);
   const std::string mixed = "osc2vcd: ./demo.osc.txt belongs to another capture (its capture_id " + info.id +

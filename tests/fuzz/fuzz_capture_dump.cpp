@@ -26,7 +26,7 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using monitor::OSC_SAMPLES;
-  monitor::CAPTURE c;
+  monitor::Capture c;
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     c.U[k] = k < size ? data[k] : 0;
     c.S[k] = OSC_SAMPLES + k < size ? data[OSC_SAMPLES + k] : 0;
@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data) + skip, size - skip);
   const auto info = monitor::parse_capture_info(text);
   if (!info) return 0;
-  const monitor::SAMPLE_PERIOD& p = info->period;
+  const monitor::SamplePeriod& p = info->period;
   if (p.ns < p.per) fail("a period below 1 ns was accepted");
 
   const std::string vcd =
-      monitor::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p, monitor::DUMP_VARS::LINES_AND_REGISTERS);
+      monitor::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p, monitor::DumpVars::LINES_AND_REGISTERS);
   vcd_test::Dump d;
   try {
     d = vcd_test::read(vcd);

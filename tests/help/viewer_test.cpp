@@ -55,9 +55,9 @@ class Viewer : public ::testing::Test {
   void write(const std::vector<TSOURCETOPIC>& topics) {
     const auto bytes = help::WRITEHELP(topics, 0x3E, 0x3F);
     ASSERT_TRUE(bytes);
-    ASSERT_TRUE(platform::WRITE_FILE(FILENAME, *bytes));
+    ASSERT_TRUE(platform::write_file(FILENAME, *bytes));
   }
-  void write_raw(const std::vector<help::byte>& bytes) { ASSERT_TRUE(platform::WRITE_FILE(FILENAME, bytes)); }
+  void write_raw(const std::vector<help::byte>& bytes) { ASSERT_TRUE(platform::write_file(FILENAME, bytes)); }
 
   // Runs the viewer; true when it returned before the script ran out.
   bool run_help(help::word topic) {

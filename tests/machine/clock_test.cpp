@@ -15,9 +15,9 @@ TEST(Clock, FormatsUtcTimesAsIso8601WithMilliseconds) {
       {951782400000, "2000-02-29T00:00:00.000Z"},
       {1798175167123, "2026-12-25T05:06:07.123Z"},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::ISO8601_UTC(c.ms), c.text) << c.ms;
+  for (const auto& c : cases) EXPECT_EQ(platform::iso8601_utc(c.ms), c.text) << c.ms;
   // Now is after this code was written.
-  EXPECT_GT(platform::UTC_MILLIS(), 1798000000000);
+  EXPECT_GT(platform::utc_millis(), 1798000000000);
 }
 
 }  // namespace

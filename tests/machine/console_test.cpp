@@ -126,7 +126,7 @@ TEST(Console, LineEndOnTheLastRowScrollsTheWindow) {
 // outside the window may move, on any side of it.
 TEST(Console, ScrollingKeepsEverythingOutsideTheWindow) {
   rig::Rig r;
-  platform::VideoBuffer& b = platform::ACTIVE_BUFFER();
+  platform::VideoBuffer& b = platform::active_buffer();
   const auto original = [](long n) { return static_cast<platform::word>(0x1E00 | ('A' + n % 26)); };
   for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n) b.set_cell(n, original(n));
   WINDOW(20, 10, 60, 14);
@@ -186,7 +186,7 @@ TEST(Console, InsertAndDeleteLines) {
 
 TEST(Console, WritesGoToTheActiveBuffer) {
   rig::Rig r;
-  platform::SET_EQUIPMENT(0x30);
+  platform::set_equipment(0x30);
   WRITE("Ж"_cp);
   EXPECT_EQ(platform::BUFFER1().cell(0), 0x0700 | static_cast<unsigned char>("Ж"_cp[0]));
   EXPECT_EQ(platform::BUFFER2().cell(0), 0x0720);

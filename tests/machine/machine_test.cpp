@@ -60,8 +60,8 @@ TEST(VideoBuffer, AccessOutsideTheMemoryIsHarmless) {
 
 TEST(Machine, StartState) {
   rig::Rig r;
-  EXPECT_EQ(platform::EQUIPMENT() & 0x30, 0x20);
-  EXPECT_EQ(&platform::ACTIVE_BUFFER(), &platform::BUFFER2());
+  EXPECT_EQ(platform::equipment() & 0x30, 0x20);
+  EXPECT_EQ(&platform::active_buffer(), &platform::BUFFER2());
   for (long n : {0L, 1999L, 2000L, 4639L, VideoBuffer::CAPACITY - 1}) {
     EXPECT_EQ(platform::BUFFER1().cell(n), 0x0720) << n;
     EXPECT_EQ(platform::BUFFER2().cell(n), 0x0720) << n;
@@ -85,8 +85,8 @@ TEST(Machine, MonochromeEquipmentSelectsTheFirstBuffer) {
     bool mono;
   } cases[] = {{0x30, true}, {0x20, false}, {0x10, false}, {0xFF, true}};
   for (const auto& c : cases) {
-    platform::SET_EQUIPMENT(c.equipment);
-    EXPECT_EQ(&platform::ACTIVE_BUFFER(), c.mono ? &platform::BUFFER1() : &platform::BUFFER2())
+    platform::set_equipment(c.equipment);
+    EXPECT_EQ(&platform::active_buffer(), c.mono ? &platform::BUFFER1() : &platform::BUFFER2())
         << int(c.equipment);
   }
 }
@@ -129,12 +129,12 @@ TEST(VideoBios, FillFromTheCursorRunsPastTheScreenSafely) {
   // The background fill: 4640 cells from the top-left, then the whole memory.
   call_video(0x02);
   call_video(0x09, 0x0017, 4640, 0, 0xB1);
-  EXPECT_EQ(platform::ACTIVE_BUFFER().cell(4639), 0x17B1);
-  EXPECT_EQ(platform::ACTIVE_BUFFER().cell(4640), 0x0720);
+  EXPECT_EQ(platform::active_buffer().cell(4639), 0x17B1);
+  EXPECT_EQ(platform::active_buffer().cell(4640), 0x0720);
   EXPECT_EQ(r.ch(80, 25), 0xB1);
   call_video(0x02, 0, 0, 0x1800);
   call_video(0x09, 0x0017, 0xFFFF, 0, 0xB2);
-  EXPECT_EQ(platform::ACTIVE_BUFFER().cell(VideoBuffer::CAPACITY - 1), 0x17B2);
+  EXPECT_EQ(platform::active_buffer().cell(VideoBuffer::CAPACITY - 1), 0x17B2);
   EXPECT_EQ(platform::BUFFER1().cell(0), 0x0720);  // the other adapter is untouched
 }
 
@@ -203,49 +203,49 @@ TEST(Timer, TicksAndTheirFirstMicrosecond) {
       {1573040, 86399853032ULL},
       {0xFFFFFFFFULL, 235902801622150ULL},
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::TICK_MICROS(c.tick), c.us) << c.tick;
+  for (const auto& c : cases) EXPECT_EQ(platform::tick_micros(c.tick), c.us) << c.tick;
   rig::Rig r;
   for (int n : {1, 2, 17, 1000}) {
     const std::uint32_t before = platform::TIMER();
     r.ticks(n);
-    r.run([] { platform::IDLE(); });
+    r.run([] { platform::idle(); });
     const std::uint32_t t = platform::TIMER();
     EXPECT_EQ(t, before + static_cast<std::uint32_t>(n));
-    EXPECT_EQ(r.micros(), platform::TICK_MICROS(t));  // exactly at the start of a tick
+    EXPECT_EQ(r.micros(), platform::tick_micros(t));  // exactly at the start of a tick
   }
 }
 
 TEST(Timer, IdleWaitsOnlyWithoutInput) {
   rig::Rig r;
   platform::push_key('a');
-  r.run([] { platform::IDLE(); });  // a key waits: no script step is used
+  r.run([] { platform::idle(); });  // a key waits: no script step is used
   EXPECT_EQ(r.steps_left(), 0u);
   r.ticks(3);
   const auto before = platform::TIMER();
   r.run([] {
     console::READKEY();
-    platform::IDLE();
+    platform::idle();
   });
   EXPECT_EQ(platform::TIMER(), before + 3);
 
   platform::set_mouse(5, 5, 0);
   EXPECT_TRUE(platform::input_ready());
   r.ticks(1);
-  r.run([] { platform::IDLE(); });
+  r.run([] { platform::idle(); });
   EXPECT_EQ(r.steps_left(), 1u);  // the pointer change ended the wait by itself
   EXPECT_FALSE(platform::input_ready());
   platform::set_mouse(5, 5, 0);  // no change
   EXPECT_FALSE(platform::input_ready());
 }
 
-// Without a word from the program IDLE sleeps until input, through any number
-// of ticks; idle_until names the tick it sleeps to at most, for one IDLE.
+// Without a word from the program idle sleeps until input, through any number
+// of ticks; idle_until names the tick it sleeps to at most, for one idle.
 TEST(Timer, IdleSleepsUntilInputOrTheTickTheProgramNamed) {
   rig::Rig r;
-  const auto tick = [](std::uint32_t n) { return platform::TICK_MICROS(n); };
+  const auto tick = [](std::uint32_t n) { return platform::tick_micros(n); };
   for (int i = 0; i < 50; ++i) r.ticks(1);
   r.key("a");
-  r.run([] { platform::IDLE(); });
+  r.run([] { platform::idle(); });
   EXPECT_EQ(r.last_deadline(), platform::no_deadline);
   EXPECT_EQ(r.waits(), 1u);
   EXPECT_EQ(r.timeouts(), 0u) << "50 ticks passed, no wake-up";
@@ -258,10 +258,10 @@ TEST(Timer, IdleSleepsUntilInputOrTheTickTheProgramNamed) {
     platform::idle_until(t0 + 7);
     platform::idle_until(t0 + 5);  // the earliest word holds
     platform::idle_until(t0 + 9);
-    platform::IDLE();
+    platform::idle();
     EXPECT_EQ(platform::TIMER(), t0 + 5);
     EXPECT_EQ(r.last_deadline(), tick(t0 + 5));
-    platform::IDLE();  // the word held for one IDLE only
+    platform::idle();  // the word held for one idle only
   });
   EXPECT_EQ(r.timeouts(), 1u);
   EXPECT_EQ(r.last_deadline(), platform::no_deadline);
@@ -269,8 +269,8 @@ TEST(Timer, IdleSleepsUntilInputOrTheTickTheProgramNamed) {
 
   struct Case {
     const char* what;
-    std::function<void()> before;  // runs before the IDLE
-    std::uint64_t waits;           // waits the IDLE made
+    std::function<void()> before;  // runs before the idle
+    std::uint64_t waits;           // waits the idle made
     std::uint64_t timeouts;        // of them ended by their deadline (the script is empty)
   };
   const Case cases[] = {
@@ -294,7 +294,7 @@ TEST(Timer, IdleSleepsUntilInputOrTheTickTheProgramNamed) {
     const std::uint64_t waits = r.waits(), timeouts = r.timeouts();
     r.run([&] {
       c.before();
-      platform::IDLE();
+      platform::idle();
     });
     EXPECT_EQ(r.waits() - waits, c.waits);
     EXPECT_EQ(r.timeouts() - timeouts, c.timeouts);
@@ -308,7 +308,7 @@ TEST(Rig, ScriptedSessionWithCheckPoint) {
   r.key("ok").check([&](rig::Rig& s) { seen.push_back(s.text(1, 1, 2)); }).key(rig::Key::Esc);
   const rig::Result res = r.run([] {
     for (;;) {
-      platform::IDLE();
+      platform::idle();
       while (console::KEYPRESSED()) {
         const auto c = console::READKEY();
         if (c == 27) platform::HALT(3);
@@ -335,7 +335,7 @@ TEST(Rig, PointerStepsAndNamedKeys) {
   std::vector<int> keys;
   r.run([&] {
     for (;;) {
-      platform::IDLE();
+      platform::idle();
       Regs m{3, 0, 0, 0};
       platform::MOUSE_DRIVER(m);
       buttons.push_back(m.BX);
@@ -399,10 +399,10 @@ TEST(Rig, PollLimitEndsALoopThatNeverWaits) {
   r.key("x");
   int polls = 0;
   const rig::Result hung = r.run([&] {
-    platform::IDLE();
+    platform::idle();
     for (;;) {
       ++polls;
-      if (!console::KEYPRESSED()) platform::IDLE();
+      if (!console::KEYPRESSED()) platform::idle();
     }
   });
   EXPECT_TRUE(hung.hung);
@@ -412,7 +412,7 @@ TEST(Rig, PollLimitEndsALoopThatNeverWaits) {
   int waited = 0;
   const rig::Result fine = r.run([&] {
     for (;; ++waited) {
-      platform::IDLE();
+      platform::idle();
       (void)console::KEYPRESSED();
     }
   });
@@ -437,34 +437,34 @@ TEST(Runtime, ArgumentsAndHalt) {
 TEST(Files, WriteReplacesAndReadLimits) {
   rig::Rig r;
   const std::vector<std::uint8_t> first(700, 0xAB), second = {1, 2, 3};
-  ASSERT_TRUE(platform::WRITE_FILE("demo-u.osc", first));
-  ASSERT_TRUE(platform::WRITE_FILE("demo-u.osc", second));
-  EXPECT_EQ(platform::READ_FILE("demo-u.osc", 100), second);
-  EXPECT_EQ(platform::READ_FILE("demo-u.osc", 2), (std::vector<std::uint8_t>{1, 2}));
-  ASSERT_TRUE(platform::WRITE_FILE("empty", {}));
-  EXPECT_EQ(platform::READ_FILE("empty", 10), std::vector<std::uint8_t>{});
-  EXPECT_FALSE(platform::READ_FILE("missing", 10));
-  EXPECT_FALSE(platform::READ_FILE(".", 10));  // a directory
+  ASSERT_TRUE(platform::write_file("demo-u.osc", first));
+  ASSERT_TRUE(platform::write_file("demo-u.osc", second));
+  EXPECT_EQ(platform::read_file("demo-u.osc", 100), second);
+  EXPECT_EQ(platform::read_file("demo-u.osc", 2), (std::vector<std::uint8_t>{1, 2}));
+  ASSERT_TRUE(platform::write_file("empty", {}));
+  EXPECT_EQ(platform::read_file("empty", 10), std::vector<std::uint8_t>{});
+  EXPECT_FALSE(platform::read_file("missing", 10));
+  EXPECT_FALSE(platform::read_file(".", 10));  // a directory
 }
 
 TEST(Files, FailedWriteLeavesNothing) {
   rig::Rig r;
-  ASSERT_TRUE(platform::WRITE_FILE("keep", std::vector<std::uint8_t>{7}));
+  ASSERT_TRUE(platform::write_file("keep", std::vector<std::uint8_t>{7}));
   std::ofstream("blocker") << "";
-  EXPECT_FALSE(platform::WRITE_FILE("blocker/inside", std::vector<std::uint8_t>{1}));
-  EXPECT_FALSE(platform::WRITE_FILE("", std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(platform::write_file("blocker/inside", std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(platform::write_file("", std::vector<std::uint8_t>{1}));
   ASSERT_TRUE(std::filesystem::create_directory("adir"));
-  EXPECT_FALSE(platform::WRITE_FILE("adir", std::vector<std::uint8_t>{1}));
+  EXPECT_FALSE(platform::write_file("adir", std::vector<std::uint8_t>{1}));
   // The reason comes with the failure.
-  const auto into_file = platform::REPLACE_FILE("blocker/inside", std::vector<std::uint8_t>{1});
+  const auto into_file = platform::replace_file("blocker/inside", std::vector<std::uint8_t>{1});
   ASSERT_TRUE(into_file);
   EXPECT_EQ(into_file->code, ENOTDIR);
   EXPECT_EQ(cp866::to_utf8(into_file->reason), "часть пути - не каталог");
-  const auto over_dir = platform::REPLACE_FILE("adir", std::vector<std::uint8_t>{1});
+  const auto over_dir = platform::replace_file("adir", std::vector<std::uint8_t>{1});
   ASSERT_TRUE(over_dir);
   EXPECT_EQ(over_dir->code, EISDIR);
-  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(12345)), "системная ошибка 12345");
-  EXPECT_EQ(platform::READ_FILE("keep", 10), std::vector<std::uint8_t>{7});
+  EXPECT_EQ(cp866::to_utf8(platform::file_error_text(12345)), "системная ошибка 12345");
+  EXPECT_EQ(platform::read_file("keep", 10), std::vector<std::uint8_t>{7});
   int leftovers = 0;
   for (const auto& e : std::filesystem::directory_iterator(r.dir()))
     if (e.path().filename().string().find(".") != std::string::npos) ++leftovers;
@@ -480,10 +480,10 @@ TEST(Files, DataFilePlaces) {
       (bin.parent_path() / "share/velkora/velkora.hlp").string(),
       std::string(VELKORA_DATADIR) + "/velkora.hlp",
   };
-  EXPECT_EQ(platform::DATA_FILE_PLACES("velkora.hlp"), want);
-  EXPECT_EQ(platform::DATA_FILE_PLACES("sub/velkora.hlp"), std::vector<std::string>{"sub/velkora.hlp"});
-  EXPECT_EQ(platform::DATA_FILE_PLACES("/abs/velkora.hlp"), std::vector<std::string>{"/abs/velkora.hlp"});
-  EXPECT_TRUE(platform::DATA_FILE_PLACES("").empty());
+  EXPECT_EQ(platform::data_file_places("velkora.hlp"), want);
+  EXPECT_EQ(platform::data_file_places("sub/velkora.hlp"), std::vector<std::string>{"sub/velkora.hlp"});
+  EXPECT_EQ(platform::data_file_places("/abs/velkora.hlp"), std::vector<std::string>{"/abs/velkora.hlp"});
+  EXPECT_TRUE(platform::data_file_places("").empty());
 }
 
 TEST(Files, DataFileLookupSkipsWhatCannotBeRead) {
@@ -492,7 +492,7 @@ TEST(Files, DataFileLookupSkipsWhatCannotBeRead) {
   std::ofstream("other") << "xyz";
   ASSERT_TRUE(std::filesystem::create_directory("adir"));
   ASSERT_EQ(::mkfifo("fifo", 0644), 0);  // opened for reading, it would block: never opened
-  using F = platform::FILEFAULT;
+  using F = platform::FileFault;
   struct Case {
     std::vector<std::string> places;
     F fault;
@@ -508,16 +508,16 @@ TEST(Files, DataFileLookupSkipsWhatCannotBeRead) {
       {{}, F::MISSING, "", ""},
   };
   for (const auto& c : cases) {
-    const auto got = platform::READ_FIRST_USABLE(c.places, 100);
+    const auto got = platform::read_first_usable(c.places, 100);
     const std::string what = ::testing::PrintToString(c.places);
     EXPECT_EQ(got.FAULT, c.fault) << what;
     EXPECT_EQ(got.PATH, c.path) << what;
     EXPECT_EQ(std::string(got.BYTES.begin(), got.BYTES.end()), c.bytes) << what;
   }
-  EXPECT_EQ(platform::READ_FIRST_USABLE({"good"}, 2).BYTES.size(), 2u);
+  EXPECT_EQ(platform::read_first_usable({"good"}, 2).BYTES.size(), 2u);
   // The real lookup starts in the current directory.
   std::ofstream("velkora-lookup.dat") << "here";
-  const auto here = platform::READ_DATA_FILE("velkora-lookup.dat", 100);
+  const auto here = platform::read_data_file("velkora-lookup.dat", 100);
   EXPECT_EQ(here.FAULT, F::NONE);
   EXPECT_EQ(here.PATH, "velkora-lookup.dat");
 }
@@ -530,10 +530,10 @@ TEST(Files, DataFileWithoutReadPermissionIsSkipped) {
         std::ofstream("locked") << "secret";
         std::ofstream("good") << "abc";
         ::chmod("locked", 0);
-        const auto skipped = platform::READ_FIRST_USABLE({"locked", "good"}, 100);
-        const auto denied = platform::READ_FIRST_USABLE({"none", "locked"}, 100);
-        const bool ok = skipped.FAULT == platform::FILEFAULT::NONE && skipped.PATH == "good" &&
-                        denied.FAULT == platform::FILEFAULT::DENIED && denied.CODE == EACCES && denied.PATH == "locked" &&
+        const auto skipped = platform::read_first_usable({"locked", "good"}, 100);
+        const auto denied = platform::read_first_usable({"none", "locked"}, 100);
+        const bool ok = skipped.FAULT == platform::FileFault::NONE && skipped.PATH == "good" &&
+                        denied.FAULT == platform::FileFault::DENIED && denied.CODE == EACCES && denied.PATH == "locked" &&
                         denied.BYTES.empty();
         std::filesystem::remove_all(dir);
         std::fprintf(stderr, ok ? "denied and skipped\n" : "wrong result\n");

@@ -120,9 +120,9 @@ TEST(PrinterBios, SecondPrinterIsSelectedByDx) {
 
 TEST(PrinterDevice, LptTargetGoesThroughThePrinterService) {
   rig::Rig r;
-  ASSERT_EQ(platform::PRN_OPEN(), 0);
-  EXPECT_EQ(platform::PRN_WRITE("\x1b@Hello\r\n"), 0);
-  EXPECT_EQ(platform::PRN_CLOSE(), 0);
+  ASSERT_EQ(platform::prn_open(), 0);
+  EXPECT_EQ(platform::prn_write("\x1b@Hello\r\n"), 0);
+  EXPECT_EQ(platform::prn_close(), 0);
   EXPECT_EQ(r.printer().received(), "\x1b@Hello\r\n");
   EXPECT_EQ(r.prn_output(), "\x1b@Hello\r\n");
 }
@@ -142,9 +142,9 @@ TEST(PrinterDevice, ErrorCodesOfAFaultyPrinter) {
     r.printer().set_paper_out(c.paper_out);
     r.printer().set_offline(c.offline);
     r.printer().set_error(c.error);
-    ASSERT_EQ(platform::PRN_OPEN(), 0);
-    EXPECT_EQ(platform::PRN_WRITE("ab"), c.code) << c.what;
-    platform::PRN_CLOSE();
+    ASSERT_EQ(platform::prn_open(), 0);
+    EXPECT_EQ(platform::prn_write("ab"), c.code) << c.what;
+    platform::prn_close();
     EXPECT_EQ(r.prn_output(), "") << c.what;
   }
 }
@@ -153,8 +153,8 @@ TEST(PrinterDevice, NoPrinterAtTheTargetIsNotReady) {
   platform::Config c = platform::default_config();
   c.prn = "lpt3";
   rig::Rig r(c);
-  ASSERT_EQ(platform::PRN_OPEN(), 0);
-  EXPECT_EQ(platform::PRN_WRITE("a"), 162);
+  ASSERT_EQ(platform::prn_open(), 0);
+  EXPECT_EQ(platform::prn_write("a"), 162);
 }
 
 TEST(PrinterDevice, FileTargetIsAppended) {
@@ -162,9 +162,9 @@ TEST(PrinterDevice, FileTargetIsAppended) {
   c.prn = "out.prn";
   rig::Rig r(c);
   for (const char* part : {"one ", "two"}) {
-    ASSERT_EQ(platform::PRN_OPEN(), 0);
-    EXPECT_EQ(platform::PRN_WRITE(part), 0);
-    EXPECT_EQ(platform::PRN_CLOSE(), 0);
+    ASSERT_EQ(platform::prn_open(), 0);
+    EXPECT_EQ(platform::prn_write(part), 0);
+    EXPECT_EQ(platform::prn_close(), 0);
   }
   std::ifstream in(r.dir() + "/out.prn", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
@@ -185,11 +185,11 @@ TEST(PrinterDevice, UnwritableFileTargetNamesTheCause) {
     platform::Config c = platform::default_config();
     c.prn = k.target;
     rig::Rig r(c);
-    EXPECT_EQ(platform::PRN_OPEN(), platform::PRN_FILE_FAULT) << k.target;
-    EXPECT_EQ(platform::PRN_FILE_ERRNO(), k.error) << k.target;
-    EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_FILE_FAULT) << k.target;  // the open's cause again
-    EXPECT_EQ(platform::PRN_CLOSE(), 0);
-    EXPECT_EQ(platform::PRN_WRITE("a"), platform::PRN_NOT_OPEN) << k.target;
+    EXPECT_EQ(platform::prn_open(), platform::PRN_FILE_FAULT) << k.target;
+    EXPECT_EQ(platform::prn_file_errno(), k.error) << k.target;
+    EXPECT_EQ(platform::prn_write("a"), platform::PRN_FILE_FAULT) << k.target;  // the open's cause again
+    EXPECT_EQ(platform::prn_close(), 0);
+    EXPECT_EQ(platform::prn_write("a"), platform::PRN_NOT_OPEN) << k.target;
     EXPECT_EQ(r.prn_output(), "");
   }
 }
@@ -203,21 +203,21 @@ TEST(PrinterDevice, AFifoTargetFailsWithItsReasonAndNeverWaits) {
   c.prn = "printer.fifo";
   rig::Rig r(c);
   ASSERT_EQ(::mkfifo("printer.fifo", 0600), 0);
-  EXPECT_EQ(platform::PRN_OPEN(), platform::PRN_FILE_FAULT);
-  EXPECT_EQ(platform::PRN_FILE_ERRNO(), ENXIO);
-  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(ENXIO)), "нет устройства или читателя канала");
+  EXPECT_EQ(platform::prn_open(), platform::PRN_FILE_FAULT);
+  EXPECT_EQ(platform::prn_file_errno(), ENXIO);
+  EXPECT_EQ(cp866::to_utf8(platform::file_error_text(ENXIO)), "нет устройства или читателя канала");
 
   const int reader = ::open("printer.fifo", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
-  EXPECT_EQ(platform::PRN_WRITE("ab"), platform::PRN_OK);
+  ASSERT_EQ(platform::prn_open(), platform::PRN_OK);
+  EXPECT_EQ(platform::prn_write("ab"), platform::PRN_OK);
   char got[4] = {};
   EXPECT_EQ(::read(reader, got, sizeof got), 2);
   ::close(reader);
-  EXPECT_EQ(platform::PRN_WRITE("c"), platform::PRN_FILE_FAULT);
-  EXPECT_EQ(platform::PRN_FILE_ERRNO(), EPIPE);
-  EXPECT_EQ(cp866::to_utf8(platform::FILE_ERROR_TEXT(EPIPE)), "читатель канала закрыл его");
-  platform::PRN_CLOSE();
+  EXPECT_EQ(platform::prn_write("c"), platform::PRN_FILE_FAULT);
+  EXPECT_EQ(platform::prn_file_errno(), EPIPE);
+  EXPECT_EQ(cp866::to_utf8(platform::file_error_text(EPIPE)), "читатель канала закрыл его");
+  platform::prn_close();
 }
 
 // A long run prints without end: the record of printed bytes keeps the newest.
@@ -225,14 +225,14 @@ TEST(PrinterDevice, TheRecordOfPrintedBytesIsBounded) {
   platform::Config c = platform::default_config();
   c.prn = "/dev/null";
   rig::Rig r(c);
-  ASSERT_EQ(platform::PRN_OPEN(), platform::PRN_OK);
+  ASSERT_EQ(platform::prn_open(), platform::PRN_OK);
   const std::string block(4096, 'x');
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(platform::PRN_WRITE(block), platform::PRN_OK);
-  EXPECT_EQ(platform::PRN_WRITE("the end"), platform::PRN_OK);
-  EXPECT_GE(platform::PRN_LOG().size(), platform::prn_log_kept);
-  EXPECT_LE(platform::PRN_LOG().size(), 2 * platform::prn_log_kept);
-  EXPECT_TRUE(platform::PRN_LOG().ends_with("xxthe end"));
-  platform::PRN_CLOSE();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(platform::prn_write(block), platform::PRN_OK);
+  EXPECT_EQ(platform::prn_write("the end"), platform::PRN_OK);
+  EXPECT_GE(platform::prn_log().size(), platform::prn_log_kept);
+  EXPECT_LE(platform::prn_log().size(), 2 * platform::prn_log_kept);
+  EXPECT_TRUE(platform::prn_log().ends_with("xxthe end"));
+  platform::prn_close();
 }
 
 // A path target is appended to and never truncated, whether it is a file that
@@ -243,9 +243,9 @@ TEST(PrinterDevice, PathTargetsAreAppendedAndDevicesNeverCreated) {
     c.prn = "old.prn";
     rig::Rig r(c);
     std::ofstream(r.dir() + "/old.prn", std::ios::binary) << "kept ";
-    ASSERT_EQ(platform::PRN_OPEN(), 0);
-    EXPECT_EQ(platform::PRN_WRITE("added"), 0);
-    EXPECT_EQ(platform::PRN_CLOSE(), 0);
+    ASSERT_EQ(platform::prn_open(), 0);
+    EXPECT_EQ(platform::prn_write("added"), 0);
+    EXPECT_EQ(platform::prn_close(), 0);
     std::ifstream in(r.dir() + "/old.prn", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "kept added");
@@ -262,12 +262,12 @@ TEST(PrinterDevice, PathTargetsAreAppendedAndDevicesNeverCreated) {
     platform::Config c = platform::default_config();
     c.prn = k.target;
     rig::Rig r(c);
-    EXPECT_EQ(platform::PRN_OPEN(), k.open) << k.target;
-    EXPECT_EQ(platform::PRN_WRITE("ab"), k.write) << k.target;
+    EXPECT_EQ(platform::prn_open(), k.open) << k.target;
+    EXPECT_EQ(platform::prn_write("ab"), k.write) << k.target;
     if (k.error != 0) {
-      EXPECT_EQ(platform::PRN_FILE_ERRNO(), k.error) << k.target;
+      EXPECT_EQ(platform::prn_file_errno(), k.error) << k.target;
     }
-    platform::PRN_CLOSE();
+    platform::prn_close();
   }
   EXPECT_FALSE(std::filesystem::exists("/dev/velkora-no-such-printer"));
 }

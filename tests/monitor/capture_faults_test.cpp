@@ -33,13 +33,13 @@
 
 namespace {
 
-using monitor::CAPTURE;
+using monitor::Capture;
 
 constexpr const char* DIR = "cap";
 constexpr int SKIPPED = 77;  // the child could not make the fault here
 
-CAPTURE pattern(std::uint8_t salt) {
-  CAPTURE c;
+Capture pattern(std::uint8_t salt) {
+  Capture c;
   for (std::size_t i = 0; i < monitor::OSC_SAMPLES; ++i) {
     c.S[i] = static_cast<std::uint8_t>(i * 5 + salt);
     c.U[i] = static_cast<std::uint8_t>(i * 11 + salt + 3);
@@ -50,7 +50,7 @@ CAPTURE pattern(std::uint8_t salt) {
 }
 
 std::optional<std::vector<std::uint8_t>> file(const char* name) {
-  return platform::READ_FILE(std::string(DIR) + "/" + name, 100000);
+  return platform::read_file(std::string(DIR) + "/" + name, 100000);
 }
 
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_SAMPLES>& a) {
@@ -155,12 +155,12 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
     const int status = in_child(
         [&]() -> std::string {
           if (std::string e = f.before(); !e.empty()) return e;
-          const CAPTURE old = pattern(1);
-          if (!monitor::WRITE_OSC_FILES(DIR, old).empty()) return "the old capture was not written";
+          const Capture old = pattern(1);
+          if (!monitor::write_osc_files(DIR, old).empty()) return "the old capture was not written";
           const auto old_info = file(monitor::OSC_FILE_INFO);
           if (std::string e = f.make(); !e.empty()) return e;
 
-          const auto failed = monitor::WRITE_OSC_FILES(DIR, pattern(2));
+          const auto failed = monitor::write_osc_files(DIR, pattern(2));
           std::string out;
           if (failed.size() != 3) out += "failed files: " + std::to_string(failed.size()) + "; ";
           for (const auto& e : failed) {
@@ -192,8 +192,8 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
 TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
   testing_support::Session s;
   std::filesystem::create_directory(DIR);
-  const CAPTURE a = pattern(1), b = pattern(2);
-  ASSERT_TRUE(monitor::WRITE_OSC_FILES(DIR, a).empty());
+  const Capture a = pattern(1), b = pattern(2);
+  ASSERT_TRUE(monitor::write_osc_files(DIR, a).empty());
   std::mt19937 rng(14);
   int cut_off = 0;  // kills that landed while a temporary file was open
   for (int round = 0; round < 30; ++round) {
@@ -201,7 +201,7 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::signal(SIGTERM, SIG_DFL);
-      for (unsigned k = 0;; ++k) (void)monitor::WRITE_OSC_FILES(DIR, (k & 1) ? a : b);
+      for (unsigned k = 0;; ++k) (void)monitor::write_osc_files(DIR, (k & 1) ? a : b);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 3000));
     ::kill(pid, SIGTERM);
@@ -232,18 +232,18 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
 TEST(CaptureFaults, SigkilledWritesLeaveNoTemporaryAfterTheNextCapture) {
   testing_support::Session s;
   std::filesystem::create_directory(DIR);
-  const CAPTURE a = pattern(1), b = pattern(2);
+  const Capture a = pattern(1), b = pattern(2);
   std::mt19937 rng(24);
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
     platform::use_unnamed_temporaries(unnamed);
-    ASSERT_TRUE(monitor::WRITE_OSC_FILES(DIR, a).empty());
+    ASSERT_TRUE(monitor::write_osc_files(DIR, a).empty());
     int stray_files = 0, kills_with_strays = 0;
     for (int round = 0; round < 100; ++round) {
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0)
-        for (unsigned k = 0;; ++k) (void)monitor::WRITE_OSC_FILES(DIR, (k & 1) ? a : b);
+        for (unsigned k = 0;; ++k) (void)monitor::write_osc_files(DIR, (k & 1) ? a : b);
       std::this_thread::sleep_for(std::chrono::microseconds(100 + rng() % 2000));
       ::kill(pid, SIGKILL);
       int status = 0;
@@ -254,7 +254,7 @@ TEST(CaptureFaults, SigkilledWritesLeaveNoTemporaryAfterTheNextCapture) {
       stray_files += left;
       kills_with_strays += left > 0;
     }
-    ASSERT_TRUE(monitor::WRITE_OSC_FILES(DIR, b).empty());
+    ASSERT_TRUE(monitor::write_osc_files(DIR, b).empty());
     EXPECT_EQ(strays(), std::vector<std::string>{});
     EXPECT_EQ(file(monitor::OSC_FILE_U), bytes_of(b.U));
     EXPECT_EQ(file(monitor::OSC_FILE_S), bytes_of(b.S));

@@ -89,7 +89,7 @@ TEST(Idle, TheLiveMainWindowWakesOncePerRefresh) {
   const auto ten_refreshes = [=](rig::Rig& r) {
     EXPECT_EQ(r.timeouts() - *timeouts, 10u);
     EXPECT_EQ(monitor::STA[0].UP.size() - *samples, 10u);
-    EXPECT_EQ(r.last_deadline(), platform::TICK_MICROS(std::uint64_t(monitor::T) + monitor::ZD + 1));
+    EXPECT_EQ(r.last_deadline(), platform::tick_micros(std::uint64_t(monitor::T) + monitor::ZD + 1));
   };
   s.key(Key::Enter).ticks(4).check(mark);  // the first refresh
   for (int i = 0; i < 40; ++i) s.ticks(1);  // ZD 3: a refresh every 4 ticks

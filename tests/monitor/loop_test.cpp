@@ -220,7 +220,7 @@ TEST(MainLoop, TheNewDelayPacesTheRefresh) {
     c.settings(s);
     // The idle poll sleeps until the tick of the next refresh, and no longer.
     const auto sleeps_to_refresh = [](rig::Rig& r) {
-      EXPECT_EQ(r.last_deadline(), platform::TICK_MICROS(std::uint64_t(monitor::T) + monitor::ZD + 1));
+      EXPECT_EQ(r.last_deadline(), platform::tick_micros(std::uint64_t(monitor::T) + monitor::ZD + 1));
     };
     for (std::size_t sample = 1; sample <= 2; ++sample) {
       s.ticks(c.period - 1).check([sample, sleeps_to_refresh](rig::Rig& r) {

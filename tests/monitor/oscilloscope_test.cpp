@@ -23,7 +23,7 @@
 
 namespace {
 
-using monitor::CAPTURE;
+using monitor::Capture;
 using rig::Key;
 
 std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_SAMPLES>& a) {
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_S
 }
 
 // The first sample k (1-based) at or after `from` whose status bit is `level`; 0 if none.
-std::size_t first_with(const CAPTURE& c, std::size_t from, int bit, bool level) {
+std::size_t first_with(const Capture& c, std::size_t from, int bit, bool level) {
   for (std::size_t k = from; k <= monitor::OSC_SAMPLES; ++k)
     if (((c.S[k - 1] >> bit) & 1) == static_cast<int>(level)) return k;
   return 0;
@@ -45,7 +45,7 @@ TEST(Capture, StrobeRaisedForSamples100To199ThenDroppedForGood) {
   for (const Case& t : {Case{1, 0x0C}, Case{1, 0x0D}, Case{2, 0x04}, Case{2, 0x2F}}) {
     SCOPED_TRACE(testing::Message() << "LPT" << t.port << " control " << int(t.control_before));
     testing_support::Session s;
-    CAPTURE c;
+    Capture c;
     s.run([&] {
       const std::uint16_t adr = lpt::GET_LPT_ADRESS(static_cast<std::uint8_t>(t.port));
       lpt::SET_LPT_UPR(adr, t.control_before);
@@ -64,7 +64,7 @@ TEST(Capture, StrobeRaisedForSamples100To199ThenDroppedForGood) {
 
 TEST(Capture, PrinterAnswersWithBusyAndThenAcknowledgeAfterTheRise) {
   testing_support::Session s;
-  CAPTURE c;
+  Capture c;
   s.run([&] { monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c); });
   for (std::size_t k = 1; k < 100; ++k) ASSERT_EQ(c.S[k - 1], 0xDF) << "sample " << k;  // ready
   const std::size_t busy = first_with(c, 1, 7, false);     // BUSY shows as bit 7 at 0
@@ -96,12 +96,12 @@ class JitteryHost : public platform::Host {
 // A simulated port sees bus time only between two waits: captures under two
 // different host clocks are the same bytes, and the same as in the rig.
 TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
-  std::vector<CAPTURE> captures;
+  std::vector<Capture> captures;
   for (const unsigned seed : {1u, 2u}) {
     JitteryHost host(seed);
     platform::start(platform::default_config(), host);
-    platform::IDLE();  // the host's time moves the bus on here, and only here
-    CAPTURE c;
+    platform::idle();  // the host's time moves the bus on here, and only here
+    Capture c;
     monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
     const std::uint64_t bus = platform::bus_micros();
     for (int i = 0; i < 100; ++i) (void)platform::PORT_IN(0x379);
@@ -112,10 +112,10 @@ TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
     captures.push_back(c);
   }
   testing_support::Session s;
-  CAPTURE in_rig;
+  Capture in_rig;
   s.run([&] { monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), in_rig); });
   captures.push_back(in_rig);
-  for (const CAPTURE& c : captures) {
+  for (const Capture& c : captures) {
     EXPECT_EQ(c.S, captures[0].S);
     EXPECT_EQ(c.U, captures[0].U);
   }
@@ -127,7 +127,7 @@ TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
 
 TEST(Capture, LoopbackShowsTheDataLines) {
   testing_support::Session s;
-  CAPTURE c;
+  Capture c;
   s.run([&] {
     const std::uint16_t adr = lpt::GET_LPT_ADRESS(2);
     lpt::SET_LPT_LINES(adr, 0x15);
@@ -137,8 +137,8 @@ TEST(Capture, LoopbackShowsTheDataLines) {
 }
 
 // Files: 700 bytes each, byte n = sample n + 1, U in demo-u.osc and S in demo-s.osc.
-CAPTURE pattern(std::uint8_t salt) {
-  CAPTURE c;
+Capture pattern(std::uint8_t salt) {
+  Capture c;
   for (std::size_t i = 0; i < monitor::OSC_SAMPLES; ++i) {
     c.S[i] = static_cast<std::uint8_t>(i * 7 + salt);
     c.U[i] = static_cast<std::uint8_t>(i * 3 + salt + 1);
@@ -162,10 +162,10 @@ TEST(CaptureFiles, RawBytesReplacedByEveryWrite) {
     SCOPED_TRACE(dir);
     const std::string prefix = dir.empty() ? "" : dir + "/";
     for (std::uint8_t salt : {0, 1}) {
-      const CAPTURE c = pattern(salt);
-      EXPECT_TRUE(monitor::WRITE_OSC_FILES(dir, c).empty());
-      EXPECT_EQ(platform::READ_FILE(prefix + "demo-u.osc", 1000), bytes_of(c.U));
-      EXPECT_EQ(platform::READ_FILE(prefix + "demo-s.osc", 1000), bytes_of(c.S));
+      const Capture c = pattern(salt);
+      EXPECT_TRUE(monitor::write_osc_files(dir, c).empty());
+      EXPECT_EQ(platform::read_file(prefix + "demo-u.osc", 1000), bytes_of(c.U));
+      EXPECT_EQ(platform::read_file(prefix + "demo-s.osc", 1000), bytes_of(c.S));
     }
   }
   EXPECT_EQ(leftovers(s.dir()), 1);  // only "sub"
@@ -173,23 +173,23 @@ TEST(CaptureFiles, RawBytesReplacedByEveryWrite) {
 
 TEST(CaptureFiles, NameTakenByADirectoryFailsTheSetAndKeepsTheOtherFiles) {
   testing_support::Session s;
-  const CAPTURE old = pattern(0);
-  ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
+  const Capture old = pattern(0);
+  ASSERT_TRUE(monitor::write_osc_files("", old).empty());
   std::filesystem::remove("demo-u.osc");
   std::filesystem::create_directory("demo-u.osc");
-  const auto failed = monitor::WRITE_OSC_FILES("", pattern(5));
+  const auto failed = monitor::write_osc_files("", pattern(5));
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].path, "demo-u.osc");
   EXPECT_EQ(failed[0].error.code, EISDIR);
   EXPECT_EQ(cp866::to_utf8(failed[0].error.reason), "под этим именем есть каталог");
   EXPECT_TRUE(std::filesystem::is_directory("demo-u.osc"));
-  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), bytes_of(old.S));  // the old set stays whole
+  EXPECT_EQ(platform::read_file("demo-s.osc", 1000), bytes_of(old.S));  // the old set stays whole
   EXPECT_EQ(leftovers(s.dir()), 0);  // no temporary file left behind
 }
 
 TEST(CaptureFiles, MissingDirectoryFailsAll) {
   testing_support::Session s;
-  const auto failed = monitor::WRITE_OSC_FILES("missing", pattern(0));
+  const auto failed = monitor::write_osc_files("missing", pattern(0));
   ASSERT_EQ(failed.size(), 3u);
   EXPECT_EQ(failed[0].path, "missing/demo-u.osc");
   EXPECT_EQ(failed[1].path, "missing/demo-s.osc");
@@ -202,19 +202,19 @@ TEST(CaptureFiles, MissingDirectoryFailsAll) {
 TEST(CaptureFiles, ReadOnlyDirectoryKeepsTheOldFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory does not stop writes";
   testing_support::Session s;
-  const CAPTURE old = pattern(0);
-  ASSERT_TRUE(monitor::WRITE_OSC_FILES("", old).empty());
+  const Capture old = pattern(0);
+  ASSERT_TRUE(monitor::write_osc_files("", old).empty());
   ASSERT_EQ(::chmod(s.dir().c_str(), 0555), 0);
-  const auto old_info = platform::READ_FILE("demo.osc.txt", 1000);
-  const auto failed = monitor::WRITE_OSC_FILES("", pattern(9));
+  const auto old_info = platform::read_file("demo.osc.txt", 1000);
+  const auto failed = monitor::write_osc_files("", pattern(9));
   ::chmod(s.dir().c_str(), 0755);
   ASSERT_EQ(failed.size(), 3u);
-  EXPECT_EQ(platform::READ_FILE("demo.osc.txt", 1000), old_info);
+  EXPECT_EQ(platform::read_file("demo.osc.txt", 1000), old_info);
   EXPECT_EQ(failed[0].path, "demo-u.osc");
   EXPECT_EQ(failed[1].path, "demo-s.osc");
   EXPECT_EQ(failed[0].error.code, EACCES);
-  EXPECT_EQ(platform::READ_FILE("demo-u.osc", 1000), bytes_of(old.U));
-  EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000), bytes_of(old.S));
+  EXPECT_EQ(platform::read_file("demo-u.osc", 1000), bytes_of(old.U));
+  EXPECT_EQ(platform::read_file("demo-s.osc", 1000), bytes_of(old.S));
   EXPECT_EQ(leftovers(s.dir()), 0);
 }
 
@@ -451,16 +451,16 @@ TEST(Oscilloscope, ReadoutEmptyPastTheLastSample) {
 TEST(Oscilloscope, F9CapturesAgainAndRewritesBothFiles) {
   testing_support::Session s;
   s.key(Key::F2).key("...").check([](rig::Rig&) {
-    EXPECT_EQ(platform::READ_FILE("demo-s.osc", 1000)->size(), 700u);
-    ASSERT_TRUE(platform::WRITE_FILE("demo-u.osc", std::vector<std::uint8_t>{1}));
-    ASSERT_TRUE(platform::WRITE_FILE("demo-s.osc", std::vector<std::uint8_t>{2}));
+    EXPECT_EQ(platform::read_file("demo-s.osc", 1000)->size(), 700u);
+    ASSERT_TRUE(platform::write_file("demo-u.osc", std::vector<std::uint8_t>{1}));
+    ASSERT_TRUE(platform::write_file("demo-s.osc", std::vector<std::uint8_t>{2}));
     platform::swap_adapter(1, std::make_unique<Patterned>([](std::size_t k) { return static_cast<std::uint8_t>(k); }));
   });
   s.key(Key::F9).check([](rig::Rig& r) {
      EXPECT_EQ(r.text(8, 1, 5), " 90  ");  // the view and the marker are kept
      EXPECT_EQ(r.ch(14, 2), 0x1F);
      EXPECT_EQ(readout(r, 21), " Регистр состояния  5Dh (01011101)");  // sample 93 of the new capture
-     const auto u = platform::READ_FILE("demo-u.osc", 1000), st = platform::READ_FILE("demo-s.osc", 1000);
+     const auto u = platform::read_file("demo-u.osc", 1000), st = platform::read_file("demo-s.osc", 1000);
      ASSERT_TRUE(u && st);
      ASSERT_EQ(u->size(), 700u);
      ASSERT_EQ(st->size(), 700u);
@@ -565,7 +565,7 @@ TEST(Oscilloscope, AFailedPortShowsItsBoxAndTheFilesSaySo) {
     EXPECT_TRUE(run_oscilloscope(s));
     EXPECT_EQ(std::filesystem::exists("demo-u.osc"), c.written);
     if (c.written) {
-      const auto text = platform::READ_FILE("demo.osc.txt", 4096);
+      const auto text = platform::read_file("demo.osc.txt", 4096);
       ASSERT_TRUE(text);
       EXPECT_NE(std::string(text->begin(), text->end()).find("\nfault=LPT1 (failing) stopped answering during the capture\n"),
                 std::string::npos);

@@ -107,7 +107,7 @@ TEST(PrinterControl, ItemEightTwiceFeedsTwiceOnTheOneOpenDevice) {
   s.key(Key::Esc);
   EXPECT_TRUE(run_control(s));
   EXPECT_EQ(s.printer().received(), "\x1bJ\r\n\x1bJ\r\n");
-  EXPECT_EQ(platform::PRN_WRITE("x"), platform::PRN_NOT_OPEN);  // closed with the window
+  EXPECT_EQ(platform::prn_write("x"), platform::PRN_NOT_OPEN);  // closed with the window
 }
 
 TEST(PrinterControl, UserStringTable) {
@@ -242,7 +242,7 @@ TEST(PrinterControl, EveryWayOutClosesTheDevice) {
       },
       monitor::UPRAWLENIE,
       [](testing_support::Session& s) {
-        EXPECT_EQ(platform::PRN_WRITE("x"), platform::PRN_NOT_OPEN);
+        EXPECT_EQ(platform::prn_write("x"), platform::PRN_NOT_OPEN);
         EXPECT_EQ(s.printer().received(), "");
       });
 }

@@ -39,12 +39,12 @@ class ScriptCapture : public testing::Test {
 };
 
 // Sample k (1-based) of a line in the dump.
-std::uint64_t at(const vcd_test::Dump& d, const monitor::SAMPLE_PERIOD& p, const std::string& name, std::size_t k) {
+std::uint64_t at(const vcd_test::Dump& d, const monitor::SamplePeriod& p, const std::string& name, std::size_t k) {
   return d.value_at(name, p.time_of(k - 1));
 }
 
 // The first sample k at or after `from` (1-based) where the line has the level; 0 if none.
-std::size_t first_at(const vcd_test::Dump& d, const monitor::SAMPLE_PERIOD& p, const std::string& name,
+std::size_t first_at(const vcd_test::Dump& d, const monitor::SamplePeriod& p, const std::string& name,
                      std::size_t from, std::uint64_t level) {
   for (std::size_t k = from; k <= 700; ++k)
     if (at(d, p, name, k) == level) return k;
@@ -67,9 +67,9 @@ TEST_F(ScriptCapture, SimulatedPrinterRunsOnBusTimeAndShowsItsHandshake) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->info.port, "LPT1");
   EXPECT_EQ(info->info.adapter, "sim-printer");
-  EXPECT_EQ(info->info.clock, monitor::CAPTURE_CLOCK::SIMULATED);
+  EXPECT_EQ(info->info.clock, monitor::CaptureClock::SIMULATED);
   EXPECT_EQ(info->info.duration_ns, 1400000u);
-  const monitor::SAMPLE_PERIOD p = info->period;
+  const monitor::SamplePeriod p = info->period;
 
   const vcd_test::Dump d = dump(".");
   EXPECT_EQ(d.scopes.at(0), "module LPT1");

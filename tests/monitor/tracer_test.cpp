@@ -74,7 +74,7 @@ TEST(Tracer, LayoutBeforeAnyCall) {
       .check([](rig::Rig& r) { EXPECT_EQ(r.text(1, 25, 36), " Выполнить вызов прерывания int 17h "); })
       .key(Key::Esc);
   EXPECT_TRUE(run_tracer(s));
-  EXPECT_EQ(platform::PRINTER_CALLS(), 0u);
+  EXPECT_EQ(platform::printer_calls(), 0u);
 }
 
 TEST(Tracer, ListingFollowsTheFields) {
@@ -125,7 +125,7 @@ TEST(Tracer, CallPrintsOnTheSimulatedPrinterAndDecodesItsStatus) {
   choose(s, 2);
   s.check([](rig::Rig& r) {
      EXPECT_EQ(r.printer().received(), "A");
-     const platform::PrinterCall call = platform::LAST_PRINTER_CALL();
+     const platform::PrinterCall call = platform::last_printer_call();
      EXPECT_EQ(call.given.AH(), 0);
      EXPECT_EQ(call.given.AL(), 65);
      EXPECT_EQ(call.given.DX, 0);
@@ -136,7 +136,7 @@ TEST(Tracer, CallPrintsOnTheSimulatedPrinterAndDecodesItsStatus) {
    })
       .key(Key::Esc);
   EXPECT_TRUE(run_tracer(s));
-  EXPECT_EQ(platform::PRINTER_CALLS(), 1u);
+  EXPECT_EQ(platform::printer_calls(), 1u);
 }
 
 TEST(Tracer, StatusOfAnIdlePrinterIsNotBusyAndSelected) {
@@ -160,14 +160,14 @@ TEST(Tracer, AlReachesTheServiceForEveryFunction) {
     set_registers(s, "66", fn, "1");
     choose(s, 2);
     s.check([&](rig::Rig&) {
-       const platform::Regs in = platform::LAST_PRINTER_CALL().given;
+       const platform::Regs in = platform::last_printer_call().given;
        EXPECT_EQ(in.AL(), 66);
        EXPECT_EQ(in.AH(), fn[0] - '0');
        EXPECT_EQ(in.DX, 1);
      })
         .key(Key::Esc);
     EXPECT_TRUE(run_tracer(s));
-    EXPECT_EQ(platform::PRINTER_CALLS(), 1u);
+    EXPECT_EQ(platform::printer_calls(), 1u);
   }
 }
 
@@ -199,7 +199,7 @@ TEST(Tracer, CallDecodesWhatTheServiceReturned) {
     choose(s, 2);
     s.check([&](rig::Rig& r) {
        const std::string bits = decoded(r);
-       EXPECT_EQ(bits, bits_of(platform::LAST_PRINTER_CALL().returned.AH()));
+       EXPECT_EQ(bits, bits_of(platform::last_printer_call().returned.AH()));
        EXPECT_NE(bits, "00100010");  // no longer the opening 22h
        c.expect(bits);
      })
@@ -244,7 +244,7 @@ TEST(Tracer, ValueOutsideItsFieldIsRefused) {
      })
         .key(Key::Esc);
     EXPECT_TRUE(run_tracer(s));
-    EXPECT_EQ(platform::PRINTER_CALLS(), 0u);
+    EXPECT_EQ(platform::printer_calls(), 0u);
     EXPECT_EQ(s.printer().received(), "");
   }
 }
@@ -264,7 +264,7 @@ TEST(Tracer, EveryWayOut) {
           {"close mark", [](rig::Rig& r) { r.click(8, 5); }},
       },
       monitor::INT17TRASE,
-      [](testing_support::Session&) { EXPECT_EQ(platform::PRINTER_CALLS(), 0u); });
+      [](testing_support::Session&) { EXPECT_EQ(platform::printer_calls(), 0u); });
 }
 
 }  // namespace

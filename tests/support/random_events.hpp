@@ -27,7 +27,7 @@ namespace testing_support {
 
 // The visible screen, one word per cell.
 inline std::vector<platform::word> visible_cells() {
-  const platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& v = platform::active_buffer();
   std::vector<platform::word> cells(static_cast<std::size_t>(platform::VideoBuffer::VISIBLE));
   for (long n = 0; n < platform::VideoBuffer::VISIBLE; ++n)
     cells[static_cast<std::size_t>(n)] = v.cell(n);
@@ -121,7 +121,7 @@ class WindowWatch {
 
 // Letters shown inside a rectangle (CP866 Latin and Cyrillic), each once.
 inline std::string letters_in(const windos::TRECT& r) {
-  const platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& v = platform::active_buffer();
   std::string out;
   for (int y = std::max<int>(r.Y1, 1); y <= std::min<int>(r.Y2, 25); ++y)
     for (int x = std::max<int>(r.X1, 1); x <= std::min<int>(r.X2, 80); ++x) {

@@ -38,11 +38,11 @@ TEST(Cells, AbsoluteCellsAddressTheBufferLinearly) {
 
 TEST(Cells, EquipmentByteChoosesTheBufferAtEveryAccess) {
   Session s;
-  platform::SET_EQUIPMENT(0x30);  // monochrome adapter
+  platform::set_equipment(0x30);  // monochrome adapter
   windos::PUTCHAR(2, 1, 'M', COORD::A);
   EXPECT_EQ(platform::BUFFER1().byte_at(2), 'M');
   EXPECT_EQ(platform::BUFFER2().byte_at(2), ' ');
-  platform::SET_EQUIPMENT(0x20);
+  platform::set_equipment(0x20);
   windos::PUTCHAR(2, 1, 'C', COORD::A);
   EXPECT_EQ(platform::BUFFER1().byte_at(2), 'M');
   EXPECT_EQ(platform::BUFFER2().byte_at(2), 'C');

@@ -16,7 +16,7 @@ namespace {
 using testing_support::Session;
 
 std::vector<platform::word> snapshot() {
-  const platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& v = platform::active_buffer();
   std::vector<platform::word> cells;
   for (long n = 0; n < 2000; ++n) cells.push_back(v.cell(n));
   return cells;

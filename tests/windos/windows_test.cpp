@@ -16,7 +16,7 @@ using testing_support::Session;
 
 // Every cell of the video memory the screen shows, and a little beyond it.
 std::vector<platform::word> snapshot() {
-  const platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
+  const platform::VideoBuffer& v = platform::active_buffer();
   std::vector<platform::word> cells;
   for (long n = 0; n < 2200; ++n) cells.push_back(v.cell(n));
   return cells;
@@ -24,7 +24,7 @@ std::vector<platform::word> snapshot() {
 
 // A screen where every cell differs from its neighbours.
 void paint() {
-  platform::VideoBuffer& v = platform::ACTIVE_BUFFER();
+  platform::VideoBuffer& v = platform::active_buffer();
   for (long n = 0; n < 2200; ++n)
     v.set_cell(n, static_cast<platform::word>(((n * 7 + 3) % 256) | (((n * 13) % 256) << 8)));
 }
@@ -112,7 +112,7 @@ TEST(Window, NestedWindowsRestoreTheScreenExactly) {
   } const cases[] = {{true, 0x20}, {false, 0x20}, {true, 0x30}, {false, 0x30}};
   for (const Case& c : cases) {
     Session s;
-    platform::SET_EQUIPMENT(c.equipment);
+    platform::set_equipment(c.equipment);
     paint();
     console::WINDOW(3, 3, 60, 20);
     console::TEXTATTR = 0x3A;
@@ -265,13 +265,13 @@ TEST(Window, FrameStyles) {
 TEST(Window, SaveAndRestoreOnBothAdapters) {
   for (platform::byte equipment : {0x20, 0x30}) {
     Session s;
-    platform::SET_EQUIPMENT(equipment);
+    platform::set_equipment(equipment);
     paint();
     const auto before = snapshot();
     auto block = windos::SAVEWINDOW(70, 20, 82, 26);  // past both edges, by the linear rule
     ASSERT_EQ(block->size(), 13u * 7u);
-    EXPECT_EQ((*block)[0], platform::ACTIVE_BUFFER().cell(platform::VideoBuffer::index(70, 20)));
-    EXPECT_EQ((*block)[11], platform::ACTIVE_BUFFER().cell(platform::VideoBuffer::index(1, 21)));
+    EXPECT_EQ((*block)[0], platform::active_buffer().cell(platform::VideoBuffer::index(70, 20)));
+    EXPECT_EQ((*block)[11], platform::active_buffer().cell(platform::VideoBuffer::index(1, 21)));
     console::TEXTATTR = 0x00;
     console::CLRSCR();
     windos::RESTOREWINDOW(70, 20, 82, 26, block);

@@ -22,7 +22,7 @@ namespace {
 constexpr int LOG_TOP = 3, LOG_ROWS = 18;
 
 void put(int x, int y, std::string_view cp866_text, platform::byte attr, int width = 0) {
-  auto& buffer = platform::ACTIVE_BUFFER();
+  auto& buffer = platform::active_buffer();
   const int n = width > 0 ? width : static_cast<int>(cp866_text.size());
   for (int i = 0; i < n && x + i <= 80; ++i) {
     const auto ch = i < static_cast<int>(cp866_text.size()) ? static_cast<platform::byte>(cp866_text[static_cast<std::size_t>(i)])
@@ -85,7 +85,7 @@ void run() {
       last_y = y;
       record("MOUSE " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(r.BX));
     }
-    platform::IDLE();
+    platform::idle();
   }
 }
 

@@ -64,7 +64,7 @@ struct Failure {
 [[noreturn]] void fail(int status, const std::string& message) { throw Failure{status, message}; }
 
 struct Options {
-  std::optional<monitor::SAMPLE_PERIOD> period;
+  std::optional<monitor::SamplePeriod> period;
   bool csv = false;
   bool wires_only = false;
   bool vectors = false;
@@ -118,19 +118,19 @@ Options parse(int argc, char** argv) {
 }
 
 // Why a file could not be read, in a message's words.
-std::string read_cause(const platform::TDATAFILE& f) {
+std::string read_cause(const platform::DataFile& f) {
   switch (f.FAULT) {
-    case platform::FILEFAULT::MISSING: return "no such file";
-    case platform::FILEFAULT::DIRECTORY: return "it is a directory";
-    case platform::FILEFAULT::SPECIAL: return "it is not a regular file";
+    case platform::FileFault::MISSING: return "no such file";
+    case platform::FileFault::DIRECTORY: return "it is a directory";
+    case platform::FileFault::SPECIAL: return "it is not a regular file";
     default: return f.CODE != 0 ? std::strerror(f.CODE) : "read error";
   }
 }
 
 // A regular file's bytes, at most max_bytes; anything else fails with its cause.
 std::vector<std::uint8_t> read_regular(const std::string& name, std::size_t max_bytes) {
-  platform::TDATAFILE f = platform::READ_FIRST_USABLE({name}, max_bytes);
-  if (f.FAULT != platform::FILEFAULT::NONE) fail(1, "cannot read " + name + ": " + read_cause(f));
+  platform::DataFile f = platform::read_first_usable({name}, max_bytes);
+  if (f.FAULT != platform::FileFault::NONE) fail(1, "cannot read " + name + ": " + read_cause(f));
   return std::move(f.BYTES);
 }
 
@@ -166,7 +166,7 @@ std::string utc_now() {
 void write_out(const std::string& out, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (!out.empty() && out != "-") {
-    if (const auto error = platform::REPLACE_FILE(out, {bytes, text.size()}))
+    if (const auto error = platform::replace_file(out, {bytes, text.size()}))
       fail(1, "cannot write " + out + ": " + error->cause);
     return;
   }
@@ -190,12 +190,12 @@ int run(int argc, char** argv) {
     control = dir + "/demo-u.osc";
     status = dir + "/demo-s.osc";
   }
-  monitor::CAPTURE capture;
+  monitor::Capture capture;
   read_capture(control, capture.U);
   read_capture(status, capture.S);
 
-  monitor::DUMP_HEADER header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
-  monitor::SAMPLE_PERIOD period;  // 1000 ns
+  monitor::DumpHeader header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
+  monitor::SamplePeriod period;  // 1000 ns
   const std::string info_name = period_file_of(control);
   std::error_code ec;
   if (!info_name.empty() && std::filesystem::exists(info_name, ec)) {
@@ -223,9 +223,9 @@ int run(int argc, char** argv) {
   }
   if (o.period) period = *o.period;
 
-  const auto vars = o.wires_only ? monitor::DUMP_VARS::LINES_ONLY
-                    : o.vectors  ? monitor::DUMP_VARS::LINES_AND_REGISTERS
-                                 : monitor::DUMP_VARS::LINES_AND_BITS;
+  const auto vars = o.wires_only ? monitor::DumpVars::LINES_ONLY
+                    : o.vectors  ? monitor::DumpVars::LINES_AND_REGISTERS
+                                 : monitor::DumpVars::LINES_AND_BITS;
   write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period, vars));
   return 0;
 }
