@@ -242,6 +242,18 @@ std::string ports_report(const Ports& ports) {
 }
 
 // The texts are appended, never built from a literal: clang 14 crashes on that.
+std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
+  const AdapterKind& kind = adapter_kind(port.adapter.kind);
+  std::string text;
+  if (!kind.screen.empty())
+    text += kind.screen;
+  else if (port.adapter.kind == K::Io)
+    text += "прямой доступ"_cp;
+  else
+    text += cp866::from_utf8(printable(port.adapter.path, max_chars));
+  return text;
+}
+
 std::string port_caption(unsigned n, const Port& port, const std::string& failed_device) {
   std::string text;
   text += "LPT"_cp;
@@ -254,10 +266,7 @@ std::string port_caption(unsigned n, const Port& port, const std::string& failed
   } else if (!kind.real) {
     text += kind.screen;
   } else {
-    if (port.adapter.kind == K::Io)
-      text += "прямой доступ"_cp;
-    else
-      text += cp866::from_utf8(printable(port.adapter.path, 24));
+    text += adapter_screen_name(port, 24);
     if (port.base != 0)
       text += " (" + hex_address(port.base) + ")";
     else

@@ -76,6 +76,11 @@ std::string port_conflict(const Ports& ports);
 // and whether it can be opened (if not, why and what to do).
 std::string ports_report(const Ports& ports);
 
+// How the screen names a port's adapter (CP866): a simulated kind by what it
+// is ("имитация принтера"), a ppdev port by its device (at most max_chars
+// characters of it, then "…" as '?'), a direct-I/O port as "прямой доступ".
+std::string adapter_screen_name(const Port& port, std::size_t max_chars);
+
 // The splash's line about entry n (CP866), e.g. "LPT1: /dev/parport0 (378h)";
 // failed_device: the detected device that could not be opened (port is then the default).
 std::string port_caption(unsigned n, const Port& port, const std::string& failed_device);

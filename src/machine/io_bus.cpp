@@ -100,6 +100,11 @@ std::string adapter_name(unsigned n) {
   return a ? a->name() : std::string();
 }
 
+std::string port_adapter_text(unsigned n, std::size_t max_chars) {
+  if (!port_present(n)) return {};
+  return adapter_screen_name(m().ports[n - 1], max_chars);
+}
+
 std::string entry_caption(unsigned n) {
   if (n < 1 || n > 4) return {};
   Machine& mm = m();

@@ -53,6 +53,10 @@ bool port_failed(unsigned n);
 // The name of entry n's adapter as the command line gives it ("sim-printer",
 // "ppdev:/dev/parport0"); "" for an empty entry.
 std::string adapter_name(unsigned n);
+// How the screen names entry n's adapter (CP866; "" for an empty entry):
+// "имитация принтера", "/dev/parport0" (at most max_chars of the path),
+// "прямой доступ".
+std::string port_adapter_text(unsigned n, std::size_t max_chars);
 // One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
 std::string entry_caption(unsigned n);
 // Detected devices that could not be opened (one line each: why, what to do).

@@ -1,5 +1,5 @@
 // The port information window: the base addresses the firmware holds for
-// LPT1 … LPT4.
+// LPT1 … LPT4, and the adapter behind each.
 #include "controls/button.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
@@ -12,12 +12,17 @@
 namespace monitor {
 
 void INFO() {
+  // Wider than the addresses alone need, so that each line names the port's
+  // adapter within the frame.
+  static constexpr windos::byte X1 = 15, X2 = 65, TEXT_X = 18, ADAPTER_X = 34;
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(30, 8, 50, 16, 15, 3, " Информация "_cp, 1, true);
+  W.OPEN(X1, 8, X2, 16, 15, 3, " Информация "_cp, 1, true);
   windos::SETATR(0, 3);
-  windos::WRITEABS(33, 9, "Порт      Адрес"_cp);
+  windos::WRITEABS(TEXT_X, 9, "Порт      Адрес"_cp);
+  windos::WRITEABS(ADAPTER_X, 9, "Адаптер"_cp);
   for (lpt::byte I = 1; I <= 4; ++I) {
     const lpt::word ADR = lpt::GET_LPT_ADRESS(I);
+    const auto y = static_cast<windos::byte>(9 + I);
     std::string line;  // appended to, not initialised from a literal: clang 14 crashes on that
     line += "LPT"_cp;
     line += windos::LST(I);
@@ -25,10 +30,14 @@ void INFO() {
       line += "      "_cp;
       line += hex::LONGINTTOHEX(ADR);
       line += "h"_cp;
+      constexpr std::size_t room = X2 - ADAPTER_X;  // up to the frame
+      std::string adapter = platform::port_adapter_text(I, room);
+      if (platform::port_failed(I)) adapter += " (недоступен)"_cp;
+      windos::WRITEABS(ADAPTER_X, y, adapter.substr(0, room));
     } else {
       line += "      Нет"_cp;
     }
-    windos::WRITEABS(33, static_cast<windos::byte>(9 + I), line);
+    windos::WRITEABS(TEXT_X, y, line);
   }
   button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, "  ~OK  "_cp);
   LEAVE_TOOL(W);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "adapters/simulated.hpp"
+#include "common/cp866.hpp"
 #include "host/command_line.hpp"
 
 namespace {
@@ -302,6 +303,31 @@ TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {
     ASSERT_TRUE(parsed) << example;
     EXPECT_EQ(std::string(platform::adapter_kind(parsed->kind).prefix),
               std::string(example).substr(0, platform::adapter_kind(parsed->kind).prefix.size()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// How the screen names an adapter: a simulation by what it is, a ppdev port
+// by its device, direct I/O as such; the splash's caption says the same.
+TEST(Ports, ScreenNamesOfTheAdapters) {
+  const struct {
+    const char* adapter;
+    const char* name;     // UTF-8
+    const char* caption;  // the splash's line for LPT2, UTF-8
+  } cases[] = {
+      {"sim-printer", "имитация принтера", "LPT2: имитация принтера"},
+      {"sim-loopback", "имитация заглушки", "LPT2: имитация заглушки"},
+      {"sim-unplugged", "имитация пустого порта", "LPT2: имитация пустого порта"},
+      {"ppdev:/dev/parport0", "/dev/parport0", "LPT2: /dev/parport0 (278h)"},
+      {"io:0x278", "прямой доступ", "LPT2: прямой доступ (278h)"},
+  };
+  for (const auto& c : cases) {
+    const platform::Port port{*platform::parse_adapter(c.adapter), 0x278};
+    EXPECT_EQ(cp866::to_utf8(platform::adapter_screen_name(port, 40)), c.name) << c.adapter;
+    EXPECT_EQ(cp866::to_utf8(platform::port_caption(2, port, "")), c.caption) << c.adapter;
   }
 }
 

@@ -22,28 +22,34 @@ TEST(Info, ListsTheFourTableWords) {
   platform::Config all = platform::default_config();
   all.lpt[2] = *platform::parse_adapter("sim-unplugged");
   all.lpt[3] = *platform::parse_adapter("sim-loopback");
+  // Each line: the port, its table word and, from column 36, its adapter.
   const std::vector<Case> cases = {
-      {only_first, {"LPT1      378h", "LPT2      Нет", "LPT3      Нет", "LPT4      Нет"}},
-      {platform::default_config(), {"LPT1      378h", "LPT2      278h", "LPT3      Нет", "LPT4      Нет"}},
-      {all, {"LPT1      378h", "LPT2      278h", "LPT3      3BCh", "LPT4      2BCh"}},
+      {only_first, {"LPT1      378h  имитация принтера", "LPT2      Нет", "LPT3      Нет", "LPT4      Нет"}},
+      {platform::default_config(),
+       {"LPT1      378h  имитация принтера", "LPT2      278h  имитация заглушки", "LPT3      Нет", "LPT4      Нет"}},
+      {all,
+       {"LPT1      378h  имитация принтера", "LPT2      278h  имитация заглушки",
+        "LPT3      3BCh  имитация пустого порта", "LPT4      2BCh  имитация заглушки"}},
   };
   for (const Case& c : cases) {
     testing_support::Session s(c.config);
     bool seen = false;
     s.check([&](rig::Rig& r) {
        seen = true;
-       EXPECT_EQ(r.text(35, 8, 12), " Информация ");
-       EXPECT_EQ(r.text(33, 9, 15), "Порт      Адрес");
+       EXPECT_EQ(r.text(15, 8, 51), "╔═[■]═══════════════ Информация ══════════════════╗");
+       EXPECT_EQ(r.text(18, 9, 23), "Порт      Адрес Адаптер");
        for (int i = 0; i < 4; ++i) {
          SCOPED_TRACE(i);
-         EXPECT_EQ(r.text(33, 10 + i, 15), c.lines[static_cast<std::size_t>(i)] +
-                                               std::string(static_cast<std::size_t>(15 - monitor_test::length(c.lines[static_cast<std::size_t>(i)])), ' '));
-         EXPECT_EQ(r.attr(33, 10 + i), 0x30);
+         const std::string& line = c.lines[static_cast<std::size_t>(i)];
+         EXPECT_EQ(r.text(18, 10 + i, 47),
+                   line + std::string(static_cast<std::size_t>(47 - monitor_test::length(line)), ' '));
+         EXPECT_EQ(r.attr(18, 10 + i), 0x30);
+         EXPECT_EQ(r.text(65, 10 + i, 1), "║");  // the frame stands
        }
        EXPECT_EQ(r.text(40, 14, 2), "OK");
      })
         .key("x")  // only the button closes the window
-        .check([](rig::Rig& r) { EXPECT_EQ(r.text(33, 9, 4), "Порт"); })
+        .check([](rig::Rig& r) { EXPECT_EQ(r.text(18, 9, 4), "Порт"); })
         .key(Key::Enter)
         .check([](rig::Rig&) { ADD_FAILURE() << "INFO did not return"; });
     bool returned = false;
@@ -54,8 +60,27 @@ TEST(Info, ListsTheFourTableWords) {
     });
     EXPECT_TRUE(seen);
     EXPECT_TRUE(returned);
-    EXPECT_EQ(s.text(33, 9, 4), "░░░░");  // the screen beneath is back
+    EXPECT_EQ(s.text(15, 9, 4) + s.text(62, 13, 4), "░░░░░░░░");  // the screen beneath is back
   }
+}
+
+// A port whose device failed while the program ran says so beside its adapter.
+class FailedAdapter : public platform::Adapter {
+ public:
+  std::uint8_t read(int, std::uint64_t) override { return 0xFF; }
+  void write(int, std::uint8_t, std::uint64_t) override {}
+  std::string name() const override { return "sim-loopback"; }
+  bool failed() const override { return true; }
+};
+
+TEST(Info, AFailedDeviceIsNamedSo) {
+  testing_support::Session s;
+  s.check([](rig::Rig& r) { EXPECT_EQ(r.text(18, 11, 46), "LPT2      278h  имитация заглушки (недоступен)"); })
+      .key(Key::Enter);
+  s.run([] {
+    platform::swap_adapter(2, std::make_unique<FailedAdapter>());
+    monitor::INFO();
+  });
 }
 
 struct SetupCase {
