@@ -309,10 +309,11 @@ TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
   PORT_OUT(0, 0x41);
   EXPECT_EQ(PORT_IN(1), 0x8F);
   EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: /dev/parport0 (адрес не найден)");
-  // The information window shows the address found.
+  // The information window shows the address found, and the device beside it.
   s.check([](rig::Rig& r) {
-    EXPECT_EQ(r.text(33, 10, 13), "LPT1      00h");
-    EXPECT_EQ(r.text(33, 11, 13), "LPT2      278");
+    EXPECT_EQ(r.text(18, 10, 13), "LPT1      00h");
+    EXPECT_NE(r.text(34, 10, 31).find("parport0"), std::string::npos) << r.text(34, 10, 31);
+    EXPECT_EQ(r.text(18, 11, 13), "LPT2      278");
   });
   s.run(monitor::INFO);
 }
