@@ -25,7 +25,7 @@ int prn_write(std::string_view bytes);
 int prn_close();
 // The bytes written to the printer device since start, for tests: the newest
 // prn_log_kept at least, 2 × prn_log_kept at most.
-inline constexpr std::size_t prn_log_kept = 64 * 1024;
+inline constexpr std::size_t prn_log_kept = std::size_t{64} * 1024;
 const std::string& prn_log();
 
 }  // namespace platform
