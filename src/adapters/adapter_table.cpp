@@ -29,6 +29,13 @@ bool parse_device(std::string_view rest, AdapterSpec& wanted) {
 }
 
 bool parse_io(std::string_view rest, AdapterSpec& wanted) {
+  // io:0xADDR:override=NAME, spelled out so that nobody gives it by accident.
+  static constexpr std::string_view OVERRIDE = ":override=";
+  if (const std::size_t at = rest.find(OVERRIDE); at != std::string_view::npos) {
+    wanted.override_owner = std::string(rest.substr(at + OVERRIDE.size()));
+    if (wanted.override_owner.empty()) return false;
+    rest = rest.substr(0, at);
+  }
   if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
   const std::string_view digits = rest.substr(2);
   if (digits.size() > 4) return false;
@@ -63,7 +70,9 @@ constexpr std::array<AdapterKind, 6> KINDS{{
      "a real port through the kernel's parport device (needs its group, often lp)", {}, true,
      parse_device, make_ppdev},
     {K::Io, "io:", "io:0xADDR",
-     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO)", {}, true, parse_io, make_io},
+     "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO); refused where /proc/ioports "
+     "gives the address to another device NAME, unless written io:0xADDR:override=NAME",
+     {}, true, parse_io, make_io},
 }};
 
 constexpr bool in_kind_order() {

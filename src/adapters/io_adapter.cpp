@@ -1,21 +1,102 @@
 // The direct-I/O adapter: each register access is one inb or outb.
 #include "adapters/io_adapter.hpp"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "adapters/direct_io.hpp"
+#include "adapters/ioports.hpp"
 
 namespace platform {
 
-IoAdapter::IoAdapter(std::uint16_t base, std::string text) : base_(base), text_(std::move(text)) {
+namespace {
+
+std::string read_text(const std::string& path, int& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = errno != 0 ? errno : ENOENT;
+    return {};
+  }
+  error = 0;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string under(const std::string& root, const std::string& path) {
+  return root.empty() || root == "/" ? path : root + path;
+}
+
+// The kernel's lockdown mode ("integrity", "confidentiality"), empty when it
+// is off or cannot be read. The file reads e.g. "none [integrity] confidentiality".
+std::string lockdown_mode(const std::string& root) {
+  int error = 0;
+  const std::string text = read_text(under(root, "/sys/kernel/security/lockdown"), error);
+  const std::size_t open = text.find('['), close = text.find(']');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  const std::string mode = text.substr(open + 1, close - open - 1);
+  return mode == "none" ? std::string() : mode;
+}
+
+}  // namespace
+
+IoAddressCheck check_io_address(const AdapterSpec& wanted) {
+  const std::string name = printable(wanted.text);
+  int error = 0;
+  const std::string list = read_text(under(wanted.device_root, "/proc/ioports"), error);
+  using Verdict = IoPortsCheck::Verdict;
+  const IoPortsCheck check = error != 0 ? IoPortsCheck{Verdict::Hidden, {}, {}}
+                                        : check_io_range(parse_ioports(list), wanted.address);
+  const std::string owner = check.where + ": " + printable(check.owner);
+  IoAddressCheck result;
+  switch (check.verdict) {
+    case Verdict::Other:
+      if (wanted.override_owner != check.owner)
+        result.refusal = name + ": the address belongs to another device (" + owner +
+                         " in /proc/ioports), which direct I/O would disturb; give the port's own "
+                         "address, or if you are sure, " +
+                         printable(wanted.text.substr(0, wanted.text.find(":override="))) +
+                         ":override=" + printable(check.owner);
+      else
+        result.warning = name + ": direct I/O overrides " + owner + " of /proc/ioports, as asked";
+      break;
+    case Verdict::Parport:
+      result.warning = name + ": the kernel's parport_pc driver drives this port too (" + owner +
+                       " in /proc/ioports); it and its users (lp, ppdev) may change the registers "
+                       "meanwhile: use ppdev:/dev/parportN, or free the port with 'sudo modprobe -r lp "
+                       "ppdev parport_pc'";
+      break;
+    case Verdict::Unlisted:
+      result.warning = name + ": no device has this address in /proc/ioports (no driver for a port "
+                              "there is loaded), so nothing may answer";
+      break;
+    case Verdict::Hidden:
+      result.warning = name + ": the address was not checked against /proc/ioports (" +
+                       (error != 0 ? std::string(std::strerror(error))
+                                   : std::string("its addresses read as 0 without CAP_SYS_ADMIN")) +
+                       ")";
+      break;
+  }
+  return result;
+}
+
+IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(wanted.text) {
+  const std::string name = printable(text_);
   if (!direct_io::AVAILABLE)
-    throw ConfigError(printable(text_) + ": direct port I/O exists only on x86 processors; "
-                      "use ppdev:/dev/parportN");
-  if (const int error = direct_io::permit(base_, 3, true); error != 0)
-    throw ConfigError(printable(text_) + ": direct port I/O refused (ioperm: " +
-                      std::strerror(error) +
-                      "); it needs root or the CAP_SYS_RAWIO capability, or use "
-                      "ppdev:/dev/parportN");
+    throw ConfigError(name + ": direct port I/O exists only on x86 processors; use ppdev:/dev/parportN");
+  IoAddressCheck check = check_io_address(wanted);
+  if (!check.refusal.empty()) throw ConfigError(check.refusal);
+  warning_ = std::move(check.warning);
+  if (const int refused = direct_io::permit(base_, 3, true); refused != 0) {
+    // Under lockdown the kernel refuses port access to root as well.
+    const std::string mode = refused == EPERM ? lockdown_mode(wanted.device_root) : std::string();
+    if (!mode.empty())
+      throw ConfigError(name + ": direct port I/O refused by the kernel's lockdown (" + mode +
+                        "), even for root (ioperm: " + std::strerror(refused) +
+                        "); use ppdev:/dev/parportN");
+    throw ConfigError(name + ": direct port I/O refused (ioperm: " + std::strerror(refused) +
+                      "); it needs root or the CAP_SYS_RAWIO capability, or use ppdev:/dev/parportN");
+  }
 }
 
 IoAdapter::~IoAdapter() { direct_io::permit(base_, 3, false); }
@@ -31,7 +112,7 @@ void IoAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
 }
 
 std::unique_ptr<Adapter> make_io(const AdapterSpec& wanted) {
-  return std::make_unique<IoAdapter>(wanted.address, wanted.text);
+  return std::make_unique<IoAdapter>(wanted);
 }
 
 }  // namespace platform

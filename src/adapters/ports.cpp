@@ -128,10 +128,12 @@ Ports resolve_ports(const Config& config, const PortProbe& probe) {
   for (unsigned n = 1; n <= 4; ++n) {
     Port& p = ports[n - 1];
     p.adapter = config.lpt[n - 1];
+    p.adapter.device_root = config.device_root;
     if (p.adapter.origin == PortOrigin::Default && config.detect_ports && probe.device_exists(n - 1) &&
         !named_elsewhere(config, probe, n - 1)) {
       p.adapter = *parse_adapter("ppdev:" + probe.device(n - 1));
       p.adapter.origin = PortOrigin::Detected;
+      p.adapter.device_root = config.device_root;
     }
     switch (p.adapter.kind) {
       case K::Absent: p.base = 0; break;
@@ -169,6 +171,8 @@ OpenedPort open_port(unsigned n, const Port& port) {
   opened.port = port;
   try {
     opened.adapter = make_adapter(port.adapter);
+    if (opened.adapter && !opened.adapter->warning().empty())
+      opened.warning = "LPT" + std::to_string(n) + ": " + opened.adapter->warning();
   } catch (const ConfigError& e) {
     if (port.adapter.origin != PortOrigin::Detected) throw;
     opened.port = default_port(n);
@@ -221,7 +225,9 @@ std::string ports_report(const Ports& ports) {
     }
     try {
       const auto adapter = make_adapter(p.adapter);
-      out += adapter_kind(p.adapter.kind).real ? "can be opened\n" : "simulated\n";
+      out += adapter_kind(p.adapter.kind).real ? "can be opened" : "simulated";
+      if (adapter && !adapter->warning().empty()) out += "; but " + adapter->warning();
+      out += "\n";
     } catch (const ConfigError& e) {
       out += std::string("cannot be opened: ") + e.what();
       if (p.adapter.origin == PortOrigin::Detected)

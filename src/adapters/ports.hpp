@@ -63,6 +63,7 @@ struct OpenedPort {
   Port port;            // as opened: the default when a detected device failed
   std::string notice;   // a detected device that failed: why, what to do, what is used instead
   std::string reason;   // the same device's failure alone: why, what to do
+  std::string warning;  // an opened port the user should know about (Adapter::warning)
 };
 // Opens entry n's adapter. One that an option or variable names throws
 // ConfigError when it fails; a detected one falls back to the default.

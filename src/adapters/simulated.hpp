@@ -27,6 +27,9 @@ class Adapter {
   virtual bool failed() const { return false; }
   // A real port: waits on it are made in real time rather than in bus cycles.
   virtual bool real() const { return false; }
+  // Empty, or what the user should know about the port before using it (one
+  // line: another driver drives it too, its address could not be checked).
+  virtual std::string warning() const { return {}; }
 };
 
 // Data and control read back the last byte written (00h and 0Ch at start);

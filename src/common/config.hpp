@@ -21,8 +21,14 @@ struct AdapterSpec {
   Kind kind = Kind::Absent;
   std::string path;            // spool file of sim-printer, device of ppdev
   std::uint16_t address = 0;   // io:0xADDR
+  // io:0xADDR:override=NAME: the device that /proc/ioports gives the range to,
+  // which direct I/O may disturb all the same.
+  std::string override_owner;
   std::string text;            // as the user wrote it
   PortOrigin origin = PortOrigin::Default;
+  // Where the adapter looks up /proc and /sys (port resolution sets it; tests
+  // give a fixture tree).
+  std::string device_root = "/";
 };
 
 // --record and its options: the selected port's lines into a value change dump.

@@ -59,7 +59,8 @@ std::string adapter_name(unsigned n);
 std::string port_adapter_text(unsigned n, std::size_t max_chars);
 // One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
 std::string entry_caption(unsigned n);
-// Detected devices that could not be opened (one line each: why, what to do).
+// Detected devices that could not be opened, and what the user should know
+// about an opened port (one line each: why, what to do).
 const std::vector<std::string>& port_notices();
 // Why entry n's detected device could not be opened, naming the device ("" when
 // entry n has the adapter it was meant to have); the entry then has its default.

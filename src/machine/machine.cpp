@@ -140,6 +140,7 @@ void start(const Config& config, Host& host) {
       machine->failed_device[i] = wanted[i].adapter.path;
       machine->failed_reason[i] = opened.reason;
     }
+    if (!opened.warning.empty()) machine->notices.push_back(opened.warning);
     machine->adapters[i] = std::move(opened.adapter);
     machine->ports[i] = opened.port;
     machine->table[i] = machine->adapters[i] ? opened.port.base : 0;
