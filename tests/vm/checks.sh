@@ -222,7 +222,8 @@ capture_check() {
 # holds it after the claim: interrupts enabled (bit 4), as parport_pc sets it
 # for a port with an interrupt line.
 control_check() {
-  if on_row 23 "Регистр управления     = 11011100 (220=DCh)"; then
+  # The first refresh of the registers may come after the window title.
+  if wait_until on_row 23 "Регистр управления     = 11011100 (220=DCh)"; then
     ok "$1" "$(screen | sed -n 23p | sed 's/^ *//')"
   else
     bad "$1" "row 23: $(screen | sed -n 23p | sed 's/^ *//')"
