@@ -95,7 +95,7 @@ class Session {
         start_ms_(start_ms),
         unit_(options.rate_hz == 0 ? 1 : 1000),
         ring_(trigger_ ? options.pre : 0),
-        writer_(monitor::DumpVars::LINES_AND_REGISTERS, true),
+        writer_(monitor::DumpVars::LINES_AND_BITS, true),
         progress_(platform::stderr_is_terminal()) {}
 
   Outcome run();

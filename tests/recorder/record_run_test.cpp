@@ -202,7 +202,9 @@ TEST(RecordRun, APortThatFailsMidRunIsMarkedInTheFileAndEndsWithStatus1) {
   EXPECT_NE(d.notes[0].second.find("LPT1 failed at"), std::string::npos) << d.notes[0].second;
   EXPECT_EQ(d.notes[0].first, d.times.back());  // the marker has its time stamp
   // What the failed device read (FFh) never reached the file as a change.
-  EXPECT_NE(d.value_at("data", d.times.back()), 0xFFu);
+  std::uint64_t data = 0;
+  for (int b = 0; b < 8; ++b) data |= d.value_at("D" + std::to_string(b), d.times.back()) << b;
+  EXPECT_NE(data, 0xFFu);
   EXPECT_GT(d.changes.at(d.var("D0").code).size(), 10u);
 }
 
