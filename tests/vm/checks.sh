@@ -137,9 +137,10 @@ start() {
   wait_until on_row 1 " Порт LPT1 " || { show_screen; return 1; }
 }
 # finish: Esc in the main window ends the program; true if it ended with status 0.
+exit_shown() { screen | grep -qE "^EXIT$RUN=[0-9]+ *\$"; }
 finish() {
   tm send-keys -t main Escape
-  wait_until on_screen "EXIT$RUN=" || { show_screen; return 1; }
+  wait_until exit_shown || { show_screen; return 1; }
   on_screen "EXIT$RUN=0" || { show_screen; return 1; }
 }
 ended_with() { wait_until on_screen "EXIT$RUN=$1" || { show_screen; return 1; }; }
