@@ -76,7 +76,7 @@ CHECKS="ports_loaded ports_group_member ports_not_member ports_lp_holds ports_wi
   printer_service_ppdev printer_service_io unbound_ffh unbound_normal_end rebound
   io_other_device io_parport_pc io_unlisted io_not_root same_device control_ppdev control_io io_lockdown"
 # Checks of behaviour still being mended: their results are shown, not asserted.
-PENDING="io_other_device io_parport_pc io_lockdown"
+PENDING=""
 for name in $CHECKS; do
   line=$(grep -m 1 "^RESULT $name " "$WORK/results.clean")
   if echo " $PENDING " | grep -q " $name "; then
