@@ -7,10 +7,6 @@
 
 namespace monitor {
 
-namespace {
-
-// Header texts come from files the user may have edited: keep them on one line
-// and free of '$', which would end a section of the dump early.
 std::string header_safe(std::string_view text) {
   std::string out;
   for (const char c : text) {
@@ -19,6 +15,8 @@ std::string header_safe(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 // A scope name is one identifier.
 std::string scope_name(std::string_view text) {

@@ -132,6 +132,11 @@ struct CaptureInfo {
 // 64-bit FNV-1a, as 16 lower-case hex digits.
 std::string capture_id(const Capture& capture);
 
+// A header text made safe for a dump or a period file: texts may come from
+// files the user edited, so they are kept on one line and free of '$', which
+// would end a section of the dump early.
+std::string header_safe(std::string_view text);
+
 // The duration over OSC_SAMPLES, in ns with three decimals: "2008.571".
 std::string ns_per_sample_text(std::uint64_t duration_ns);
 

@@ -18,6 +18,7 @@
 
 namespace recorder {
 
+using monitor::header_safe;
 using monitor::PortSample;
 
 namespace {
@@ -32,16 +33,6 @@ constexpr std::size_t FIELD = 72;                  // width of a header field fi
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return out;
-}
-
-// Header texts stay on one line and free of '$'.
-std::string header_safe(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u >= 0x7F || c == '$') ? '?' : c;
-  }
   return out;
 }
 

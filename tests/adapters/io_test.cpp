@@ -243,13 +243,13 @@ TEST(SimAdapters, AFifoSpoolNeverHoldsTheProgram) {
   const testing_support::TempDir dir("velkora-fifo");
   const std::string fifo = dir / "spool";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const auto spec = *platform::parse_adapter(("sim-printer:" + fifo).c_str());
+  const auto fifo_printer = *platform::parse_adapter(("sim-printer:" + fifo).c_str());
 
   // Without a reader, in a child: an open that waited would never come back.
   const pid_t child = ::fork();
   if (child == 0) {
     try {
-      platform::make_adapter(spec);
+      platform::make_adapter(fifo_printer);
     } catch (const platform::ConfigError& e) {
       ::_exit(std::string(e.what()).find("No such device or address") != std::string::npos ? 0 : 2);
     }
@@ -268,7 +268,7 @@ TEST(SimAdapters, AFifoSpoolNeverHoldsTheProgram) {
 
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const auto printer = platform::make_adapter(spec);
+  const auto printer = platform::make_adapter(fifo_printer);
   std::uint64_t t = 10;
   EXPECT_NE(strobe(*printer, 'A', t) & 0x08, 0) << "no fault";
   char got[4] = {};

@@ -85,9 +85,9 @@ struct Tree {
     }
   }
   platform::AdapterSpec io(const std::string& text) const {
-    platform::AdapterSpec spec = *platform::parse_adapter(text);
-    spec.device_root = dir.path().string();
-    return spec;
+    platform::AdapterSpec adapter = *platform::parse_adapter(text);
+    adapter.device_root = dir.path().string();
+    return adapter;
   }
 };
 
