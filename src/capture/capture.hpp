@@ -23,20 +23,20 @@ struct Capture {
   std::array<std::uint8_t, OSC_SAMPLES> U{};  // control register
   // Where and when, for the period file: the port's base address, the time
   // from before sample 1 to after sample 700 (ns), and the UTC time (ms since 1970).
-  std::uint16_t ADR = 0;
-  std::uint64_t NS = 0;
-  std::int64_t WHEN = 0;
+  std::uint16_t address = 0;
+  std::uint64_t duration_ns = 0;
+  std::int64_t utc_ms = 0;
   // The time base. A simulated port runs on bus time: two register accesses
   // of 1 µs a sample, the same on every run. A real port's samples are placed
   // by the host's clock, read before sample 1, before samples 100 and 200 are
   // taken for good, and after sample 700 (ns from the first).
-  bool SIMULATED = false;
-  std::array<std::uint64_t, 4> STAMPS{};
+  bool simulated = false;
+  std::array<std::uint64_t, 4> stamps{};
   // Why the samples cannot be trusted: the port failed (English, one line);
-  // empty when it answered. TAKEN is false when it had failed before the
+  // empty when it answered. `taken` is false when it had failed before the
   // capture, which then took no sample and wrote nothing to the port.
-  std::string FAULT;
-  bool TAKEN = false;
+  std::string fault;
+  bool taken = false;
 };
 
 // The capture files, in the order they take their names: U, then S, then the

@@ -44,24 +44,24 @@ bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
 }
 
 void fail(DataFile& r, int error) {
-  r.CODE = error;
+  r.code = error;
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG: r.FAULT = FileFault::MISSING; break;
+    case ENAMETOOLONG: r.fault = FileFault::MISSING; break;
     case EACCES:
-    case EPERM: r.FAULT = FileFault::DENIED; break;
+    case EPERM: r.fault = FileFault::DENIED; break;
     case ENXIO:
-    case ENODEV: r.FAULT = FileFault::SPECIAL; break;
-    default: r.FAULT = FileFault::READFAIL; break;
+    case ENODEV: r.fault = FileFault::SPECIAL; break;
+    default: r.fault = FileFault::READFAIL; break;
   }
 }
 
 // false (and the fault set) for anything but a regular file.
 bool regular(DataFile& r, mode_t mode) {
   if (S_ISREG(mode)) return true;
-  r.FAULT = S_ISDIR(mode) ? FileFault::DIRECTORY : FileFault::SPECIAL;
-  r.CODE = S_ISDIR(mode) ? EISDIR : 0;
+  r.fault = S_ISDIR(mode) ? FileFault::DIRECTORY : FileFault::SPECIAL;
+  r.code = S_ISDIR(mode) ? EISDIR : 0;
   return false;
 }
 
@@ -69,7 +69,7 @@ bool regular(DataFile& r, mode_t mode) {
 // regular file is refused before it is opened; the open itself does not wait
 // (a FIFO put in the file's place meanwhile is caught by fstat before any read).
 void read_regular(const std::string& path, std::size_t max_bytes, DataFile& r) {
-  r.PATH = path;
+  r.path = path;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(r, errno);
   if (!regular(r, st.st_mode)) return;
@@ -78,15 +78,15 @@ void read_regular(const std::string& path, std::size_t max_bytes, DataFile& r) {
   if (::fstat(fd, &st) != 0) {
     fail(r, errno);
   } else if (regular(r, st.st_mode)) {
-    if (read_all(fd, max_bytes, r.BYTES)) {
-      r.FAULT = FileFault::NONE;
-      r.CODE = 0;
+    if (read_all(fd, max_bytes, r.bytes)) {
+      r.fault = FileFault::NONE;
+      r.code = 0;
     } else {
       fail(r, errno);
     }
   }
   ::close(fd);
-  if (r.FAULT != FileFault::NONE) r.BYTES.clear();
+  if (r.fault != FileFault::NONE) r.bytes.clear();
 }
 
 std::string executable_dir() {
@@ -159,8 +159,8 @@ DataFile read_first_usable(const std::vector<std::string>& places, std::size_t m
   for (const auto& place : places) {
     DataFile r;
     read_regular(place, max_bytes, r);
-    if (r.FAULT == FileFault::NONE) return r;
-    if (r.FAULT != FileFault::MISSING && first_failure.FAULT == FileFault::MISSING)
+    if (r.fault == FileFault::NONE) return r;
+    if (r.fault != FileFault::MISSING && first_failure.fault == FileFault::MISSING)
       first_failure = std::move(r);
   }
   return first_failure;

@@ -79,11 +79,11 @@ enum class FileFault {
 };
 
 struct DataFile {
-  std::vector<std::uint8_t> BYTES;         // the bytes read (at most max_bytes)
-  FileFault FAULT = FileFault::MISSING;    // NONE when BYTES hold the file
-  int CODE = 0;  // the system's error number of a DENIED or READFAIL (EISDIR for a DIRECTORY)
-  std::string PATH;  // the file read; on failure the first place that holds something
-                     // unusable (its FAULT), or empty when every place was MISSING
+  std::vector<std::uint8_t> bytes;       // the bytes read (at most max_bytes)
+  FileFault fault = FileFault::MISSING;  // NONE when `bytes` hold the file
+  int code = 0;  // the system's error number of a DENIED or READFAIL (EISDIR for a DIRECTORY)
+  std::string path;  // the file read; on failure the first place that holds something
+                     // unusable (its fault), or empty when every place was MISSING
 };
 
 // The places a data file of the program is looked for, in this order:

@@ -144,7 +144,7 @@ void WAITBUTTON(byte X, byte Y, byte COL, byte ACOL, byte WCOL, byte TCOL, byte 
   } while (akm::MESSAGE != 1);
   akm::ACTIVNOMER = saved;
   windos::CLRKEYBUF();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
 }
 
 }  // namespace button

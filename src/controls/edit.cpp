@@ -67,7 +67,7 @@ void apply_limits(TEDITOR& e) {
 
 }  // namespace
 
-std::optional<std::int32_t> PARSELONGINT(std::string_view text) {
+std::optional<std::int32_t> parse_longint(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -281,7 +281,7 @@ void EDITLONGINT::MENEDGER() {
     apply_limits(*this);  // the cursor may stand past the shorter text
     DRAW();
   } else {
-    const auto v = PARSELONGINT(LINE);
+    const auto v = parse_longint(LINE);
     valid = v.has_value();
     LONG = v.value_or(0);
   }

@@ -18,7 +18,7 @@ using byte = std::uint8_t;
 // window: leading blanks, an optional sign, then decimal digits (at most
 // 2147483647) or "$" and hexadecimal digits fitting 32 bits (the top bit set
 // reads negative); nothing may follow. nullopt when invalid.
-std::optional<std::int32_t> PARSELONGINT(std::string_view text);
+std::optional<std::int32_t> parse_longint(std::string_view text);
 
 // Characters a number field accepts.
 inline constexpr std::string_view LONGINT_CHARS = "1234567890-ABCDEFabcdef$#/";

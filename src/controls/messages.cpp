@@ -66,7 +66,7 @@ void MESSAGEDLG(std::string_view S, std::uint8_t TYP) {
     if (w.TESTCLOSE() || akm::KPRESS) akm::MESSAGE = 1;
   } while (akm::MESSAGE != 1);
   w.CLOSEW();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
 }
 
 }  // namespace messages

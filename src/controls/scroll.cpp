@@ -30,7 +30,7 @@ void initialise() {
   CHARS = {177, 254, 17, 16, 30, 31};
 }
 
-byte THUMBPOS(std::int32_t TEK, std::int32_t FULL, byte LEN) {
+byte thumb_pos(std::int32_t TEK, std::int32_t FULL, byte LEN) {
   if (FULL < 1) FULL = 1;
   std::int64_t pos = round_div(static_cast<std::int64_t>(TEK) * LEN, FULL);
   if (pos > LEN) pos = LEN;
@@ -57,7 +57,7 @@ void TH_SCROLL::INIT(byte X_, byte Y_, byte LEN_, std::int32_t FULL_, std::int32
 
 void TH_SCROLL::DRAW() {
   windos::MEMATR(SLOT);
-  const byte pos = THUMBPOS(TEK, FULL, LEN);
+  const byte pos = thumb_pos(TEK, FULL, LEN);
   windos::SETATR(COLORS[0], COLORS[1]);
   windos::WRITEABS(static_cast<byte>(X + 1), Y, std::string(LEN, static_cast<char>(CHARS[0])));
   windos::SETATR(COLORS[4], COLORS[5]);
@@ -119,7 +119,7 @@ void TV_SCROLL::INIT(byte X_, byte Y_, byte LEN_, std::int32_t FULL_, std::int32
 
 void TV_SCROLL::DRAW() {
   windos::MEMATR(SLOT);
-  const byte pos = THUMBPOS(TEK, FULL, LEN);
+  const byte pos = thumb_pos(TEK, FULL, LEN);
   windos::SETATR(COLORS[0], COLORS[1]);
   for (int k = 1; k <= LEN; ++k) windos::WRITEABS(X, static_cast<byte>(Y + k), cell(CHARS[0]));
   windos::SETATR(COLORS[4], COLORS[5]);

@@ -19,7 +19,7 @@ inline std::array<byte, 6> CHARS{177, 254, 17, 16, 30, 31};
 void initialise();
 
 // Thumb cell 1 … LEN for a position.
-byte THUMBPOS(std::int32_t TEK, std::int32_t FULL, byte LEN);
+byte thumb_pos(std::int32_t TEK, std::int32_t FULL, byte LEN);
 
 class TH_SCROLL : public windos::TCONTROL {
  public:

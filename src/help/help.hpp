@@ -11,7 +11,7 @@
 // 0 stands for two blanks, byte 1 and a count c for c blanks. In a text line a
 // pair of '|' marks a span drawn in TITLEATTR, a pair of '~' one in MARKATTR.
 //
-// The file is untrusted: LOADTOPIC checks every offset and length against the
+// The file is untrusted: load_topic checks every offset and length against the
 // bytes it was given and never reads past them.
 #pragma once
 
@@ -36,9 +36,9 @@ inline constexpr std::size_t TEXTWIDTH = 72;      // cells of a text row
 inline constexpr std::size_t FILELIMIT = 65536;   // the part of the file the format can address
 
 struct THELPHEADER {
-  std::array<byte, 21> RESERVED{};
+  std::array<byte, 21> reserved{};
   word TOPICS = 0;
-  word RESERVED2 = 0;
+  word reserved2 = 0;
   word BUFSIZE = 0;
   byte TITLEATTR = 0;
   byte MARKATTR = 0;
@@ -54,72 +54,72 @@ struct THELPTOPIC {
 // ---- the pure part: bytes in, records out --------------------------------------
 
 // The header, or nullopt when the file is shorter than a header.
-std::optional<THELPHEADER> READHEADER(std::span<const byte> file);
+std::optional<THELPHEADER> read_header(std::span<const byte> file);
 // Topic record k (from 0) of a table that starts at byte 0 of table, or nullopt
 // when the record does not lie wholly within it. A title length above 68 counts as 68.
-std::optional<THELPTOPIC> READTOPIC(std::span<const byte> table, std::size_t k);
+std::optional<THELPTOPIC> read_topic(std::span<const byte> table, std::size_t k);
 
-// NOFILE: the file could not be found or read (the loader's own reading, never LOADTOPIC).
-enum class LOADERROR { NONE, DAMAGED, NOTOPIC, NOMEMORY, NOFILE };
+// NOFILE: the file could not be found or read (the loader's own reading, never load_topic).
+enum class LoadError { NONE, DAMAGED, NOTOPIC, NOMEMORY, NOFILE };
 
-struct TLOADED {
-  LOADERROR STATUS = LOADERROR::NONE;
-  THELPHEADER HEADER{};
-  THELPTOPIC TOPIC{};
-  std::vector<byte> BUFFER;  // BUFSIZE bytes; the first USED hold the text block
-  std::size_t USED = 0;
+struct LoadedTopic {
+  LoadError status = LoadError::NONE;
+  THELPHEADER header{};
+  THELPTOPIC topic{};
+  std::vector<byte> buffer;  // BUFSIZE bytes; the first `used` hold the text block
+  std::size_t used = 0;
 };
 
 // Loads topic number topic from the file's bytes (only the first 64 KiB count),
 // with maxavail bytes of heap free. DAMAGED: no complete header; NOTOPIC: topic ≥ TOPICS or its record is
 // not in the file; NOMEMORY: BUFSIZE > maxavail. A text block that runs past
 // BUFSIZE or past the end of the file is cut to what fits.
-TLOADED LOADTOPIC(std::span<const byte> file, word topic, std::size_t maxavail);
+LoadedTopic load_topic(std::span<const byte> file, word topic, std::size_t maxavail);
 
 // Stored line i (from 0) of a text block, without its length byte; nullopt when
 // that line, or one before it, does not lie wholly within the block.
-std::optional<std::string_view> STOREDLINE(std::span<const byte> block, std::size_t i);
+std::optional<std::string_view> stored_line(std::span<const byte> block, std::size_t i);
 
 std::string EXPANDBLANKS(std::string_view line);  // at most 255 characters
 std::string DECODELINE(std::string_view stored);  // unscrambled, expanded, padded to 72
-std::string UNSCRAMBLE(std::string_view stored);  // only the XOR (titles in the index)
+std::string unscramble(std::string_view stored);  // only the XOR (titles in the index)
 
-struct TSPAN {
-  byte START = 0;  // position in the line, from 1
-  byte LEN = 0;
-  byte ATTR = 0;
+struct Span {
+  byte start = 0;  // position in the line, from 1
+  byte len = 0;
+  byte attr = 0;
 };
 inline constexpr std::size_t MAXSPANS = 10;
 
 // Takes every marker out of line and returns the spans they enclosed (at most
 // 10: the eleventh and later ones replace the tenth).
-std::vector<TSPAN> GETSPANS(std::string& line, char marker, byte attr);
+std::vector<Span> GETSPANS(std::string& line, char marker, byte attr);
 
 // ---- the writer (the help compiler's back end) ---------------------------------
 
-struct TSOURCETOPIC {
-  std::string TITLE;               // CP866, at most 68 characters
-  std::vector<std::string> LINES;  // CP866 text lines with their markup
+struct SourceTopic {
+  std::string title;               // CP866, at most 68 characters
+  std::vector<std::string> lines;  // CP866 text lines with their markup
 };
 
 // A text line in its stored form (without the length byte): blanks compressed,
 // then scrambled. The line must expand to at most 255 characters.
-std::string ENCODELINE(std::string_view text);
+std::string encode_line(std::string_view text);
 
 // The whole help file; nullopt if it does not fit the format (over 64 KiB,
 // a title over 68 characters, a line over 255).
-std::optional<std::vector<byte>> WRITEHELP(const std::vector<TSOURCETOPIC>& topics,
-                                           byte titleattr, byte markattr);
+std::optional<std::vector<byte>> write_help(const std::vector<SourceTopic>& topics,
+                                            byte titleattr, byte markattr);
 
-struct TDIAGNOSTIC {
-  int LINE = 0;  // source line, from 1; 0 for the file as a whole
-  bool ERROR = true;
-  std::string TEXT;  // UTF-8
+struct Diagnostic {
+  int line = 0;  // source line, from 1; 0 for the file as a whole
+  bool error = true;
+  std::string text;  // UTF-8
 };
 
-struct TCOMPILED {
-  std::vector<byte> BYTES;  // empty when there are errors
-  std::vector<TDIAGNOSTIC> DIAGNOSTICS;
+struct CompiledHelp {
+  std::vector<byte> bytes;  // empty when there are errors
+  std::vector<Diagnostic> diagnostics;
   bool ok() const;
 };
 
@@ -128,7 +128,7 @@ inline constexpr byte DEFAULT_MARKATTR = 0x3F;   // white on cyan
 
 // Compiles the readable help source (UTF-8; its format is described at the top
 // of data/velkora.hlp.txt).
-TCOMPILED COMPILE(std::string_view source);
+CompiledHelp compile_help(std::string_view source);
 
 // ---- the loader state ----------------------------------------------------------
 
@@ -136,26 +136,26 @@ TCOMPILED COMPILE(std::string_view source);
 void initialise();
 
 void SETHELPFILE(std::string_view name);  // first 80 characters
-const std::string& HELPFILE();            // the name as set (CP866)
+const std::string& help_file_name();      // the name as set (CP866)
 // The help file's first 64 KiB from the first usable place of
 // platform::data_file_places (current directory, beside the executable,
 // <bin>/../share/velkora, the configured data directory); nullopt if none
 // is usable. Places that hold something unreadable are skipped.
-std::optional<std::vector<byte>> READHELPFILE();
+std::optional<std::vector<byte>> read_help_file();
 // The error box for a failed load ("Не найден …", "Недостаточно памяти", "Повреждён …").
-// For NOFILE after the last READHELPFILE found only unreadable entries, the box
+// For NOFILE after the last read_help_file found only unreadable entries, the box
 // says why the first of them failed ("Не читается Help - файл: …") and names it.
-void HELPERROR(LOADERROR error);
+void help_error(LoadError error);
 bool INITHELP(word topic);                // loads a topic, or shows the error box and returns false
 void FREETEXT();
 
-bool TEXTHELD();
-const THELPHEADER& HEADER();
-const THELPTOPIC& TOPIC();
+bool text_held();
+const THELPHEADER& loaded_header();
+const THELPTOPIC& loaded_topic();
 // The decoded text line i (from 0) of the loaded topic; nullopt when no text is
 // held, i ≥ LINES − 1, or the line is not in the loaded block.
-std::optional<std::string> TEXTLINE(std::size_t i);
-inline word TOPLINE = 0;
+std::optional<std::string> text_line(std::size_t i);
+inline word top_line = 0;
 
 // The separator line: "╟", 73 × "─", "╢".
 std::string DOP();

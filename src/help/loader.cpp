@@ -19,30 +19,30 @@ word get_word(std::span<const byte> b, std::size_t at) {
 
 // Loader state.
 std::string HELPFILENAME;
-THELPHEADER LASTHEADER{};
-THELPTOPIC LASTTOPIC{};
-platform::DataFile LASTLOOKUP;  // the last READHELPFILE: why it failed and where
-std::vector<byte> TEXTBUF;  // BUFSIZE bytes while held
-std::size_t TEXTUSED = 0;   // bytes of the text block in TEXTBUF
-bool HELD = false;
+THELPHEADER last_header{};
+THELPTOPIC last_topic{};
+platform::DataFile last_lookup;  // the last read_help_file: why it failed and where
+std::vector<byte> text_buffer;   // BUFSIZE bytes while held
+std::size_t text_used = 0;       // bytes of the text block in text_buffer
+bool held = false;
 
 }  // namespace
 
 // ---- the pure part ---------------------------------------------------------------
 
-std::optional<THELPHEADER> READHEADER(std::span<const byte> file) {
+std::optional<THELPHEADER> read_header(std::span<const byte> file) {
   if (file.size() < HEADERSIZE) return std::nullopt;
   THELPHEADER h;
-  std::copy_n(file.begin(), h.RESERVED.size(), h.RESERVED.begin());
+  std::copy_n(file.begin(), h.reserved.size(), h.reserved.begin());
   h.TOPICS = get_word(file, 21);
-  h.RESERVED2 = get_word(file, 23);
+  h.reserved2 = get_word(file, 23);
   h.BUFSIZE = get_word(file, 25);
   h.TITLEATTR = file[27];
   h.MARKATTR = file[28];
   return h;
 }
 
-std::optional<THELPTOPIC> READTOPIC(std::span<const byte> table, std::size_t k) {
+std::optional<THELPTOPIC> read_topic(std::span<const byte> table, std::size_t k) {
   if (k >= table.size() / TOPICSIZE) return std::nullopt;
   const auto rec = table.subspan(k * TOPICSIZE, TOPICSIZE);
   THELPTOPIC t;
@@ -54,35 +54,35 @@ std::optional<THELPTOPIC> READTOPIC(std::span<const byte> table, std::size_t k) 
   return t;
 }
 
-TLOADED LOADTOPIC(std::span<const byte> file, word topic, std::size_t maxavail) {
-  TLOADED r;
+LoadedTopic load_topic(std::span<const byte> file, word topic, std::size_t maxavail) {
+  LoadedTopic r;
   if (file.size() > FILELIMIT) file = file.first(FILELIMIT);
-  const auto header = READHEADER(file);
+  const auto header = read_header(file);
   if (!header) {
-    r.STATUS = LOADERROR::DAMAGED;
+    r.status = LoadError::DAMAGED;
     return r;
   }
-  r.HEADER = *header;
+  r.header = *header;
   if (header->BUFSIZE > maxavail) {
-    r.STATUS = LOADERROR::NOMEMORY;
+    r.status = LoadError::NOMEMORY;
     return r;
   }
-  const auto rec = topic < header->TOPICS ? READTOPIC(file.subspan(HEADERSIZE), topic) : std::nullopt;
+  const auto rec = topic < header->TOPICS ? read_topic(file.subspan(HEADERSIZE), topic) : std::nullopt;
   if (!rec) {
-    r.STATUS = LOADERROR::NOTOPIC;
+    r.status = LoadError::NOTOPIC;
     return r;
   }
-  r.TOPIC = *rec;
-  r.BUFFER.assign(header->BUFSIZE, 0);
+  r.topic = *rec;
+  r.buffer.assign(header->BUFSIZE, 0);
   // The block is cut to the buffer and to the end of the file.
   if (rec->OFS < file.size()) {
-    r.USED = std::min<std::size_t>({rec->SIZE, r.BUFFER.size(), file.size() - rec->OFS});
-    std::copy_n(file.begin() + rec->OFS, r.USED, r.BUFFER.begin());
+    r.used = std::min<std::size_t>({rec->SIZE, r.buffer.size(), file.size() - rec->OFS});
+    std::copy_n(file.begin() + rec->OFS, r.used, r.buffer.begin());
   }
   return r;
 }
 
-std::optional<std::string_view> STOREDLINE(std::span<const byte> block, std::size_t i) {
+std::optional<std::string_view> stored_line(std::span<const byte> block, std::size_t i) {
   std::size_t at = 0;
   for (std::size_t k = 0;; ++k) {
     if (at >= block.size()) return std::nullopt;
@@ -109,7 +109,7 @@ std::string EXPANDBLANKS(std::string_view line) {
   return out;
 }
 
-std::string UNSCRAMBLE(std::string_view stored) {
+std::string unscramble(std::string_view stored) {
   std::string out(stored);
   for (std::size_t p = 1; p <= out.size(); ++p)
     out[p - 1] = static_cast<char>(static_cast<byte>(out[p - 1]) ^ static_cast<byte>(p));
@@ -117,13 +117,13 @@ std::string UNSCRAMBLE(std::string_view stored) {
 }
 
 std::string DECODELINE(std::string_view stored) {
-  std::string out = EXPANDBLANKS(UNSCRAMBLE(stored));
+  std::string out = EXPANDBLANKS(unscramble(stored));
   if (out.size() < TEXTWIDTH) out.resize(TEXTWIDTH, ' ');
   return out;
 }
 
-std::vector<TSPAN> GETSPANS(std::string& line, char marker, byte attr) {
-  std::vector<TSPAN> spans;
+std::vector<Span> GETSPANS(std::string& line, char marker, byte attr) {
+  std::vector<Span> spans;
   for (std::size_t first; !line.empty() && (first = line.find(marker)) != std::string::npos;) {
     if (spans.size() < MAXSPANS) spans.emplace_back();
     const std::size_t start = first + 1;
@@ -135,8 +135,8 @@ std::vector<TSPAN> GETSPANS(std::string& line, char marker, byte attr) {
     }
     if (len > 75) len = 0;
     if (start > 255) len = 0;  // beyond any row; colours nothing
-    spans.back() = TSPAN{static_cast<byte>(std::min<std::size_t>(start, 255)),
-                         static_cast<byte>(len), attr};
+    spans.back() = Span{static_cast<byte>(std::min<std::size_t>(start, 255)),
+                        static_cast<byte>(len), attr};
   }
   return spans;
 }
@@ -153,21 +153,21 @@ std::string DOP() {
 void initialise() {
   FREETEXT();
   HELPFILENAME.clear();
-  LASTHEADER = {};
-  LASTTOPIC = {};
-  LASTLOOKUP = {};
-  TOPLINE = 0;
+  last_header = {};
+  last_topic = {};
+  last_lookup = {};
+  top_line = 0;
 }
 
 void SETHELPFILE(std::string_view name) { HELPFILENAME = std::string(name.substr(0, 80)); }
 
-const std::string& HELPFILE() { return HELPFILENAME; }
+const std::string& help_file_name() { return HELPFILENAME; }
 
-std::optional<std::vector<byte>> READHELPFILE() {
+std::optional<std::vector<byte>> read_help_file() {
   // The name is CP866, like every text of the program; the file system wants UTF-8.
-  LASTLOOKUP = platform::read_data_file(cp866::to_utf8(HELPFILENAME), FILELIMIT);
-  if (LASTLOOKUP.FAULT != platform::FileFault::NONE) return std::nullopt;
-  return std::move(LASTLOOKUP.BYTES);
+  last_lookup = platform::read_data_file(cp866::to_utf8(HELPFILENAME), FILELIMIT);
+  if (last_lookup.fault != platform::FileFault::NONE) return std::nullopt;
+  return std::move(last_lookup.bytes);
 }
 
 namespace {
@@ -175,25 +175,25 @@ namespace {
 // The box text for a help file that was found but could not be read: the
 // reason, and on the second line the place that failed.
 std::string unreadable_text(const platform::DataFile& lookup) {
-  const std::string why = lookup.FAULT == platform::FileFault::SPECIAL ? std::string("это не обычный файл"_cp)
-                                                                       : platform::file_error_text(lookup.CODE);
-  return std::string("Не читается Help - файл: "_cp) + why + "|" + cp866::from_utf8(lookup.PATH);
+  const std::string why = lookup.fault == platform::FileFault::SPECIAL ? std::string("это не обычный файл"_cp)
+                                                                       : platform::file_error_text(lookup.code);
+  return std::string("Не читается Help - файл: "_cp) + why + "|" + cp866::from_utf8(lookup.path);
 }
 
 }  // namespace
 
-void HELPERROR(LOADERROR error) {
+void help_error(LoadError error) {
   switch (error) {
-    case LOADERROR::NONE: break;
-    case LOADERROR::NOFILE:
-      if (LASTLOOKUP.FAULT == platform::FileFault::MISSING || LASTLOOKUP.FAULT == platform::FileFault::NONE)
+    case LoadError::NONE: break;
+    case LoadError::NOFILE:
+      if (last_lookup.fault == platform::FileFault::MISSING || last_lookup.fault == platform::FileFault::NONE)
         messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
       else
-        messages::MESSAGEDLG(unreadable_text(LASTLOOKUP), messages::MTERROR);
+        messages::MESSAGEDLG(unreadable_text(last_lookup), messages::MTERROR);
       break;
-    case LOADERROR::NOMEMORY: messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR); break;
-    case LOADERROR::DAMAGED:
-    case LOADERROR::NOTOPIC:
+    case LoadError::NOMEMORY: messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR); break;
+    case LoadError::DAMAGED:
+    case LoadError::NOTOPIC:
       messages::MESSAGEDLG(std::string("Повреждён Help - файл "_cp) + HELPFILENAME,
                            messages::MTERROR);
       break;
@@ -202,39 +202,39 @@ void HELPERROR(LOADERROR error) {
 
 bool INITHELP(word topic) {
   FREETEXT();
-  const auto bytes = READHELPFILE();
+  const auto bytes = read_help_file();
   if (!bytes) {
-    HELPERROR(LOADERROR::NOFILE);
+    help_error(LoadError::NOFILE);
     return false;
   }
-  TLOADED r = LOADTOPIC(*bytes, topic, platform::MAXAVAIL());
-  if (r.STATUS != LOADERROR::NONE) {
-    HELPERROR(r.STATUS);
+  LoadedTopic r = load_topic(*bytes, topic, platform::MAXAVAIL());
+  if (r.status != LoadError::NONE) {
+    help_error(r.status);
     return false;
   }
-  LASTHEADER = r.HEADER;
-  LASTTOPIC = std::move(r.TOPIC);
-  TEXTBUF = std::move(r.BUFFER);
-  TEXTUSED = r.USED;
-  TOPLINE = 0;
-  HELD = true;
+  last_header = r.header;
+  last_topic = std::move(r.topic);
+  text_buffer = std::move(r.buffer);
+  text_used = r.used;
+  top_line = 0;
+  held = true;
   return true;
 }
 
 void FREETEXT() {
-  if (!HELD) return;
-  std::vector<byte>().swap(TEXTBUF);
-  TEXTUSED = 0;
-  HELD = false;
+  if (!held) return;
+  std::vector<byte>().swap(text_buffer);
+  text_used = 0;
+  held = false;
 }
 
-bool TEXTHELD() { return HELD; }
-const THELPHEADER& HEADER() { return LASTHEADER; }
-const THELPTOPIC& TOPIC() { return LASTTOPIC; }
+bool text_held() { return held; }
+const THELPHEADER& loaded_header() { return last_header; }
+const THELPTOPIC& loaded_topic() { return last_topic; }
 
-std::optional<std::string> TEXTLINE(std::size_t i) {
-  if (!HELD || i + 1 >= LASTTOPIC.LINES) return std::nullopt;
-  const auto stored = STOREDLINE(std::span<const byte>(TEXTBUF).first(TEXTUSED), i);
+std::optional<std::string> text_line(std::size_t i) {
+  if (!held || i + 1 >= last_topic.LINES) return std::nullopt;
+  const auto stored = stored_line(std::span<const byte>(text_buffer).first(text_used), i);
   if (!stored) return std::nullopt;
   return DECODELINE(*stored);
 }

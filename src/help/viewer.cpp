@@ -34,34 +34,34 @@ button::TBUTTON make_button(byte x, std::string_view caption, std::int16_t nomer
 
 // ---- the viewer's drawing ------------------------------------------------------
 
-std::int32_t topic_range() { return std::max<std::int32_t>(0, TOPIC().LINES - TEXTROWS); }
+std::int32_t topic_range() { return std::max<std::int32_t>(0, loaded_topic().LINES - TEXTROWS); }
 
 // One text row: the markup taken out, the text cut or padded to the row, then
 // the spans recoloured within the row.
 void WRITEHELPLINE(byte column, byte row, std::string line) {
-  const auto bars = GETSPANS(line, '|', HEADER().TITLEATTR);
-  const auto marks = GETSPANS(line, '~', HEADER().MARKATTR);
+  const auto bars = GETSPANS(line, '|', loaded_header().TITLEATTR);
+  const auto marks = GETSPANS(line, '~', loaded_header().MARKATTR);
   line.resize(static_cast<std::size_t>(REGX2 - REGX1 + 2 - column), ' ');
   windos::WRITEWIND(column, row, line);
   const int left = REGX1 + column - 1;
   const byte y = static_cast<byte>(REGY1 + row - 1);
   for (const auto* list : {&bars, &marks})
-    for (const TSPAN& s : *list) {
-      const int x = left + s.START - 1;
-      const int n = std::min<int>(s.LEN, REGX2 - x + 1);
-      if (n > 0) windos::PUTNCHARATR(static_cast<byte>(x), y, s.ATTR, static_cast<byte>(n), windos::COORD::A);
+    for (const Span& s : *list) {
+      const int x = left + s.start - 1;
+      const int n = std::min<int>(s.len, REGX2 - x + 1);
+      if (n > 0) windos::PUTNCHARATR(static_cast<byte>(x), y, s.attr, static_cast<byte>(n), windos::COORD::A);
     }
 }
 
 // Text line n (from 1) of the topic into a row, or a blank row past the text.
-void WRITETEXTROW(std::size_t n, byte row) {
-  const auto line = n >= 1 ? TEXTLINE(n - 1) : std::nullopt;
+void write_text_row(std::size_t n, byte row) {
+  const auto line = n >= 1 ? text_line(n - 1) : std::nullopt;
   WRITEHELPLINE(2, row, line ? *line : std::string());
 }
 
 void DRAWPAGE(std::int32_t top) {
   for (int r = 1; r <= TEXTROWS; ++r)
-    WRITETEXTROW(static_cast<std::size_t>(top) + static_cast<std::size_t>(r), static_cast<byte>(r));
+    write_text_row(static_cast<std::size_t>(top) + static_cast<std::size_t>(r), static_cast<byte>(r));
 }
 
 // The region moves by one row and only the row that came in is drawn.
@@ -75,7 +75,7 @@ void SCROLLHELP(std::int32_t i, bool at_top) {
     console::WRITELN();
   }
   mouse::SHOWMOUSE();
-  WRITETEXTROW(static_cast<std::size_t>(i) + 1, at_top ? 1 : TEXTROWS);
+  write_text_row(static_cast<std::size_t>(i) + 1, at_top ? 1 : TEXTROWS);
 }
 
 void MOVETOP(std::int32_t old_top, std::int32_t new_top) {
@@ -86,12 +86,12 @@ void MOVETOP(std::int32_t old_top, std::int32_t new_top) {
 
 void SHOWTOPIC(scroll::TV_SCROLL& bar) {
   const byte saved = console::TEXTATTR;
-  console::TEXTATTR = HEADER().TITLEATTR;
+  console::TEXTATTR = loaded_header().TITLEATTR;
   // A title may expand past the row: it is cut at the frame.
-  windos::WRITEABS(4, 2, DECODELINE(TOPIC().TITLE).substr(0, TEXTWIDTH));
+  windos::WRITEABS(4, 2, DECODELINE(loaded_topic().TITLE).substr(0, TEXTWIDTH));
   console::TEXTATTR = saved;
   bar.INIT(76, 4, 15, topic_range(), 0, 8);
-  TOPLINE = 0;
+  top_line = 0;
   DRAWPAGE(0);
 }
 
@@ -107,7 +107,7 @@ void set_position(scroll::TV_SCROLL& bar, std::int32_t v, std::int32_t last) {
 // not move the focus), PgUp and PgDn by a page move the bar within [0, last];
 // Esc asks to close. End is the last position (for the viewer that is
 // LINES − 17, or 0 for a short topic).
-void BARKEYS(scroll::TV_SCROLL& bar, std::int32_t last, std::int32_t page) {
+void bar_keys(scroll::TV_SCROLL& bar, std::int32_t last, std::int32_t page) {
   if (!akm::KPRESS || !akm::KSTAT.DDB) return;
   const std::int32_t pos = bar.GETTEK();
   switch (akm::KSTAT.DD) {
@@ -128,13 +128,13 @@ void BARKEYS(scroll::TV_SCROLL& bar, std::int32_t last, std::int32_t page) {
   }
 }
 
-std::int16_t VIEWERPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, std::array<button::TBUTTON, 4>& buttons) {
+std::int16_t viewer_pass(windos::TWINWD& win, scroll::TV_SCROLL& bar, std::array<button::TBUTTON, 4>& buttons) {
   do {
     akm::ANALIZKM();
     bar.MENEDGER();
     for (auto& b : buttons) b.MENEDGER();
     if (win.TESTCLOSE()) akm::MESSAGE = CLOSECMD;
-    BARKEYS(bar, topic_range(), TEXTROWS);
+    bar_keys(bar, topic_range(), TEXTROWS);
     akm::MENEDGER(1, 4);
   } while (akm::MESSAGE == 0);
   return akm::MESSAGE == CLOSECMD ? std::int16_t{0} : akm::MESSAGE;
@@ -142,26 +142,26 @@ std::int16_t VIEWERPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, std::array<
 
 // ---- the index -----------------------------------------------------------------
 
-struct INDEX {
-  word TOPICS = 0;
-  std::vector<byte> TABLE;  // the records that were read, whole ones only
-  std::int32_t FIRST = 0;   // entry on screen first, from 0
+struct IndexList {
+  word topics = 0;
+  std::vector<byte> table;  // the records that were read, whole ones only
+  std::int32_t first = 0;   // entry on screen first, from 0
 };
 
-void DRAWINDEX(INDEX& ix, std::int32_t s) {
-  if (s - ix.FIRST > LISTROWS) ix.FIRST = s - LISTROWS;
-  if (s - ix.FIRST < 1) ix.FIRST = s - 1;
-  if (ix.FIRST < 0) ix.FIRST = 0;
+void DRAWINDEX(IndexList& ix, std::int32_t s) {
+  if (s - ix.first > LISTROWS) ix.first = s - LISTROWS;
+  if (s - ix.first < 1) ix.first = s - 1;
+  if (ix.first < 0) ix.first = 0;
   const byte saved = console::TEXTATTR;
   for (int r = 1; r <= LISTROWS; ++r) {
-    const std::int32_t k = ix.FIRST + r;
+    const std::int32_t k = ix.first + r;
     if (k == s) windos::SETATR(15, 0);
     else windos::SETATR(TEXTFG, TEXTBG);
     std::string text;
-    if (k <= ix.TOPICS) {
-      if (const auto rec = READTOPIC(ix.TABLE, static_cast<std::size_t>(k - 1))) {
+    if (k <= ix.topics) {
+      if (const auto rec = read_topic(ix.table, static_cast<std::size_t>(k - 1))) {
         text = " ";
-        text += UNSCRAMBLE(rec->TITLE);
+        text += unscramble(rec->TITLE);
       }
     }
     if (text.size() < TITLEMAX) text.resize(TITLEMAX, ' ');
@@ -170,20 +170,20 @@ void DRAWINDEX(INDEX& ix, std::int32_t s) {
   console::TEXTATTR = saved;
 }
 
-std::int16_t INDEXPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, button::TBUTTON& go,
-                       button::TBUTTON& leave, const INDEX& ix) {
-  const std::int32_t last = ix.TOPICS - 1;
+std::int16_t index_pass(windos::TWINWD& win, scroll::TV_SCROLL& bar, button::TBUTTON& go,
+                        button::TBUTTON& leave, const IndexList& ix) {
+  const std::int32_t last = ix.topics - 1;
   do {
     akm::ANALIZKM();
     bar.MENEDGER();
     go.MENEDGER();
     leave.MENEDGER();
     if (win.TESTCLOSE()) akm::MESSAGE = CLOSECMD;
-    BARKEYS(bar, last, LISTROWS);
+    bar_keys(bar, last, LISTROWS);
     // A press (or a drag) on a row of the list selects the entry shown there.
     if (akm::MPRESS && akm::MSTAT.K1 && akm::MSTAT.X > win.COORD.X1 && akm::MSTAT.X < win.COORD.X2 &&
         akm::MSTAT.Y >= 2 && akm::MSTAT.Y <= 20)
-      set_position(bar, ix.FIRST + akm::MSTAT.Y - 3, last);
+      set_position(bar, ix.first + akm::MSTAT.Y - 3, last);
     akm::MENEDGER(1, 2);
   } while (akm::MESSAGE == 0);
   const std::int16_t m = akm::MESSAGE;
@@ -194,13 +194,13 @@ std::int16_t INDEXPASS(windos::TWINWD& win, scroll::TV_SCROLL& bar, button::TBUT
 
 bool HELPINDEX(word& SEL) {
   if (!INITHELP(0)) return false;
-  INDEX ix;
-  ix.TOPICS = HEADER().TOPICS;
+  IndexList ix;
+  ix.topics = loaded_header().TOPICS;
 
   scroll::COLORS = HELPBARCOLORS;
   windos::TWINWD win;
   win.OPEN(2, 1, 76, 24, WINFG, WINBG, " HELP INDEX "_cp, 5, true);
-  scroll::TV_SCROLL bar(76, 2, 17, ix.TOPICS - 1, 0, 3);
+  scroll::TV_SCROLL bar(76, 2, 17, ix.topics - 1, 0, 3);
   windos::WRITEABS(2, 21, DOP());
   button::TBUTTON go = make_button(7, "   ~Перейти  "_cp, 1);
   button::TBUTTON leave = make_button(60, "   ~Выход  "_cp, 2);
@@ -209,25 +209,25 @@ bool HELPINDEX(word& SEL) {
 
   // The table is read again from the file; only whole records that were read are shown.
   bool chosen = false;
-  const std::size_t need = std::size_t{ix.TOPICS} * TOPICSIZE;
+  const std::size_t need = std::size_t{ix.topics} * TOPICSIZE;
   std::optional<std::vector<byte>> bytes;
   if (need > platform::MAXAVAIL()) {
-    HELPERROR(LOADERROR::NOMEMORY);
+    help_error(LoadError::NOMEMORY);
   } else {
-    bytes = READHELPFILE();
-    if (!bytes) HELPERROR(LOADERROR::NOFILE);
+    bytes = read_help_file();
+    if (!bytes) help_error(LoadError::NOFILE);
   }
   if (bytes) {
     // The file may have changed since topic 0 was loaded: it can even be shorter than a header.
     const std::size_t have = bytes->size() > HEADERSIZE ? std::min(need, bytes->size() - HEADERSIZE) : 0;
     if (have > 0)
-      ix.TABLE.assign(bytes->begin() + HEADERSIZE, bytes->begin() + static_cast<std::ptrdiff_t>(HEADERSIZE + have));
+      ix.table.assign(bytes->begin() + HEADERSIZE, bytes->begin() + static_cast<std::ptrdiff_t>(HEADERSIZE + have));
     bytes.reset();
 
     std::int32_t selected = 1;
     DRAWINDEX(ix, selected);
     for (;;) {
-      const std::int16_t cmd = INDEXPASS(win, bar, go, leave, ix);
+      const std::int16_t cmd = index_pass(win, bar, go, leave, ix);
       if (cmd == 1) {
         SEL = static_cast<word>(selected);
         chosen = true;
@@ -244,14 +244,14 @@ bool HELPINDEX(word& SEL) {
     }
   }
 
-  std::vector<byte>().swap(ix.TABLE);
+  std::vector<byte>().swap(ix.table);
   bar.CLOSE();
   go.CLOSE();
   leave.CLOSE();
   win.CLOSEW();
   FREETEXT();
   if (!chosen) windos::CLRKEYBUF();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
   return chosen;
 }
 
@@ -259,7 +259,7 @@ void HELPING(word topic) {
   windos::SETCURSV(windos::CURT::OFF);
   word T = topic;
   if (!INITHELP(T)) {
-    akm::LEAVEMODAL();
+    akm::leave_modal();
     return;
   }
 
@@ -278,11 +278,11 @@ void HELPING(word topic) {
 
   word SEL = 1;
   for (bool open = true; open;) {
-    const std::int16_t cmd = VIEWERPASS(win, bar, buttons);
+    const std::int16_t cmd = viewer_pass(win, bar, buttons);
     switch (cmd) {
       case 1:
       case 2: {
-        const word topics = HEADER().TOPICS;  // T < topics: the load of T succeeded
+        const word topics = loaded_header().TOPICS;  // T < topics: the load of T succeeded
         if (cmd == 1) T = (T + 1u >= topics) ? 0 : static_cast<word>(T + 1);
         else T = (T == 0) ? static_cast<word>(topics - 1) : static_cast<word>(T - 1);
         FREETEXT();
@@ -302,9 +302,9 @@ void HELPING(word topic) {
         }
         break;
       case 8:
-        if (bar.GETTEK() != TOPLINE) {
-          MOVETOP(TOPLINE, bar.GETTEK());
-          TOPLINE = static_cast<word>(bar.GETTEK());
+        if (bar.GETTEK() != top_line) {
+          MOVETOP(top_line, bar.GETTEK());
+          top_line = static_cast<word>(bar.GETTEK());
         }
         break;
       case 0:
@@ -318,7 +318,7 @@ void HELPING(word topic) {
   for (auto& b : buttons) b.CLOSE();
   win.CLOSEW();
   windos::CLRKEYBUF();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
 }
 
 }  // namespace help

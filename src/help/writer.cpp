@@ -20,7 +20,7 @@ void put_word(std::vector<byte>& out, std::size_t at, std::size_t v) {
 }
 
 // The XOR with the position is its own inverse.
-std::string scramble(std::string_view s) { return UNSCRAMBLE(s); }
+std::string scramble(std::string_view s) { return unscramble(s); }
 
 bool storable(std::string_view text) {
   return std::none_of(text.begin(), text.end(),
@@ -80,12 +80,12 @@ int parse_hex_byte(std::string_view s) {
 
 }  // namespace
 
-bool TCOMPILED::ok() const {
-  return std::none_of(DIAGNOSTICS.begin(), DIAGNOSTICS.end(),
-                      [](const TDIAGNOSTIC& d) { return d.ERROR; });
+bool CompiledHelp::ok() const {
+  return std::none_of(diagnostics.begin(), diagnostics.end(),
+                      [](const Diagnostic& d) { return d.error; });
 }
 
-std::string ENCODELINE(std::string_view text) {
+std::string encode_line(std::string_view text) {
   std::string packed;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] != ' ') {
@@ -113,17 +113,17 @@ std::string ENCODELINE(std::string_view text) {
   return scramble(packed);
 }
 
-std::optional<std::vector<byte>> WRITEHELP(const std::vector<TSOURCETOPIC>& topics,
+std::optional<std::vector<byte>> write_help(const std::vector<SourceTopic>& topics,
                                            byte titleattr, byte markattr) {
   if (topics.size() > 0xFFFF) return std::nullopt;
   std::vector<std::string> blocks;
   for (const auto& t : topics) {
-    if (t.TITLE.size() > TITLEMAX || !storable(t.TITLE)) return std::nullopt;
-    if (t.LINES.size() + 1 > 0xFFFF) return std::nullopt;
+    if (t.title.size() > TITLEMAX || !storable(t.title)) return std::nullopt;
+    if (t.lines.size() + 1 > 0xFFFF) return std::nullopt;
     std::string block;
-    for (const auto& line : t.LINES) {
+    for (const auto& line : t.lines) {
       if (line.size() > 255 || !storable(line)) return std::nullopt;
-      const std::string stored = ENCODELINE(line);
+      const std::string stored = encode_line(line);
       block += static_cast<char>(stored.size());
       block += stored;
     }
@@ -149,12 +149,12 @@ std::optional<std::vector<byte>> WRITEHELP(const std::vector<TSOURCETOPIC>& topi
   std::size_t ofs = table_end;
   for (std::size_t k = 0; k < topics.size(); ++k) {
     const std::size_t rec = HEADERSIZE + TOPICSIZE * k;
-    const std::string title = scramble(topics[k].TITLE);
+    const std::string title = scramble(topics[k].title);
     out[rec] = static_cast<byte>(title.size());
     std::copy(title.begin(), title.end(), out.begin() + static_cast<std::ptrdiff_t>(rec + 1));
     // An empty block at the very end of a full 64 KiB file still needs an offset that fits.
     put_word(out, rec + 69, blocks[k].empty() ? 0 : ofs);
-    put_word(out, rec + 71, topics[k].LINES.size() + 1);
+    put_word(out, rec + 71, topics[k].lines.size() + 1);
     put_word(out, rec + 73, blocks[k].size());
     std::copy(blocks[k].begin(), blocks[k].end(), out.begin() + static_cast<std::ptrdiff_t>(ofs));
     ofs += blocks[k].size();
@@ -162,10 +162,10 @@ std::optional<std::vector<byte>> WRITEHELP(const std::vector<TSOURCETOPIC>& topi
   return out;
 }
 
-TCOMPILED COMPILE(std::string_view source) {
-  TCOMPILED result;
-  auto error = [&](int line, std::string text) { result.DIAGNOSTICS.push_back({line, true, std::move(text)}); };
-  auto warning = [&](int line, std::string text) { result.DIAGNOSTICS.push_back({line, false, std::move(text)}); };
+CompiledHelp compile_help(std::string_view source) {
+  CompiledHelp result;
+  auto error = [&](int line, std::string text) { result.diagnostics.push_back({line, true, std::move(text)}); };
+  auto warning = [&](int line, std::string text) { result.diagnostics.push_back({line, false, std::move(text)}); };
 
   // UTF-8 to CP866; every character must be in the code page and none may be a control code.
   auto convert = [&](int line, std::string_view utf8, std::string& out) {
@@ -186,7 +186,7 @@ TCOMPILED COMPILE(std::string_view source) {
 
   if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
   byte titleattr = DEFAULT_TITLEATTR, markattr = DEFAULT_MARKATTR;
-  std::vector<TSOURCETOPIC> topics;
+  std::vector<SourceTopic> topics;
   const auto lines = split_lines(source);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const int ln = static_cast<int>(n + 1);
@@ -207,10 +207,10 @@ TCOMPILED COMPILE(std::string_view source) {
       continue;
     }
     if (directive(line, ".topic", rest)) {
-      TSOURCETOPIC t;
-      if (convert(ln, rest, t.TITLE) && t.TITLE.size() > TITLEMAX)
-        error(ln, "title of " + std::to_string(t.TITLE.size()) + " characters (at most 68)");
-      if (t.TITLE.find_first_of("|~") != std::string::npos)
+      SourceTopic t;
+      if (convert(ln, rest, t.title) && t.title.size() > TITLEMAX)
+        error(ln, "title of " + std::to_string(t.title.size()) + " characters (at most 68)");
+      if (t.title.find_first_of("|~") != std::string::npos)
         warning(ln, "titles carry no markup; '|' and '~' are shown as they are");
       topics.push_back(std::move(t));
       continue;
@@ -237,22 +237,22 @@ TCOMPILED COMPILE(std::string_view source) {
     }
     if (const auto tilde = text.find('~'); tilde != std::string::npos && text.find('|', tilde) != std::string::npos)
       warning(ln, "a '|' span after a '~' marker is drawn shifted; put '|' spans first");
-    topics.back().LINES.push_back(std::move(text));
+    topics.back().lines.push_back(std::move(text));
   }
   for (auto& t : topics)
-    while (!t.LINES.empty() && t.LINES.back().empty()) t.LINES.pop_back();
+    while (!t.lines.empty() && t.lines.back().empty()) t.lines.pop_back();
 
   if (topics.empty()) error(0, "no topics ('.topic TITLE' starts one)");
   else if (topics.size() < 6)
     warning(0, "only " + std::to_string(topics.size()) + " topics; the program opens topics 0 to 5");
   if (!result.ok()) return result;
 
-  auto file = WRITEHELP(topics, titleattr, markattr);
+  auto file = write_help(topics, titleattr, markattr);
   if (!file) {
     error(0, "the help file would not fit in 64 KiB");
     return result;
   }
-  result.BYTES = std::move(*file);
+  result.bytes = std::move(*file);
   return result;
 }
 

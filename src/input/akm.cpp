@@ -38,7 +38,7 @@ void initialise() {
   OLDACTIV = 0;
 }
 
-byte NAVCODE(bool ext, byte scan) {
+byte nav_code(bool ext, byte scan) {
   if (!ext) {
     switch (scan) {
       case 27: return DD_ESC;
@@ -116,7 +116,7 @@ void ANKM() {
     } else {
       KSTAT.EXT = false;
     }
-    KSTAT.DD = NAVCODE(KSTAT.EXT, KSTAT.SCAN);
+    KSTAT.DD = nav_code(KSTAT.EXT, KSTAT.SCAN);
     KSTAT.DDB = KSTAT.DD != DD_NONE;
   }
 
@@ -154,7 +154,7 @@ void MENEDGER(std::int16_t MIN, std::int16_t MAX) {
   OLDACTIV = ACTIVNOMER;
 }
 
-void LEAVEMODAL() {
+void leave_modal() {
   // The buttons of the last poll that read the mouse: a repaint pass clears
   // MSTAT's buttons without reading them, OLDMSTAT keeps what was read.
   while (held(OLDMSTAT)) ANKM();

@@ -49,7 +49,7 @@ inline byte BGR_IN_HELP = 3;
 void initialise();
 
 // Navigation code of a key (by character, or by scan code when extended).
-byte NAVCODE(bool ext, byte scan);
+byte nav_code(bool ext, byte scan);
 
 void ANKM();      // one poll; sleeps in idle when nothing new is there, returns with or without an event
 void ANALIZKM();  // polls until SPRESS
@@ -58,6 +58,6 @@ void MENEDGER(std::int16_t MIN, std::int16_t MAX);  // the focus step
 // A modal window returning into its caller's dispatch pass calls this last: it
 // lets a click that is still held end (polls until every button is up) and
 // leaves no event behind (KPRESS, MPRESS and MESSAGE cleared).
-void LEAVEMODAL();
+void leave_modal();
 
 }  // namespace akm

@@ -22,7 +22,7 @@ constexpr byte HELP_TOPIC = 2;
 
 // The editor's value when its text is a number in 0 … 255.
 std::optional<byte> register_value(const edit::EDITLONGINT& e) {
-  const auto v = edit::PARSELONGINT(e.LINE);
+  const auto v = edit::parse_longint(e.LINE);
   if (!v || *v < 0 || *v > 255) return std::nullopt;
   return static_cast<byte>(*v);
 }
@@ -68,7 +68,7 @@ void EDT() {
       switch (akm::KSTAT.DD) {
         case akm::DD_F1: help(); break;
         case akm::DD_ENTER: akm::MESSAGE = WRITE; break;
-        case akm::DD_ESC: LEAVE_TOOL(W); return;
+        case akm::DD_ESC: leave_tool(W); return;
         default: break;
       }
     }
@@ -89,7 +89,7 @@ void EDT() {
           lpt::SET_LPT_UPR(PORT_ADRES, *control);
         }
       }
-      LEAVE_TOOL(W);
+      leave_tool(W);
       return;
     }
   }

@@ -40,7 +40,7 @@ void INFO() {
     windos::WRITEABS(TEXT_X, y, line);
   }
   button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, "  ~OK  "_cp);
-  LEAVE_TOOL(W);
+  leave_tool(W);
 }
 
 }  // namespace monitor

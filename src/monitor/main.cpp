@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   config.detect_ports = true;
   const platform::Ports ports = platform::resolve_ports(config, platform::SystemProbe(config.device_root));
   if (config.ports) return platform::print_and_close(platform::ports_report(ports));
-  if (const std::string problem = monitor::START_CHECK(config, ports); !problem.empty()) {
+  if (const std::string problem = monitor::start_check(config, ports); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
   }
@@ -85,6 +85,6 @@ int main(int argc, char** argv) {
   }
   return platform::run_in_terminal(config, [] {
     monitor::initialise_units();
-    monitor::VELKORA();
+    monitor::velkora();
   });
 }

@@ -52,9 +52,15 @@ unsigned entry_at(std::uint16_t adr) {
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
 CaptureInfo capture_info(const Capture& c) {
-  CaptureInfo info{hex::LONGINTTOHEX(c.ADR) + "h", "", platform::iso8601_utc(c.WHEN), c.NS, capture_id(c),
-                    c.SIMULATED ? CaptureClock::SIMULATED : CaptureClock::HOST, c.STAMPS, c.FAULT};
-  if (const unsigned n = entry_at(c.ADR)) {
+  CaptureInfo info{hex::LONGINTTOHEX(c.address) + "h",
+                   "",
+                   platform::iso8601_utc(c.utc_ms),
+                   c.duration_ns,
+                   capture_id(c),
+                   c.simulated ? CaptureClock::SIMULATED : CaptureClock::HOST,
+                   c.stamps,
+                   c.fault};
+  if (const unsigned n = entry_at(c.address)) {
     info.port = "LPT" + std::to_string(n);
     if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
   }
@@ -72,13 +78,13 @@ std::string port_name(unsigned n, std::uint16_t adr) {
 void SAVE_OSC(std::uint16_t adr, Capture& c) {
   const unsigned n = entry_at(adr);
   const platform::Adapter* a = n ? platform::adapter(n) : nullptr;
-  c.ADR = adr;
-  c.WHEN = platform::utc_millis();
-  c.SIMULATED = !(a && a->real());
-  c.FAULT.clear();
-  c.TAKEN = false;
+  c.address = adr;
+  c.utc_ms = platform::utc_millis();
+  c.simulated = !(a && a->real());
+  c.fault.clear();
+  c.taken = false;
   if (n && platform::port_failed(n)) {
-    c.FAULT = port_name(n, adr) + " does not answer: no capture was taken";
+    c.fault = port_name(n, adr) + " does not answer: no capture was taken";
     return;
   }
   BB = lpt::GET_LPT_UPR(adr);
@@ -93,16 +99,16 @@ void SAVE_OSC(std::uint16_t adr, Capture& c) {
   const std::uint64_t fall = platform::host_nanos();
   take(adr, c, OSC_FALL, OSC_SAMPLES);
   const std::uint64_t ended = platform::host_nanos();
-  c.TAKEN = true;
-  if (c.SIMULATED) {
+  c.taken = true;
+  if (c.simulated) {
     constexpr std::uint64_t SAMPLE_NS = 2 * platform::BUS_ACCESS_NS;
-    c.NS = OSC_SAMPLES * SAMPLE_NS;
-    c.STAMPS = {0, (OSC_RISE - 1) * SAMPLE_NS, (OSC_FALL - 1) * SAMPLE_NS, c.NS};
+    c.duration_ns = OSC_SAMPLES * SAMPLE_NS;
+    c.stamps = {0, (OSC_RISE - 1) * SAMPLE_NS, (OSC_FALL - 1) * SAMPLE_NS, c.duration_ns};
   } else {
-    c.NS = ended - started;
-    c.STAMPS = {0, rise - started, fall - started, c.NS};
+    c.duration_ns = ended - started;
+    c.stamps = {0, rise - started, fall - started, c.duration_ns};
   }
-  if (n && platform::port_failed(n)) c.FAULT = port_name(n, adr) + " stopped answering during the capture";
+  if (n && platform::port_failed(n)) c.fault = port_name(n, adr) + " stopped answering during the capture";
 }
 
 std::vector<OscFileError> write_osc_files(const std::string& dir, const Capture& c) {
@@ -123,13 +129,13 @@ constexpr byte HELP_TOPIC = 5;
 constexpr byte DOWN_ARROW = 0x1F, UP_ARROW = 0x1E;
 
 // A shown signal: its label on the level-1 row, "0" on the row beneath.
-struct SIGNAL {
+struct Signal {
   std::string_view label;
   const register_map::Line* line;
   byte row;  // the level-1 row
 };
 
-constexpr std::array<SIGNAL, 4> SIGNALS{{
+constexpr std::array<Signal, 4> SIGNALS{{
     {" BUSY  1"_cp, &register_map::line("BUSY"), 3},
     {" ASC   1"_cp, &register_map::line("nACK"), 5},
     {" Error 1"_cp, &register_map::line("nERROR"), 7},
@@ -161,19 +167,19 @@ std::string register_text(byte v) {
 
 // The oscilloscope: the latest capture, the scale, the marker, and the window
 // with its scroll bar, whose position is the first sample shown.
-class TOSCIL {
+class Oscilloscope {
  public:
-  void RUN();
+  void run();
 
  private:
-  void SAVE();
+  void save();
   void DRAW_OSC(std::int32_t START_O);
   void SETMARKER(std::int32_t X);
   void DRAW_MARKER();
   // Acts on a key; false when it closes the window.
-  bool KEY();
+  bool key();
 
-  Capture C;
+  Capture capture;
   windos::TWINWD W;
   scroll::TH_SCROLL H;
   std::int16_t MARKER = 1;
@@ -209,40 +215,40 @@ std::string fault_text(const Capture& c) {
   text += "LPT"_cp;
   text += windos::LST(lpt::PORT_NOMER);
   text += ": устройство недоступно|"_cp;
-  text += c.TAKEN ? "Осцилограмма снята с ошибкой: порт отказал|во время записи; в файлах это отмечено"_cp
+  text += c.taken ? "Осцилограмма снята с ошибкой: порт отказал|во время записи; в файлах это отмечено"_cp
                   : "Осцилограмма не снята, файлы не изменены"_cp;
   return text;
 }
 
 // One capture and its files; a port that failed or a file that cannot be
 // written is reported, and the capture is shown all the same.
-void TOSCIL::SAVE() {
-  SAVE_OSC(lpt::PORT_ADRES, C);
-  if (!C.FAULT.empty()) messages::MESSAGEDLG(fault_text(C), messages::MTERROR);
-  if (!C.TAKEN) return;
+void Oscilloscope::save() {
+  SAVE_OSC(lpt::PORT_ADRES, capture);
+  if (!capture.fault.empty()) messages::MESSAGEDLG(fault_text(capture), messages::MTERROR);
+  if (!capture.taken) return;
   const std::string& dir = platform::capture_directory();
-  const auto failed = write_osc_files(dir, C);
+  const auto failed = write_osc_files(dir, capture);
   if (!failed.empty()) messages::MESSAGEDLG(failure_text(dir, failed), messages::MTERROR);
 }
 
-void TOSCIL::SETMARKER(std::int32_t X) {
+void Oscilloscope::SETMARKER(std::int32_t X) {
   MARKER = static_cast<std::int16_t>(X < 1 ? 1 : X > MARKER_MAX ? MARKER_MAX : X);
 }
 
-void TOSCIL::DRAW_MARKER() {
+void Oscilloscope::DRAW_MARKER() {
   const int x = MARKER + FIRST_COLUMN - 1;
   write_at(x, 2, std::string(1, static_cast<char>(DOWN_ARROW)));
   write_at(x, 11, std::string(1, static_cast<char>(UP_ARROW)));
 }
 
-void TOSCIL::DRAW_OSC(std::int32_t START_O) {
+void Oscilloscope::DRAW_OSC(std::int32_t START_O) {
   if (START_O < 1) START_O = 1;
   windos::SETATR(FG, BG);
   write_at(8, 1, " " + windos::LST(START_O) + "  ");
   const std::int32_t END_O = std::min<std::int32_t>(START_O + SPAN * MASHTAB, OSC_SAMPLES);
   windos::CLRWIND(FG, BG);
   windos::SETATR(FG, BG);
-  for (const SIGNAL& sig : SIGNALS) {
+  for (const Signal& sig : SIGNALS) {
     write_at(2, sig.row, sig.label);
     write_at(9, sig.row + 1, "0");
   }
@@ -250,8 +256,9 @@ void TOSCIL::DRAW_OSC(std::int32_t START_O) {
   for (std::int32_t I = START_O; I <= END_O; ++I) {
     if (I % MASHTAB != 0) continue;
     const int x = std::min<std::int32_t>((I - START_O) / MASHTAB + FIRST_COLUMN, LAST_COLUMN);
-    for (const SIGNAL& sig : SIGNALS) {
-      const byte v = sig.line->in_status ? C.S[static_cast<std::size_t>(I - 1)] : C.U[static_cast<std::size_t>(I - 1)];
+    for (const Signal& sig : SIGNALS) {
+      const auto k = static_cast<std::size_t>(I - 1);
+      const byte v = sig.line->in_status ? capture.S[k] : capture.U[k];
       write_at(x, lpt::GETBIT(v, static_cast<byte>(sig.line->bit)) ? sig.row : sig.row + 1, line);
     }
   }
@@ -261,13 +268,13 @@ void TOSCIL::DRAW_OSC(std::int32_t START_O) {
   if (P <= static_cast<std::int32_t>(OSC_SAMPLES)) {
     const auto k = static_cast<std::size_t>(P - 1);
     write_at(3, 20, std::string(" Позиция маркера    "_cp) + windos::LST(P) + "  ");
-    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(C.S[k]));
-    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(C.U[k]));
+    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(capture.S[k]));
+    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(capture.U[k]));
   }
   DRAW_MARKER();
 }
 
-bool TOSCIL::KEY() {
+bool Oscilloscope::key() {
   if (akm::KPRESS && akm::KSTAT.DDB) {
     const std::int32_t at = H.GETTEK();
     switch (akm::KSTAT.DD) {
@@ -282,7 +289,7 @@ bool TOSCIL::KEY() {
       case DD_F6: MASHTAB = 2; break;
       case DD_F7: MASHTAB = 5; break;
       case DD_F8: MASHTAB = 10; break;
-      case DD_F9: SAVE(); break;
+      case DD_F9: save(); break;
       case akm::DD_F10: return false;
       default: break;
     }
@@ -294,9 +301,9 @@ bool TOSCIL::KEY() {
   return true;
 }
 
-void TOSCIL::RUN() {
+void Oscilloscope::run() {
   MASHTAB = 1;
-  SAVE();
+  save();
   MARKER = 1;
   W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
          false);
@@ -309,8 +316,8 @@ void TOSCIL::RUN() {
     DRAW_OSC(H.GETTEK());
     akm::ANALIZKM();
     H.MENEDGER();
-    if (W.TESTCLOSE() || !KEY()) {
-      LEAVE_TOOL(W);
+    if (W.TESTCLOSE() || !key()) {
+      leave_tool(W);
       return;
     }
   }
@@ -319,8 +326,8 @@ void TOSCIL::RUN() {
 }  // namespace
 
 void SPEEDOSCIL() {
-  TOSCIL oscilloscope;
-  oscilloscope.RUN();
+  Oscilloscope oscilloscope;
+  oscilloscope.run();
 }
 
 }  // namespace monitor

@@ -17,13 +17,13 @@ namespace monitor {
 
 namespace {
 
-struct SIGNAL {
+struct Signal {
   const register_map::Line* line;  // its caption is the line's screen name
   byte colour;
 };
 
 // Top to bottom; signal k has its upper row on screen row 2 + 2k.
-constexpr std::array<SIGNAL, 9> SIGNALS{{
+constexpr std::array<Signal, 9> SIGNALS{{
     {&register_map::line("nERROR"), 14},
     {&register_map::line("SLCT"), 15},
     {&register_map::line("PE"), 15},
@@ -56,11 +56,11 @@ constexpr byte PANEL_COLUMN = 2;    // screen column 3
 constexpr byte PANEL_ROW = 20;      // screen row 21
 
 // The panel's lines: data, status, control, one row each.
-struct PANELLINE {
+struct PanelLine {
   std::string_view label;
   byte (*read)(lpt::word);
 };
-constexpr std::array<PANELLINE, 3> PANEL_LINES{{
+constexpr std::array<PanelLine, 3> PANEL_LINES{{
     {"Состояние линий порта  = "_cp, lpt::GET_LPT_LINES},
     {"Регистр состояния      = "_cp, lpt::GET_LPT_SOST},
     {"Регистр управления     = "_cp, lpt::GET_LPT_UPR},
@@ -68,10 +68,10 @@ constexpr std::array<PANELLINE, 3> PANEL_LINES{{
 
 }  // namespace
 
-void CLEARSOST() {
-  for (TRACE& t : STA) {
-    t.UP.clear();
-    t.DOWN.clear();
+void clear_traces() {
+  for (Trace& t : STA) {
+    t.up.clear();
+    t.down.clear();
   }
 }
 
@@ -95,7 +95,7 @@ void DRAW_REGS() {
   REG[2] = lpt::GET_LPT_UPR(PORT_ADRES);
 
   for (std::size_t i = 0; i < PANEL_LINES.size(); ++i) {
-    const PANELLINE& line = PANEL_LINES[i];
+    const PanelLine& line = PANEL_LINES[i];
     // The bits and the decimal value are fresh reads; the hex value is the snapshot's.
     std::string text(line.label);
     text += hex::BYTETOBITS(line.read(PORT_ADRES));
@@ -113,29 +113,29 @@ void DRAW_SOST() {
     const register_map::Line& line = *SIGNALS[k].line;
     const int reg = line.in_status ? register_map::STATUS : register_map::CONTROL;
     const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(reg)], static_cast<byte>(line.bit));
-    TRACE& t = STA[k];
-    if (t.UP.size() > TRACE_KEEP) {
-      const std::size_t drop = t.UP.size() - TRACE_KEEP;
-      t.UP.erase(0, drop);
-      t.DOWN.erase(0, drop);
+    Trace& t = STA[k];
+    if (t.up.size() > TRACE_KEEP) {
+      const std::size_t drop = t.up.size() - TRACE_KEEP;
+      t.up.erase(0, drop);
+      t.down.erase(0, drop);
     }
-    const bool has_previous = !t.UP.empty();
-    const char previous = has_previous ? t.UP.back() : '\0';
-    t.UP += level ? LINE : BLANK;
-    t.DOWN += level ? BLANK : LINE;
+    const bool has_previous = !t.up.empty();
+    const char previous = has_previous ? t.up.back() : '\0';
+    t.up += level ? LINE : BLANK;
+    t.down += level ? BLANK : LINE;
     // Only a level line or a blank before the new column makes a corner, so a
     // corner never follows another corner.
     if (has_previous && level && previous == BLANK) {
-      t.UP.back() = RISE_UP;
-      t.DOWN.back() = RISE_DOWN;
+      t.up.back() = RISE_UP;
+      t.down.back() = RISE_DOWN;
     } else if (has_previous && !level && previous == LINE) {
-      t.UP.back() = FALL_UP;
-      t.DOWN.back() = FALL_DOWN;
+      t.up.back() = FALL_UP;
+      t.down.back() = FALL_DOWN;
     }
   }
   for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
-    windos::WRITEWIND(TRACE_COLUMN, upper_row(k), STA[k].UP);
-    windos::WRITEWIND(TRACE_COLUMN, lower_row(k), STA[k].DOWN);
+    windos::WRITEWIND(TRACE_COLUMN, upper_row(k), STA[k].up);
+    windos::WRITEWIND(TRACE_COLUMN, lower_row(k), STA[k].down);
   }
 }
 

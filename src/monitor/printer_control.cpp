@@ -17,7 +17,7 @@
 
 namespace monitor {
 
-std::vector<std::string> SPLITITEMS(std::string_view S) {
+std::vector<std::string> split_items(std::string_view S) {
   std::vector<std::string> items;
   while (!S.empty() && S.find(',') != std::string_view::npos) {
     if (S.front() == '"') {
@@ -40,7 +40,7 @@ std::vector<std::string> SPLITITEMS(std::string_view S) {
   return items;
 }
 
-OUTITEM CONVERTITEM(std::string_view ST) {
+OutItem convert_item(std::string_view ST) {
   if (!ST.empty() && ST.front() == '"') {
     std::string_view text = ST.substr(1);
     if (!text.empty()) text.remove_suffix(1);
@@ -48,9 +48,9 @@ OUTITEM CONVERTITEM(std::string_view ST) {
   }
   std::optional<std::int32_t> L;
   if (!ST.empty() && (ST.back() == 'h' || ST.back() == 'H'))
-    L = edit::PARSELONGINT("$" + std::string(ST.substr(0, ST.size() - 1)));
+    L = edit::parse_longint("$" + std::string(ST.substr(0, ST.size() - 1)));
   else
-    L = edit::PARSELONGINT(ST);
+    L = edit::parse_longint(ST);
   if (!L) return {{}, std::string("Неверный формат числа : "_cp) + std::string(ST)};
   if (*L < 0 || *L > 255) return {{}, std::string("Число вне диапазона (0..255): "_cp) + std::string(ST)};
   return {std::string(1, static_cast<char>(*L)), {}};
@@ -61,13 +61,13 @@ namespace {
 constexpr std::int16_t CHOSEN = 100;  // the command list's message
 constexpr asking::word HELP_TOPIC = 4;
 
-struct COMMAND {
+struct Command {
   std::string_view caption;
   std::string_view help;
   std::string_view bytes;  // empty for the items that send no command
 };
 constexpr std::string_view MODE_HELP = "Установить указанный режим"_cp;
-constexpr std::array<COMMAND, 12> COMMANDS{{
+constexpr std::array<Command, 12> COMMANDS{{
     {" ESC @ - инициализация ПУ                     "_cp, MODE_HELP, "\x1b\x40\r\n"},
     {" ESC E - включить фазовую печать              "_cp, MODE_HELP, "\x1b\x45\r\n"},
     {" ESC F - выключить фазовую печать             "_cp, MODE_HELP, "\x1b\x46\r\n"},
@@ -82,7 +82,7 @@ constexpr std::array<COMMAND, 12> COMMANDS{{
     {" Выход                                        "_cp, "Выход из окна управления принтером "_cp, {}},
 }};
 constexpr bool all_captions_46() {
-  for (const COMMAND& c : COMMANDS)
+  for (const Command& c : COMMANDS)
     if (c.caption.size() != 46) return false;
   return true;
 }
@@ -91,7 +91,7 @@ static_assert(all_captions_46());
 enum : std::int16_t { LAST_MODE = 9, ITEM_STRING = 10, ITEM_HELP = 11, ITEM_EXIT = 12 };
 
 // What went wrong, in the words of the error box.
-std::string CAUSE(int code) {
+std::string error_cause(int code) {
   std::string_view text;
   switch (code) {
     case platform::PRN_FILE_FAULT: return platform::file_error_text(platform::prn_file_errno());
@@ -107,20 +107,20 @@ std::string CAUSE(int code) {
 // Item 10: every item of the user string, then the line end. A malformed item
 // gets its box and the others are still sent; a device error ends the send
 // with one box that names the cause.
-void SEND_USER_STRING(const std::string& S) {
+void send_user_string(const std::string& S) {
   const auto write = [](std::string_view bytes) {
     const int code = platform::prn_write(bytes);
     if (code != platform::PRN_OK)
-      messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + CAUSE(code) +
+      messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + error_cause(code) +
                                std::string("|Передача строки прервана"_cp),
                            messages::MTERROR);
     return code == platform::PRN_OK;
   };
-  for (const std::string& ST : SPLITITEMS(S)) {  // OUT, item by item
-    const OUTITEM item = CONVERTITEM(ST);
-    if (!item.ERROR.empty())
-      messages::MESSAGEDLG(item.ERROR, messages::MTERROR);
-    else if (!item.BYTES.empty() && !write(item.BYTES))
+  for (const std::string& ST : split_items(S)) {  // OUT, item by item
+    const OutItem item = convert_item(ST);
+    if (!item.error.empty())
+      messages::MESSAGEDLG(item.error, messages::MTERROR);
+    else if (!item.bytes.empty() && !write(item.bytes))
       return;
   }
   write("\r\n");
@@ -143,7 +143,7 @@ void UPRAWLENIE() {
              static_cast<asking::word>(k));
 
   const auto close = [&W] {
-    LEAVE_TOOL(W);
+    leave_tool(W);
     platform::prn_close();  // a close error is not reported
   };
   for (;;) {
@@ -168,10 +168,11 @@ void UPRAWLENIE() {
       windos::WRITEABS(55, 7, code == platform::PRN_OK ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
       // The status says that it failed; the box says why.
       if (code != platform::PRN_OK)
-        messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + CAUSE(code) + std::string("|Команда не передана"_cp),
+        messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + error_cause(code) +
+                                 std::string("|Команда не передана"_cp),
                              messages::MTERROR);
     } else if (item == ITEM_STRING) {
-      SEND_USER_STRING(E1.LINE);
+      send_user_string(E1.LINE);
     } else if (item == ITEM_HELP) {
       help::HELPING(HELP_TOPIC);
       W.GOTOW();

@@ -15,18 +15,18 @@ namespace monitor {
 // included, and the character after that quote (the expected comma) is
 // dropped. Without a closing quote, while a comma is still ahead, the item is a
 // lone quote and the character after the opening quote is dropped as well.
-std::vector<std::string> SPLITITEMS(std::string_view S);
+std::vector<std::string> split_items(std::string_view S);
 
 // What one item becomes: the bytes to send, or, when it cannot be sent, the
-// text of the error box (then BYTES is empty).
-struct OUTITEM {
-  std::string BYTES;
-  std::string ERROR;
+// text of the error box (then `bytes` is empty).
+struct OutItem {
+  std::string bytes;
+  std::string error;
 };
 
 // A quoted item sends its text without the first and the last character. Any
 // other item is a number in 0 … 255 sent as one byte: decimal, "$" hexadecimal,
 // or hexadecimal with a trailing "h" or "H".
-OUTITEM CONVERTITEM(std::string_view ST);
+OutItem convert_item(std::string_view ST);
 
 }  // namespace monitor

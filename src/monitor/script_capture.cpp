@@ -53,18 +53,19 @@ ScriptResult script_capture(const std::string& dir_given) {
 
   Capture c;
   SAVE_OSC(lpt::PORT_ADRES, c);
-  if (!c.TAKEN) return fail(c.FAULT);
+  if (!c.taken) return fail(c.fault);
   const auto failed = write_osc_files(dir, c);
   if (!failed.empty())
     return fail("cannot write the capture into " + (dir.empty() ? std::string("the current directory") : shown) +
                 ": " + failures_by_cause(failed));
-  if (!c.FAULT.empty())
-    return fail(c.FAULT + "; the files record the fault, and osc2vcd converts them only with --force");
+  if (!c.fault.empty())
+    return fail(c.fault + "; the files record the fault, and osc2vcd converts them only with --force");
   std::string files;
   for (const char* name : {OSC_FILE_U, OSC_FILE_S, OSC_FILE_INFO})
     files += " " + (dir.empty() ? std::string(name) : shown + "/" + name);
-  return {0, port + ":" + files + ", " + std::to_string(OSC_SAMPLES) + " samples at " + ns_per_sample_text(c.NS) +
-                 " ns per sample (" + (c.SIMULATED ? "simulated bus time" : "host clock") + ")"};
+  return {0, port + ":" + files + ", " + std::to_string(OSC_SAMPLES) + " samples at " +
+                 ns_per_sample_text(c.duration_ns) + " ns per sample (" +
+                 (c.simulated ? "simulated bus time" : "host clock") + ")"};
 }
 
 }  // namespace monitor

@@ -43,7 +43,7 @@ void SETUP() {
           akm::MESSAGE = LEAVE;
           break;
         case akm::DD_ESC:
-          LEAVE_TOOL(W);
+          leave_tool(W);
           return;
         case akm::DD_LEFT: H.SETTEK(H.GETTEK() - 1); break;
         case akm::DD_RIGHT: H.SETTEK(H.GETTEK() + 1); break;
@@ -53,7 +53,7 @@ void SETUP() {
     akm::MENEDGER(1, 1);
     if (akm::MESSAGE == MOVED) write_value(H.GETTEK());
     if (akm::MESSAGE == LEAVE) {
-      LEAVE_TOOL(W);
+      leave_tool(W);
       return;
     }
   }

@@ -35,11 +35,11 @@ constexpr std::array<std::string_view, 8> BIT_LABELS{{
 }};
 static_assert(BIT_LABELS[0].size() == 29 && BIT_LABELS[4].size() == 29 && BIT_LABELS[7].size() == 29);
 
-struct COMMAND {
+struct Command {
   std::string_view caption;
   std::string_view help;
 };
-constexpr std::array<COMMAND, 4> COMMANDS{{
+constexpr std::array<Command, 4> COMMANDS{{
     {" ~Редактировать регистры "_cp, " Перейти к редактированию регистров"_cp},
     {" Вызвать ~int 17h        "_cp, " Выполнить вызов прерывания int 17h "_cp},
     {" ~Помощь                 "_cp, " Вызов подсказки"_cp},
@@ -68,7 +68,7 @@ void DECODEAH(byte AH_) {
 // The editor's value, if its text reads as a number inside the editor's
 // range; a value outside it would not fit its register.
 std::optional<std::int32_t> fitting(const edit::EDITLONGINT& e) {
-  const auto v = edit::PARSELONGINT(e.LINE);
+  const auto v = edit::parse_longint(e.LINE);
   if (!v || *v < e.MIN || *v > e.MAX) return std::nullopt;
   return v;
 }
@@ -79,7 +79,7 @@ std::string listed(const edit::EDITLONGINT& e) {
   return v ? hex::BYTETOHEX(static_cast<byte>(*v)) : std::string("??");
 }
 
-void DRAW_LISTING(const edit::EDITLONGINT& E1, const edit::EDITLONGINT& E2,
+void draw_listing(const edit::EDITLONGINT& E1, const edit::EDITLONGINT& E2,
                   const edit::EDITLONGINT& E3) {
   static constexpr std::string_view RULE = " ----//----"_cp;
   static constexpr std::string_view TAIL = "h        "_cp;
@@ -128,7 +128,7 @@ void INT17TRASE() {
   for (std::size_t k = 1; k <= COMMANDS.size(); ++k)
     A.SETASK(45, static_cast<byte>(16 + k), COMMANDS[k - 1].caption, COMMANDS[k - 1].help,
              static_cast<asking::word>(k));
-  DRAW_LISTING(E1, E2, E3);  // complete before the first key, not only after it
+  draw_listing(E1, E2, E3);  // complete before the first key, not only after it
 
   // The call: the three values as the fields hold them, refused when one of
   // them does not fit: the focus goes to the first field at fault, with a beep
@@ -170,9 +170,9 @@ void INT17TRASE() {
     beeped = refused_leave(E2) || beeped;
     beeped = refused_leave(E3) || beeped;
     A.MENEDGER();
-    DRAW_LISTING(E1, E2, E3);
+    draw_listing(E1, E2, E3);
     if (W.TESTCLOSE()) {
-      LEAVE_TOOL(W);
+      leave_tool(W);
       return;
     }
     akm::MENEDGER(1, 4);
@@ -180,7 +180,7 @@ void INT17TRASE() {
       if (akm::KSTAT.DD == akm::DD_F1) {
         help();
       } else if (akm::KSTAT.DD == akm::DD_ESC) {
-        LEAVE_TOOL(W);
+        leave_tool(W);
         return;
       }
     }
@@ -192,7 +192,7 @@ void INT17TRASE() {
           break;
         case ITEM_CALL: call(beeped); break;
         case ITEM_HELP: help(); break;
-        case ITEM_EXIT: LEAVE_TOOL(W); return;
+        case ITEM_EXIT: leave_tool(W); return;
         default: break;
       }
     }

@@ -27,12 +27,12 @@ constexpr std::int16_t MENU_MSG = 100;
 constexpr byte MENU_COLUMN = 65;
 constexpr byte MENU_TOP = 3;  // item k stands on row MENU_TOP + k
 
-struct MENUITEM {
+struct MenuItem {
   std::string_view caption;
   std::string_view help;
 };
 
-constexpr std::array<MENUITEM, 11> MENU{{
+constexpr std::array<MenuItem, 11> MENU{{
     {" Сброс    F2 "_cp, " F2 | Очистить экран \"осцилографа\" "_cp},
     {" ~Стоп        "_cp, " Остановить изображение на длительное время"_cp},
     {" Р~едактор F3 "_cp, " F3 | Изменяет состояние линий порта путем прямого обращения к адаптеру "_cp},
@@ -47,10 +47,10 @@ constexpr std::array<MENUITEM, 11> MENU{{
 }};
 
 // Item 2 after a stop or a start; without a hot-key marker.
-constexpr MENUITEM ITEM_STOP{" Стоп        "_cp, " Остановить изображение на длительное время"_cp};
-constexpr MENUITEM ITEM_START{" Пуск        "_cp, " Запустить остановленный \"осцилограф\""_cp};
+constexpr MenuItem ITEM_STOP{" Стоп        "_cp, " Остановить изображение на длительное время"_cp};
+constexpr MenuItem ITEM_START{" Пуск        "_cp, " Запустить остановленный \"осцилограф\""_cp};
 
-void set_item(std::size_t k, const MENUITEM& item) {
+void set_item(std::size_t k, const MenuItem& item) {
   A.SETASK(MENU_COLUMN, static_cast<byte>(MENU_TOP + k), item.caption, item.help,
            static_cast<asking::word>(k));
 }
@@ -81,21 +81,21 @@ void ZAST() {
 }
 
 // Item 1 and F2: empty traces, blank interior, menu drawn again.
-void RESET() {
-  CLEARSOST();
+void reset_traces() {
+  clear_traces();
   windos::CLRWIND(15, 1);
   A.DRAW();
 }
 
 // Item 2: freezes or restarts the live display.
-void STOPSTART() {
+void stop_start() {
   WORK = !WORK;
   set_item(2, WORK ? ITEM_STOP : ITEM_START);
 }
 
 // One refresh: the registers read into the panel, and their sample added to the
 // trace. A watched device that failed (it reads FFh from then on) is named on row 25.
-void REFRESH() {
+void refresh() {
   // Asked first as well: a port found gone then reads FFh in this refresh already.
   platform::port_failed(lpt::PORT_NOMER);
   DRAW_REGS();
@@ -111,24 +111,24 @@ void REFRESH() {
 
 // Item 4: one pulse on STROBE, as long as one refresh, with a sample before,
 // during and after it.
-void STROBE() {
+void strobe() {
   using lpt::PORT_ADRES;
   BB = lpt::GET_LPT_UPR(PORT_ADRES);
   lpt::SETBIT(BB, 0, true);
-  REFRESH();
+  refresh();
   lpt::SET_LPT_UPR(PORT_ADRES, BB);
-  REFRESH();
+  refresh();
   lpt::SETBIT(BB, 0, false);
   lpt::SET_LPT_UPR(PORT_ADRES, BB);
-  REFRESH();
+  refresh();
 }
 
-void DO_ITEM(std::int16_t item) {
+void do_item(std::int16_t item) {
   switch (item) {
-    case 1: RESET(); break;
-    case 2: STOPSTART(); break;
+    case 1: reset_traces(); break;
+    case 2: stop_start(); break;
     case 3: EDT(); W.GOTOW(); break;
-    case 4: STROBE(); break;
+    case 4: strobe(); break;
     case 5: SPEEDOSCIL(); W.GOTOW(); break;
     case 6: UPRAWLENIE(); break;
     case 7: INT17TRASE(); break;
@@ -153,7 +153,7 @@ std::uint32_t next_refresh_tick() {
   return static_cast<std::uint32_t>(std::int64_t{T} + ZD + 1);
 }
 
-[[noreturn]] void MAINLOOP() {
+[[noreturn]] void main_loop() {
   for (;;) {
     akm::ACTIVNOMER = 1;
     akm::MESSAGE = 0;
@@ -168,7 +168,7 @@ std::uint32_t next_refresh_tick() {
     const auto now = static_cast<std::int32_t>(platform::TIMER());
     if (refresh_due(now)) {
       T = now;
-      if (WORK) REFRESH();
+      if (WORK) refresh();
     }
     akm::MENEDGER(1, 4);
     if (akm::KPRESS && akm::KSTAT.DDB) {
@@ -184,32 +184,32 @@ std::uint32_t next_refresh_tick() {
         default: break;
       }
     }
-    if (akm::MESSAGE == MENU_MSG) DO_ITEM(A.GETITEM());
+    if (akm::MESSAGE == MENU_MSG) do_item(A.GETITEM());
   }
 }
 
 }  // namespace
 
-bool MONO_SWITCH(std::string_view first) { return first == "/M" || first == "/m"; }
+bool mono_switch(std::string_view first) { return first == "/M" || first == "/m"; }
 
-byte PORT_SWITCH(std::string_view first, std::string_view second) {
+byte port_switch(std::string_view first, std::string_view second) {
   return (first == "/2" || second == "/2") ? 2 : 1;
 }
 
 byte watched_port(unsigned option, std::string_view first, std::string_view second) {
-  return option >= 1 && option <= 4 ? static_cast<byte>(option) : PORT_SWITCH(first, second);
+  return option >= 1 && option <= 4 ? static_cast<byte>(option) : port_switch(first, second);
 }
 
 byte watched_port() {
   return watched_port(platform::port_option(), platform::PARAMSTR(1), platform::PARAMSTR(2));
 }
 
-std::string START_CHECK(const platform::Config& config, const platform::Ports& ports) {
+std::string start_check(const platform::Config& config, const platform::Ports& ports) {
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();
   };
   if (std::string conflict = platform::port_conflict(ports); !conflict.empty()) return conflict;
-  if (config.port != 0 && config.port != 2 && PORT_SWITCH(arg(0), arg(1)) == 2)
+  if (config.port != 0 && config.port != 2 && port_switch(arg(0), arg(1)) == 2)
     return "/2 and --port=" + std::to_string(config.port) + " choose different ports; give one of them";
   const byte port = watched_port(config.port, arg(0), arg(1));
   if (ports[port - 1u].adapter.kind != platform::AdapterSpec::Kind::Absent) return {};
@@ -217,18 +217,18 @@ std::string START_CHECK(const platform::Config& config, const platform::Ports& p
   return "LPT" + n + " has no adapter (absent); choose one with --lpt" + n + "=ADAPTER";
 }
 
-void VELKORA() {
+void velkora() {
   // The run's state starts afresh (the tests run the program many times in one process).
   reset_state();
 
-  if (MONO_SWITCH(platform::PARAMSTR(1))) windos::MONOHROME = true;
+  if (mono_switch(platform::PARAMSTR(1))) windos::MONOHROME = true;
 
   windos::FON(7, 1);
   ZAST();
   windos::FON(7, 1);
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   help::SETHELPFILE("velkora.hlp"_cp);
-  CLEARSOST();
+  clear_traces();
 
   W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
          true);
@@ -237,7 +237,7 @@ void VELKORA() {
 
   WORK = true;
   T = static_cast<std::int32_t>(platform::TIMER());
-  MAINLOOP();
+  main_loop();
 }
 
 }  // namespace monitor

@@ -34,9 +34,9 @@ void reset_state();
 
 // The DOS-style switches: "/M" or "/m" as the first argument asks for
 // monochrome colours; "/2" as the first or second argument selects port 2.
-bool MONO_SWITCH(std::string_view first);
-byte PORT_SWITCH(std::string_view first, std::string_view second);
-// The watched port: --port=N (option 1 … 4) if it was given, else PORT_SWITCH.
+bool mono_switch(std::string_view first);
+byte port_switch(std::string_view first, std::string_view second);
+// The watched port: --port=N (option 1 … 4) if it was given, else port_switch.
 byte watched_port(unsigned option, std::string_view first, std::string_view second);
 // watched_port for the running machine's options and arguments.
 byte watched_port();
@@ -45,30 +45,30 @@ byte watched_port();
 // port its arguments select, as the ports were resolved; otherwise a one-line
 // message naming the port and the host option that sets its adapter, or the
 // two choices of the watched port that disagree (/2 with --port=N, N not 2).
-std::string START_CHECK(const platform::Config& config, const platform::Ports& ports);
+std::string start_check(const platform::Config& config, const platform::Ports& ports);
 
 // The main body: runs until the program ends (it ends through HALT).
-void VELKORA();
+void velkora();
 
 // ---- register panel and live trace (panel.cpp) ---------------------------------
 
 // One signal's history: the row of level 1 and the row of level 0 beneath it,
 // both always of the same length (CP866 box characters and blanks).
-struct TRACE {
-  std::string UP;
-  std::string DOWN;
+struct Trace {
+  std::string up;
+  std::string down;
 };
 
 inline constexpr std::size_t TRACE_KEEP = 45;   // columns kept before a sample is added
 inline constexpr std::size_t TRACE_WIDTH = 46;  // columns on the screen
 
-inline std::array<byte, 3> REG{};    // data, status, control as read by DRAW_REGS
-inline std::array<TRACE, 9> STA{};   // Error, SLCT OUT, PE, ASC, BUSY, STROBE, AUTO FEED, INIT, SLCT IN
+inline std::array<byte, 3> REG{};   // data, status, control as read by DRAW_REGS
+inline std::array<Trace, 9> STA{};  // Error, SLCT OUT, PE, ASC, BUSY, STROBE, AUTO FEED, INIT, SLCT IN
 
-void CLEARSOST();  // empties both rows of all nine traces
-void DRAWCAPT();   // signal captions and level labels
-void DRAW_REGS();  // reads the registers into REG and writes the three panel lines
-void DRAW_SOST();  // adds the sample in REG to every trace and draws the traces
+void clear_traces();  // empties both rows of all nine traces
+void DRAWCAPT();      // signal captions and level labels
+void DRAW_REGS();     // reads the registers into REG and writes the three panel lines
+void DRAW_SOST();     // adds the sample in REG to every trace and draws the traces
 
 // ---- tool windows ----------------------------------------------------------------
 
@@ -77,9 +77,9 @@ void SETUP();  // the refresh period ZD (setup.cpp)
 
 // Every way out of a tool window ends here: the window closed, then held
 // buttons and pending keys dropped so that none leaks into the main loop.
-inline void LEAVE_TOOL(windos::TWINWD& window) {
+inline void leave_tool(windos::TWINWD& window) {
   window.CLOSEW();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
 }
 
 void EDT();         // the register editor (editor.cpp)

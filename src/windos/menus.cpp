@@ -170,7 +170,7 @@ void ASKTOEXIT() {
   if (R == 1) ENDPRG();
   SETCURSV(CURT::ON);
   w.CLOSEW();
-  akm::LEAVEMODAL();
+  akm::leave_modal();
 }
 
 void ENDPRG() {

@@ -134,7 +134,7 @@ void TWIND::CLOSEW() {
 
 void TWINWD::OPEN(byte X1, byte Y1, byte X2, byte Y2, byte FC, byte BC, std::string_view title,
                   byte ignored, bool S) {
-  if (WATCHWINDOWS) WATCHWINDOWS(*this, true);
+  if (watch_windows) watch_windows(*this, true);
   if (!B) hot_key_window_opened();
   TEN = S;
   mouse::HIDEMOUSE();
@@ -158,7 +158,7 @@ void TWINWD::CLOSEW() {
     RESTOREWINDOW(static_cast<byte>(TWIND::COORD.X1), static_cast<byte>(TWIND::COORD.Y1),
                   static_cast<byte>(TWIND::COORD.X2 + 2), static_cast<byte>(TWIND::COORD.Y2 + 1), B);
   TWIND::CLOSEW();
-  if (WATCHWINDOWS) WATCHWINDOWS(*this, false);
+  if (watch_windows) watch_windows(*this, false);
 }
 
 }  // namespace windos

@@ -62,7 +62,7 @@ class TWINWD : public TWIND {
 // Watches the window stack (the monkey test): called with opening = true as
 // OPEN starts, before anything is saved or drawn, and with false as CLOSEW ends,
 // after the saved area is back. Null in the program.
-using WINDOWWATCH = void (*)(const TWINWD& window, bool opening);
-inline WINDOWWATCH WATCHWINDOWS = nullptr;
+using WindowWatch = void (*)(const TWINWD& window, bool opening);
+inline WindowWatch watch_windows = nullptr;
 
 }  // namespace windos

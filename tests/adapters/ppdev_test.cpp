@@ -165,7 +165,7 @@ TEST(Ppdev, ReleasedOnEveryWayOut) {
   {
     testing_support::Session s(ppdev_config());
     s.key(rig::Key::Enter).ticks(4).key(rig::Key::Esc);
-    const rig::Result result = s.run(monitor::VELKORA);
+    const rig::Result result = s.run(monitor::velkora);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 0);
   }
@@ -230,7 +230,7 @@ TEST_P(PpdevFailure, ADeviceThatFailsMidRunReadsFFAndTheProgramGoesOn) {
         EXPECT_EQ(requests().size(), before);
       })
       .key(rig::Key::Esc);
-  const rig::Result result = s.run(monitor::VELKORA);
+  const rig::Result result = s.run(monitor::velkora);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
   const auto log = names();

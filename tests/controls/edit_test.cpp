@@ -47,7 +47,7 @@ TEST(ParseLongInt, Grammar) {
       {"1-2", {}},           {"--1", {}},           {"$G", {}},
       {"$ FF", {}},          {"101/", {}},          {"9999999999999", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(edit::PARSELONGINT(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(edit::parse_longint(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(Editor, UntouchedLookAndScrollMarks) {

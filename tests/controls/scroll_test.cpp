@@ -40,7 +40,7 @@ TEST(ScrollBar, ThumbRoundsHalvesAwayFromZero) {
     std::uint8_t len, pos;
   } const cases[] = {{1, 4, 2, 1}, {1, 4, 6, 2}, {3, 4, 6, 5}, {1, 2, 5, 3}, {1, 3, 4, 1}, {2, 3, 4, 3}};
   for (const Case& c : cases)
-    EXPECT_EQ(scroll::THUMBPOS(c.tek, c.full, c.len), c.pos) << c.tek << "/" << c.full << "*" << int(c.len);
+    EXPECT_EQ(scroll::thumb_pos(c.tek, c.full, c.len), c.pos) << c.tek << "/" << c.full << "*" << int(c.len);
 }
 
 // One mouse event per case on a horizontal bar; MESSAGE and MPRESS right after.
@@ -88,7 +88,7 @@ TEST(ScrollBar, HorizontalMouse) {
     EXPECT_EQ(bar.GETTEK(), c.after) << c.name;
     EXPECT_EQ(message, c.posted ? 7 : 0) << c.name;
     EXPECT_EQ(mpress, !c.consumed) << c.name;
-    EXPECT_EQ(s.ch(2 + scroll::THUMBPOS(c.after, bar.FULL, 76), 24), THUMB) << c.name;
+    EXPECT_EQ(s.ch(2 + scroll::thumb_pos(c.after, bar.FULL, 76), 24), THUMB) << c.name;
   }
 }
 
@@ -105,7 +105,7 @@ TEST(ScrollBar, SetTek) {
     bar.SETTEK(c.to);
     EXPECT_EQ(bar.GETTEK(), c.after) << c.from << "->" << c.to;
     EXPECT_EQ(akm::MESSAGE, c.posted ? 1 : 0) << c.from << "->" << c.to;
-    EXPECT_EQ(s.ch(2 + scroll::THUMBPOS(c.after, 700, 76), 24), THUMB);
+    EXPECT_EQ(s.ch(2 + scroll::thumb_pos(c.after, 700, 76), 24), THUMB);
   }
 }
 
@@ -146,7 +146,7 @@ TEST(ScrollBar, Vertical) {
     });
     EXPECT_EQ(bar.GETTEK(), c.after) << c.name;
     EXPECT_EQ(message, c.posted ? 3 : 0) << c.name;
-    EXPECT_EQ(s.ch(76, 2 + scroll::THUMBPOS(c.after, 100, 17)), THUMB) << c.name;
+    EXPECT_EQ(s.ch(76, 2 + scroll::thumb_pos(c.after, 100, 17)), THUMB) << c.name;
   }
 }
 

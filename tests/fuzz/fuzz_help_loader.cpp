@@ -33,28 +33,28 @@ void check_line(const std::string& decoded, std::size_t topic, std::size_t i, by
     fail("a marker left in the line", topic, i);
   for (const auto* spans : {&bars, &marks}) {
     if (spans->size() > help::MAXSPANS) fail("more than ten spans", topic, i);
-    for (const help::TSPAN& s : *spans)
-      if (s.START < 1 || s.LEN > 75) fail("span out of range", topic, i);
+    for (const help::Span& s : *spans)
+      if (s.start < 1 || s.len > 75) fail("span out of range", topic, i);
   }
 }
 
 void check_topic(std::span<const byte> file, help::word topic, std::size_t maxavail) {
-  const help::TLOADED r = help::LOADTOPIC(file, topic, maxavail);
-  if (r.STATUS != help::LOADERROR::NONE) return;
-  if (r.BUFFER.size() != r.HEADER.BUFSIZE || r.USED > r.BUFFER.size() || r.USED > r.TOPIC.SIZE)
+  const help::LoadedTopic r = help::load_topic(file, topic, maxavail);
+  if (r.status != help::LoadError::NONE) return;
+  if (r.buffer.size() != r.header.BUFSIZE || r.used > r.buffer.size() || r.used > r.topic.SIZE)
     fail("text block outside its buffer", topic, 0);
-  if (r.TOPIC.TITLE.size() > help::TITLEMAX) fail("title too long", topic, 0);
-  check_line(help::DECODELINE(r.TOPIC.TITLE), topic, 0, r.HEADER.TITLEATTR, r.HEADER.MARKATTR);
+  if (r.topic.TITLE.size() > help::TITLEMAX) fail("title too long", topic, 0);
+  check_line(help::DECODELINE(r.topic.TITLE), topic, 0, r.header.TITLEATTR, r.header.MARKATTR);
 
-  const std::span<const byte> block = std::span<const byte>(r.BUFFER).first(r.USED);
-  const std::size_t lines = std::min<std::size_t>(r.TOPIC.LINES, 2000);
+  const std::span<const byte> block = std::span<const byte>(r.buffer).first(r.used);
+  const std::size_t lines = std::min<std::size_t>(r.topic.LINES, 2000);
   for (std::size_t i = 0; i + 1 < lines; ++i) {
-    const auto stored = help::STOREDLINE(block, i);
+    const auto stored = help::stored_line(block, i);
     if (!stored) break;  // every later line is missing too
     const auto* first = reinterpret_cast<const byte*>(stored->data());
     if (first < block.data() || first + stored->size() > block.data() + block.size())
       fail("stored line outside its block", topic, i);
-    check_line(help::DECODELINE(*stored), topic, i, r.HEADER.TITLEATTR, r.HEADER.MARKATTR);
+    check_line(help::DECODELINE(*stored), topic, i, r.header.TITLEATTR, r.header.MARKATTR);
   }
 }
 
@@ -63,19 +63,19 @@ void check_topic(std::span<const byte> file, help::word topic, std::size_t maxav
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > help::FILELIMIT + 16) return -1;
   const std::span<const byte> file(data, size);
-  const auto header = help::READHEADER(file);
+  const auto header = help::read_header(file);
   if (!header) {
-    if (help::LOADTOPIC(file, 0, 65536).STATUS != help::LOADERROR::DAMAGED)
+    if (help::load_topic(file, 0, 65536).status != help::LoadError::DAMAGED)
       fail("short file loaded", 0, 0);
     return 0;
   }
   // The index: the record table as far as the file holds it, every title in it.
   const std::span<const byte> table = file.subspan(help::HEADERSIZE);
   for (std::size_t k = 0; k < header->TOPICS; ++k) {
-    const auto rec = help::READTOPIC(table, k);
+    const auto rec = help::read_topic(table, k);
     if (!rec) break;
     if (rec->TITLE.size() > help::TITLEMAX) fail("index title too long", k, 0);
-    (void)help::UNSCRAMBLE(rec->TITLE);
+    (void)help::unscramble(rec->TITLE);
   }
   // Topics: the first 64, the last one and one past it, with memory to spare and with too little.
   const std::size_t topics = header->TOPICS;

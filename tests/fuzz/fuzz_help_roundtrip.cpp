@@ -1,5 +1,5 @@
 // The help file writer against the loader: topics built from the input are
-// written (WRITEHELP) and read back (LOADTOPIC, STOREDLINE, DECODELINE); every
+// written (write_help) and read back (load_topic, stored_line, DECODELINE); every
 // title and every line must come back as it went in, a line padded with blanks
 // to the row, and a set the writer refuses must really not fit the format.
 //
@@ -35,15 +35,15 @@ struct Reader {
 };
 
 // Whether the writer may refuse the topics: a title or a line it cannot hold.
-bool refusable(const std::vector<help::TSOURCETOPIC>& topics) {
+bool refusable(const std::vector<help::SourceTopic>& topics) {
   std::size_t total = help::HEADERSIZE;
   for (const auto& t : topics) {
-    total += help::TOPICSIZE + t.LINES.size() * 256;
+    total += help::TOPICSIZE + t.lines.size() * 256;
     const auto bad = [](const std::string& s) {
       return s.find('\0') != s.npos || s.find('\1') != s.npos;
     };
-    if (t.TITLE.size() > help::TITLEMAX || bad(t.TITLE)) return true;
-    for (const auto& l : t.LINES)
+    if (t.title.size() > help::TITLEMAX || bad(t.title)) return true;
+    for (const auto& l : t.lines)
       if (bad(l)) return true;
   }
   return total > help::FILELIMIT;  // only a file that may be too big
@@ -54,28 +54,28 @@ bool refusable(const std::vector<help::TSOURCETOPIC>& topics) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 20000) return -1;
   Reader in{data, size};
-  std::vector<help::TSOURCETOPIC> topics(1 + in.byte() % 8);
+  std::vector<help::SourceTopic> topics(1 + in.byte() % 8);
   for (auto& t : topics) {
-    t.TITLE = in.text(in.byte() % 80);
+    t.title = in.text(in.byte() % 80);
     for (std::size_t n = in.byte() % 40; n > 0 && in.more(); --n)
-      t.LINES.push_back(in.text(in.byte()));
+      t.lines.push_back(in.text(in.byte()));
   }
-  const auto file = help::WRITEHELP(topics, 0x3E, 0x3F);
+  const auto file = help::write_help(topics, 0x3E, 0x3F);
   if (!file) {
     if (!refusable(topics)) fail("a set that fits was refused", 0, 0);
     return 0;
   }
   const std::span<const help::byte> bytes(*file);
   for (std::size_t k = 0; k < topics.size(); ++k) {
-    const help::TLOADED r = help::LOADTOPIC(bytes, static_cast<help::word>(k), 65536);
-    if (r.STATUS != help::LOADERROR::NONE) fail("topic does not load", k, 0);
-    if (help::UNSCRAMBLE(r.TOPIC.TITLE) != topics[k].TITLE) fail("title differs", k, 0);
-    if (r.TOPIC.LINES != topics[k].LINES.size() + 1) fail("line count differs", k, 0);
-    const std::span<const help::byte> block = std::span<const help::byte>(r.BUFFER).first(r.USED);
-    for (std::size_t i = 0; i < topics[k].LINES.size(); ++i) {
-      const auto stored = help::STOREDLINE(block, i);
+    const help::LoadedTopic r = help::load_topic(bytes, static_cast<help::word>(k), 65536);
+    if (r.status != help::LoadError::NONE) fail("topic does not load", k, 0);
+    if (help::unscramble(r.topic.TITLE) != topics[k].title) fail("title differs", k, 0);
+    if (r.topic.LINES != topics[k].lines.size() + 1) fail("line count differs", k, 0);
+    const std::span<const help::byte> block = std::span<const help::byte>(r.buffer).first(r.used);
+    for (std::size_t i = 0; i < topics[k].lines.size(); ++i) {
+      const auto stored = help::stored_line(block, i);
       if (!stored) fail("line missing", k, i);
-      std::string want = topics[k].LINES[i];
+      std::string want = topics[k].lines[i];
       if (want.size() < help::TEXTWIDTH) want.resize(help::TEXTWIDTH, ' ');
       if (help::DECODELINE(*stored) != want) fail("line differs", k, i);
     }

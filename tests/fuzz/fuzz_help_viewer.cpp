@@ -102,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (testing_support::visible_cells() != before) fail("the screen is not as before");
   if (console::WINDMIN != window_min || console::WINDMAX != window_max || console::TEXTATTR != attr)
     fail("the console window or attribute is not as before");
-  if (help::TEXTHELD()) fail("help text still held");
+  if (help::text_held()) fail("help text still held");
   return 0;
 }

@@ -1,5 +1,5 @@
-// The printer-control window's user string: SPLITITEMS against a reference
-// that walks the string by index, and CONVERTITEM on every item against the
+// The printer-control window's user string: split_items against a reference
+// that walks the string by index, and convert_item on every item against the
 // reference number reader; an item is sent as its bytes or refused with the
 // right box, never both and never neither (a lone quote aside, which sends nothing).
 #include <cstddef>
@@ -50,10 +50,10 @@ std::vector<std::string> reference_split(std::string_view s) {
 }
 
 void check_item(const std::string& item) {
-  const monitor::OUTITEM out = monitor::CONVERTITEM(item);
+  const monitor::OutItem out = monitor::convert_item(item);
   if (!item.empty() && item.front() == '"') {
     const std::string text = item.size() >= 2 ? item.substr(1, item.size() - 2) : std::string();
-    if (out.BYTES != text || !out.ERROR.empty()) fail("quoted item not sent as its text", item);
+    if (out.bytes != text || !out.error.empty()) fail("quoted item not sent as its text", item);
     return;
   }
   const bool h = !item.empty() && (item.back() == 'h' || item.back() == 'H');
@@ -63,9 +63,9 @@ void check_item(const std::string& item) {
     want_error = std::string("Неверный формат числа : "_cp) + item;
   else if (*value < 0 || *value > 255)
     want_error = std::string("Число вне диапазона (0..255): "_cp) + item;
-  if (out.ERROR != want_error) fail("wrong refusal", item);
-  if (want_error.empty() != (out.BYTES.size() == 1)) fail("sent and refused", item);
-  if (value && want_error.empty() && static_cast<unsigned char>(out.BYTES[0]) != *value)
+  if (out.error != want_error) fail("wrong refusal", item);
+  if (want_error.empty() != (out.bytes.size() == 1)) fail("sent and refused", item);
+  if (value && want_error.empty() && static_cast<unsigned char>(out.bytes[0]) != *value)
     fail("wrong byte", item);
 }
 
@@ -74,7 +74,7 @@ void check_item(const std::string& item) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 300) return -1;  // the editor holds at most 255 characters
   const std::string_view s(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> items = monitor::SPLITITEMS(s);
+  const std::vector<std::string> items = monitor::split_items(s);
   if (items != reference_split(s)) fail("items differ from the reference", s);
   for (const std::string& item : items) check_item(item);
   return 0;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing_support::add_random_event(s, pick, aim);
     ++events;
   });
-  const rig::Result result = r.run([] { monitor::VELKORA(); });
+  const rig::Result result = r.run([] { monitor::velkora(); });
   if (!watch.fault().empty()) fail(watch.fault(), events);
   if (result.hung) fail("no wait for input in 20000 polls (hang)", events);
   if (result.exited && result.exit_code != 0)

@@ -1,5 +1,5 @@
 // A reader of the program's number texts written another way than
-// PARSELONGINT, for the fuzz targets to compare against: the text is checked
+// parse_longint, for the fuzz targets to compare against: the text is checked
 // for its shape first, then the digits are converted by std::from_chars.
 #pragma once
 

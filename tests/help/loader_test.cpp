@@ -47,7 +47,7 @@ TEST(Decode, StoredLinesTable) {
   }
   // 42h XOR 1 = 43h, 41h XOR 2 = 43h.
   EXPECT_EQ(help::DECODELINE("\x42\x41"), pad72("CC"));
-  EXPECT_EQ(help::UNSCRAMBLE("\x42\x41"), "CC");
+  EXPECT_EQ(help::unscramble("\x42\x41"), "CC");
 }
 
 TEST(Spans, MarkupTable) {
@@ -75,15 +75,15 @@ TEST(Spans, MarkupTable) {
     EXPECT_EQ(line, c.text) << c.line;
     ASSERT_EQ(bars.size(), c.bars.size()) << c.line;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-      EXPECT_EQ(bars[i].START, c.bars[i].start) << c.line;
-      EXPECT_EQ(bars[i].LEN, c.bars[i].len) << c.line;
-      EXPECT_EQ(bars[i].ATTR, 0x3E);
+      EXPECT_EQ(bars[i].start, c.bars[i].start) << c.line;
+      EXPECT_EQ(bars[i].len, c.bars[i].len) << c.line;
+      EXPECT_EQ(bars[i].attr, 0x3E);
     }
     ASSERT_EQ(tildes.size(), c.tildes.size()) << c.line;
     for (std::size_t i = 0; i < tildes.size(); ++i) {
-      EXPECT_EQ(tildes[i].START, c.tildes[i].start) << c.line;
-      EXPECT_EQ(tildes[i].LEN, c.tildes[i].len) << c.line;
-      EXPECT_EQ(tildes[i].ATTR, 0x3F);
+      EXPECT_EQ(tildes[i].start, c.tildes[i].start) << c.line;
+      EXPECT_EQ(tildes[i].len, c.tildes[i].len) << c.line;
+      EXPECT_EQ(tildes[i].attr, 0x3F);
     }
   }
 }
@@ -94,9 +94,9 @@ TEST(Spans, EleventhReplacesTenth) {
   line += "~bbb~";
   const auto spans = help::GETSPANS(line, '~', 1);
   ASSERT_EQ(spans.size(), 10u);
-  EXPECT_EQ(spans[8].START, 17);
-  EXPECT_EQ(spans[9].START, 21);  // the eleventh span, in the tenth entry
-  EXPECT_EQ(spans[9].LEN, 3);
+  EXPECT_EQ(spans[8].start, 17);
+  EXPECT_EQ(spans[9].start, 21);  // the eleventh span, in the tenth entry
+  EXPECT_EQ(spans[9].len, 3);
   EXPECT_EQ(line.find('~'), std::string::npos);
 }
 
@@ -113,9 +113,9 @@ TEST(Decode, SeparatorLine) {
 // ---- files made by the compiler -------------------------------------------------
 
 std::vector<byte> compiled(std::string_view source) {
-  const auto r = help::COMPILE(source);
+  const auto r = help::compile_help(source);
   EXPECT_TRUE(r.ok());
-  return r.BYTES;
+  return r.bytes;
 }
 
 constexpr std::string_view SOURCE =
@@ -134,7 +134,7 @@ constexpr std::string_view SOURCE =
 
 TEST(Compiler, RoundTripThroughTheLoader) {
   const auto file = compiled(SOURCE);
-  const auto h = help::READHEADER(file);
+  const auto h = help::read_header(file);
   ASSERT_TRUE(h);
   EXPECT_EQ(h->TOPICS, 3);
   EXPECT_EQ(h->TITLEATTR, 0x1E);
@@ -152,24 +152,24 @@ TEST(Compiler, RoundTripThroughTheLoader) {
   };
   std::size_t largest = 0;
   for (const auto& e : expect) {
-    const auto r = help::LOADTOPIC(file, e.topic, 1 << 20);
-    ASSERT_EQ(r.STATUS, help::LOADERROR::NONE);
-    EXPECT_EQ(cp866::to_utf8(help::UNSCRAMBLE(r.TOPIC.TITLE)), e.title);
-    EXPECT_EQ(r.TOPIC.LINES, e.lines.size() + 1);
-    EXPECT_EQ(r.USED, r.TOPIC.SIZE);
-    largest = std::max<std::size_t>(largest, r.TOPIC.SIZE);
-    const std::span<const byte> block(r.BUFFER.data(), r.USED);
+    const auto r = help::load_topic(file, e.topic, 1 << 20);
+    ASSERT_EQ(r.status, help::LoadError::NONE);
+    EXPECT_EQ(cp866::to_utf8(help::unscramble(r.topic.TITLE)), e.title);
+    EXPECT_EQ(r.topic.LINES, e.lines.size() + 1);
+    EXPECT_EQ(r.used, r.topic.SIZE);
+    largest = std::max<std::size_t>(largest, r.topic.SIZE);
+    const std::span<const byte> block(r.buffer.data(), r.used);
     for (std::size_t i = 0; i < e.lines.size(); ++i) {
-      const auto stored = help::STOREDLINE(block, i);
+      const auto stored = help::stored_line(block, i);
       ASSERT_TRUE(stored) << i;
       EXPECT_EQ(help::DECODELINE(*stored), pad72(cp866::from_utf8(e.lines[i])));
     }
-    EXPECT_FALSE(help::STOREDLINE(block, e.lines.size()));
+    EXPECT_FALSE(help::stored_line(block, e.lines.size()));
   }
   EXPECT_EQ(h->BUFSIZE, largest);
   // Blanks are compressed: the ten blanks take two bytes.
-  const auto first = help::LOADTOPIC(file, 0, 1 << 20);
-  const auto stored = help::STOREDLINE(std::span<const byte>(first.BUFFER.data(), first.USED), 2);
+  const auto first = help::load_topic(file, 0, 1 << 20);
+  const auto stored = help::stored_line(std::span<const byte>(first.buffer.data(), first.used), 2);
   EXPECT_EQ(stored->size(), 2u + cp866::from_utf8("десять").size());
 }
 
@@ -194,38 +194,38 @@ TEST(Compiler, ErrorsAndWarningsCarryLineNumbers) {
       {"# only a comment\n", 0, true},
   };
   for (const auto& c : cases) {
-    const auto r = help::COMPILE(c.source);
-    ASSERT_FALSE(r.DIAGNOSTICS.empty()) << c.source;
+    const auto r = help::compile_help(c.source);
+    ASSERT_FALSE(r.diagnostics.empty()) << c.source;
     bool found = false;
-    for (const auto& d : r.DIAGNOSTICS) found |= d.LINE == c.line && d.ERROR == c.error;
-    EXPECT_TRUE(found) << c.source << " → " << r.DIAGNOSTICS.front().TEXT;
+    for (const auto& d : r.diagnostics) found |= d.line == c.line && d.error == c.error;
+    EXPECT_TRUE(found) << c.source << " → " << r.diagnostics.front().text;
     EXPECT_EQ(r.ok(), !c.error) << c.source;
-    EXPECT_EQ(r.BYTES.empty(), c.error) << c.source;
+    EXPECT_EQ(r.bytes.empty(), c.error) << c.source;
   }
 }
 
 TEST(Compiler, RefusesWhatTheFormatCannotHold) {
-  std::vector<help::TSOURCETOPIC> big(1);
-  big[0].TITLE = "big";
-  for (int i = 0; i < 300; ++i) big[0].LINES.push_back(std::string(250, 'x'));  // 75 000 bytes
-  EXPECT_FALSE(help::WRITEHELP(big, 0, 0));
-  EXPECT_FALSE(help::WRITEHELP({{std::string(69, 'T'), {}}}, 0, 0));
-  EXPECT_FALSE(help::WRITEHELP({{"t", {std::string(256, 'x')}}}, 0, 0));
-  EXPECT_FALSE(help::WRITEHELP({{"t", {std::string("a\1b", 3)}}}, 0, 0));
-  const auto r = help::COMPILE(".topic a\n" + [] {
+  std::vector<help::SourceTopic> big(1);
+  big[0].title = "big";
+  for (int i = 0; i < 300; ++i) big[0].lines.push_back(std::string(250, 'x'));  // 75 000 bytes
+  EXPECT_FALSE(help::write_help(big, 0, 0));
+  EXPECT_FALSE(help::write_help({{std::string(69, 'T'), {}}}, 0, 0));
+  EXPECT_FALSE(help::write_help({{"t", {std::string(256, 'x')}}}, 0, 0));
+  EXPECT_FALSE(help::write_help({{"t", {std::string("a\1b", 3)}}}, 0, 0));
+  const auto r = help::compile_help(".topic a\n" + [] {
     std::string s;
     for (int i = 0; i < 1000; ++i) s += std::string(70, 'x') + "\n";  // 71 000 bytes
     return s;
   }());
   EXPECT_FALSE(r.ok());
-  EXPECT_TRUE(r.BYTES.empty());
+  EXPECT_TRUE(r.bytes.empty());
 }
 
 TEST(Compiler, LongBlankRunsSplitAt255) {
-  const std::string line = "a" + std::string(254, ' ');  // 255 characters, trailing blanks kept by ENCODELINE
-  EXPECT_EQ(help::DECODELINE(help::ENCODELINE(line)), line);
+  const std::string line = "a" + std::string(254, ' ');  // 255 characters, trailing blanks kept by encode_line
+  EXPECT_EQ(help::DECODELINE(help::encode_line(line)), line);
   const std::string inner = std::string(100, ' ') + "b" + std::string(3, ' ') + "c";
-  EXPECT_EQ(help::DECODELINE(help::ENCODELINE(inner)), pad72(inner));
+  EXPECT_EQ(help::DECODELINE(help::encode_line(inner)), pad72(inner));
 }
 
 TEST(Compiler, ShippedHelpSourceIsClean) {
@@ -233,16 +233,16 @@ TEST(Compiler, ShippedHelpSourceIsClean) {
   ASSERT_TRUE(in);
   std::ostringstream text;
   text << in.rdbuf();
-  const auto r = help::COMPILE(text.str());
-  for (const auto& d : r.DIAGNOSTICS) ADD_FAILURE() << "line " << d.LINE << ": " << d.TEXT;
-  const auto h = help::READHEADER(r.BYTES);
+  const auto r = help::compile_help(text.str());
+  for (const auto& d : r.diagnostics) ADD_FAILURE() << "line " << d.line << ": " << d.text;
+  const auto h = help::read_header(r.bytes);
   ASSERT_TRUE(h);
   EXPECT_GE(h->TOPICS, 6);
   // The build compiled the same source into the file the program ships.
   std::ifstream built(VELKORA_BINARY_DIR "/velkora.hlp", std::ios::binary);
   if (!built) GTEST_SKIP() << "velkora.hlp not built yet (build the default target)";
   const std::vector<byte> shipped((std::istreambuf_iterator<char>(built)), {});
-  EXPECT_EQ(shipped, r.BYTES);
+  EXPECT_EQ(shipped, r.bytes);
 }
 
 // ---- damaged files -----------------------------------------------------------
@@ -274,61 +274,61 @@ TEST(Damaged, RefusedOrClampedNeverOutOfBounds) {
     const char* what;
     std::vector<byte> file;
     help::word topic;
-    help::LOADERROR status;
+    help::LoadError status;
     std::size_t used;
   };
   std::vector<Case> cases;
   {
-    cases.push_back({"shorter than a header", std::vector<byte>(28, 0), 0, help::LOADERROR::DAMAGED, 0});
-    cases.push_back({"empty file", {}, 0, help::LOADERROR::DAMAGED, 0});
+    cases.push_back({"shorter than a header", std::vector<byte>(28, 0), 0, help::LoadError::DAMAGED, 0});
+    cases.push_back({"empty file", {}, 0, help::LoadError::DAMAGED, 0});
   }
   {
     RawFile f(1, 10);
     f.record(0, 29 + 75, 3, 4);
     f.bytes.resize(29 + 75 + 4, 2);
-    cases.push_back({"topic beyond TOPICS", f.bytes, 1, help::LOADERROR::NOTOPIC, 0});
-    cases.push_back({"well-formed", f.bytes, 0, help::LOADERROR::NONE, 4});
+    cases.push_back({"topic beyond TOPICS", f.bytes, 1, help::LoadError::NOTOPIC, 0});
+    cases.push_back({"well-formed", f.bytes, 0, help::LoadError::NONE, 4});
   }
   {
     RawFile f(5, 10);  // TOPICS says 5, the table holds 1
     f.record(0, 0, 1, 0);
-    cases.push_back({"record past the end of the file", f.bytes, 3, help::LOADERROR::NOTOPIC, 0});
+    cases.push_back({"record past the end of the file", f.bytes, 3, help::LoadError::NOTOPIC, 0});
   }
   {
     RawFile f(1, 8);
     f.record(0, 29 + 75, 2, 500);
     f.bytes.resize(29 + 75 + 500, 7);
-    cases.push_back({"SIZE above BUFSIZE is cut to the buffer", f.bytes, 0, help::LOADERROR::NONE, 8});
+    cases.push_back({"SIZE above BUFSIZE is cut to the buffer", f.bytes, 0, help::LoadError::NONE, 8});
   }
   {
     RawFile f(1, 500);
     f.record(0, 29 + 75, 2, 500);
     f.bytes.resize(29 + 75 + 20, 7);
-    cases.push_back({"OFS + SIZE past the end is cut to the file", f.bytes, 0, help::LOADERROR::NONE, 20});
+    cases.push_back({"OFS + SIZE past the end is cut to the file", f.bytes, 0, help::LoadError::NONE, 20});
   }
   {
     RawFile f(1, 500);
     f.record(0, 60000, 2, 500);
-    cases.push_back({"OFS past the end gives an empty block", f.bytes, 0, help::LOADERROR::NONE, 0});
+    cases.push_back({"OFS past the end gives an empty block", f.bytes, 0, help::LoadError::NONE, 0});
   }
   {
     RawFile f(1, 60000);
     f.record(0, 29, 2, 100);
-    cases.push_back({"BUFSIZE above the free memory", f.bytes, 0, help::LOADERROR::NOMEMORY, 0});
+    cases.push_back({"BUFSIZE above the free memory", f.bytes, 0, help::LoadError::NOMEMORY, 0});
   }
   {
     // 900 topics: record 899 lies past 64 KiB and does not count even if the file has it.
     RawFile f(900, 0);
     f.record(899, 0, 1, 0);
-    cases.push_back({"record beyond 64 KiB", f.bytes, 899, help::LOADERROR::NOTOPIC, 0});
+    cases.push_back({"record beyond 64 KiB", f.bytes, 899, help::LoadError::NOTOPIC, 0});
   }
   for (const auto& c : cases) {
-    const auto r = help::LOADTOPIC(c.file, c.topic, 50000);
-    EXPECT_EQ(r.STATUS, c.status) << c.what;
-    EXPECT_EQ(r.USED, c.used) << c.what;
-    EXPECT_LE(r.USED, r.BUFFER.size()) << c.what;
-    if (c.status == help::LOADERROR::NONE) {
-      EXPECT_EQ(r.TOPIC.TITLE.size(), 68u) << c.what;
+    const auto r = help::load_topic(c.file, c.topic, 50000);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.used, c.used) << c.what;
+    EXPECT_LE(r.used, r.buffer.size()) << c.what;
+    if (c.status == help::LoadError::NONE) {
+      EXPECT_EQ(r.topic.TITLE.size(), 68u) << c.what;
     }
   }
 }
@@ -348,7 +348,7 @@ TEST(Damaged, LinesOutsideTheBlockAreNotRead) {
       {"zero-length line at the very end", {1, 'a', 0}, 1, true},
       {"empty block", {}, 0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(help::STOREDLINE(c.block, c.line).has_value(), c.present) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(help::stored_line(c.block, c.line).has_value(), c.present) << c.what;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(HelpInTheProgram, F1OpensTheShippedTopicAndLeavingReturnsToTheMainLoop) {
       back = r.row(1).find("Порт LPT1") != std::string::npos && r.screen().find("ВЫХОД") == std::string::npos &&
              r.text(36, 1, 8) != " Помощь ";
     });
-    const rig::Result result = s.run([] { monitor::VELKORA(); });
+    const rig::Result result = s.run([] { monitor::velkora(); });
     EXPECT_TRUE(shown) << w.what;
     EXPECT_TRUE(back) << w.what;
     EXPECT_FALSE(result.exited) << w.what;  // Esc in help does not end the program

@@ -23,7 +23,7 @@
 
 namespace {
 
-using help::TSOURCETOPIC;
+using help::SourceTopic;
 
 // Not the shipped name: the shipped file stands beside the test binary and
 // would be found there.
@@ -35,11 +35,11 @@ std::string trimmed(std::string s) {
 }
 
 // Topics "Topic k" with the lines "Line 1" … "Line n".
-std::vector<TSOURCETOPIC> numbered(int topics, int lines) {
-  std::vector<TSOURCETOPIC> out;
+std::vector<SourceTopic> numbered(int topics, int lines) {
+  std::vector<SourceTopic> out;
   for (int k = 0; k < topics; ++k) {
-    TSOURCETOPIC t{"Topic " + std::to_string(k), {}};
-    for (int i = 1; i <= lines; ++i) t.LINES.push_back("Line " + std::to_string(i));
+    SourceTopic t{"Topic " + std::to_string(k), {}};
+    for (int i = 1; i <= lines; ++i) t.lines.push_back("Line " + std::to_string(i));
     out.push_back(std::move(t));
   }
   return out;
@@ -52,8 +52,8 @@ class Viewer : public ::testing::Test {
 
   void SetUp() override { help::SETHELPFILE(FILENAME); }
 
-  void write(const std::vector<TSOURCETOPIC>& topics) {
-    const auto bytes = help::WRITEHELP(topics, 0x3E, 0x3F);
+  void write(const std::vector<SourceTopic>& topics) {
+    const auto bytes = help::write_help(topics, 0x3E, 0x3F);
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(platform::write_file(FILENAME, *bytes));
   }
@@ -292,7 +292,7 @@ TEST_F(Viewer, LoadFailuresShowTheErrorBoxAndNoWindow) {
      }).key(rig::Key::Enter);
     EXPECT_TRUE(run_help(c.topic)) << c.what;
     EXPECT_EQ(s.screen(), before) << c.what;
-    EXPECT_FALSE(help::TEXTHELD()) << c.what;
+    EXPECT_FALSE(help::text_held()) << c.what;
     std::filesystem::remove(FILENAME);
   }
 }
@@ -347,14 +347,14 @@ TEST_F(Viewer, FileGoneWhileOpenShowsTheBoxAndCloses) {
   EXPECT_TRUE(run_help(0));
   EXPECT_EQ(s.steps_left(), 0u);
   EXPECT_EQ(s.screen(), before);
-  EXPECT_FALSE(help::TEXTHELD());
+  EXPECT_FALSE(help::text_held());
 }
 
 TEST_F(Viewer, IndexShowsOnlyTheRecordsItRead) {
   // TOPICS says 3; the file ends 40 bytes into record 1.
   std::vector<help::byte> f(29 + 75 + 40, 0);
   f[21] = 3;
-  const std::string t0 = help::ENCODELINE("Zero");
+  const std::string t0 = help::encode_line("Zero");
   f[29] = static_cast<help::byte>(t0.size());
   std::copy(t0.begin(), t0.end(), f.begin() + 30);
   f[29 + 71] = 1;  // LINES 1: no text
@@ -395,7 +395,7 @@ TEST_F(Viewer, ShortBlockShowsOnlyTheLinesItHolds) {
   std::vector<help::byte> f(29 + 75, 0);
   f[21] = 1;
   f[25] = 64;
-  const std::string l1 = help::ENCODELINE("one"), l2 = help::ENCODELINE("two");
+  const std::string l1 = help::encode_line("one"), l2 = help::encode_line("two");
   std::vector<help::byte> block;
   for (const auto& l : {l1, l2}) {
     block.push_back(static_cast<help::byte>(l.size()));
@@ -441,7 +441,7 @@ TEST_F(Viewer, ReturnsLeavingNoEvent) {
     EXPECT_FALSE(akm::MSTAT.K1) << w.what;
     EXPECT_FALSE(s.cursor().visible()) << w.what;
     EXPECT_EQ(scroll::COLORS, (std::array<help::byte, 6>{1, 3, 3, 1, 3, 1})) << w.what;
-    EXPECT_FALSE(help::TEXTHELD()) << w.what;
+    EXPECT_FALSE(help::text_held()) << w.what;
   }
 }
 

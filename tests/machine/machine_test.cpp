@@ -510,16 +510,16 @@ TEST(Files, DataFileLookupSkipsWhatCannotBeRead) {
   for (const auto& c : cases) {
     const auto got = platform::read_first_usable(c.places, 100);
     const std::string what = ::testing::PrintToString(c.places);
-    EXPECT_EQ(got.FAULT, c.fault) << what;
-    EXPECT_EQ(got.PATH, c.path) << what;
-    EXPECT_EQ(std::string(got.BYTES.begin(), got.BYTES.end()), c.bytes) << what;
+    EXPECT_EQ(got.fault, c.fault) << what;
+    EXPECT_EQ(got.path, c.path) << what;
+    EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), c.bytes) << what;
   }
-  EXPECT_EQ(platform::read_first_usable({"good"}, 2).BYTES.size(), 2u);
+  EXPECT_EQ(platform::read_first_usable({"good"}, 2).bytes.size(), 2u);
   // The real lookup starts in the current directory.
   std::ofstream("velkora-lookup.dat") << "here";
   const auto here = platform::read_data_file("velkora-lookup.dat", 100);
-  EXPECT_EQ(here.FAULT, F::NONE);
-  EXPECT_EQ(here.PATH, "velkora-lookup.dat");
+  EXPECT_EQ(here.fault, F::NONE);
+  EXPECT_EQ(here.path, "velkora-lookup.dat");
 }
 
 TEST(Files, DataFileWithoutReadPermissionIsSkipped) {
@@ -532,9 +532,9 @@ TEST(Files, DataFileWithoutReadPermissionIsSkipped) {
         ::chmod("locked", 0);
         const auto skipped = platform::read_first_usable({"locked", "good"}, 100);
         const auto denied = platform::read_first_usable({"none", "locked"}, 100);
-        const bool ok = skipped.FAULT == platform::FileFault::NONE && skipped.PATH == "good" &&
-                        denied.FAULT == platform::FileFault::DENIED && denied.CODE == EACCES && denied.PATH == "locked" &&
-                        denied.BYTES.empty();
+        const bool ok = skipped.fault == platform::FileFault::NONE && skipped.path == "good" &&
+                        denied.fault == platform::FileFault::DENIED && denied.code == EACCES &&
+                        denied.path == "locked" && denied.bytes.empty();
         std::filesystem::remove_all(dir);
         std::fprintf(stderr, ok ? "denied and skipped\n" : "wrong result\n");
         std::_Exit(ok ? 0 : 1);

@@ -44,8 +44,8 @@ Capture pattern(std::uint8_t salt) {
     c.S[i] = static_cast<std::uint8_t>(i * 5 + salt);
     c.U[i] = static_cast<std::uint8_t>(i * 11 + salt + 3);
   }
-  c.ADR = 0x378;
-  c.NS = 1400000;
+  c.address = 0x378;
+  c.duration_ns = 1400000;
   return c;
 }
 

@@ -14,20 +14,20 @@
 
 namespace {
 
-using monitor_test::WRITES;
+using monitor_test::Writes;
 using rig::Key;
 
 // Runs the editor on LPT2 (the loopback plug: data 00h, status 87h, control 0Ch).
 // Returns whether EDT returned.
 bool run_editor(testing_support::Session& s) { return monitor_test::run_tool(s, 2, monitor::EDT); }
 
-const WRITES AS_READ{{0, 0x00}, {1, 0x87}, {2, 0x0C}};
+const Writes AS_READ{{0, 0x00}, {1, 0x87}, {2, 0x0C}};
 
 TEST(Editor, WritesAllThreeInOrderOrNothing) {
   struct Case {
     const char* name;
     std::function<void(rig::Rig&)> script;
-    WRITES written;
+    Writes written;
   };
   const std::vector<Case> cases = {
       {"Enter at once", [](rig::Rig& r) { r.key(Key::Enter); }, AS_READ},
@@ -54,7 +54,7 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::Session s;
-    WRITES log;
+    Writes log;
     monitor_test::record_writes(2, log);
     c.script(s);
     s.check([](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; });
@@ -104,7 +104,7 @@ TEST(Editor, HelpKeepsTheWindowAndItsValues) {
     testing_support::Session s;
     monitor_test::write_help_file(s.dir() + "/velkora.hlp", {"Тема 0", "Тема 1", "Тема 2", "Тема 3"});
     help::SETHELPFILE("velkora.hlp"_cp);
-    WRITES log;
+    Writes log;
     monitor_test::record_writes(2, log);
     s.key("42");
     way.open_help(s);
@@ -117,7 +117,7 @@ TEST(Editor, HelpKeepsTheWindowAndItsValues) {
         })
         .key(Key::Enter);
     EXPECT_TRUE(run_editor(s));
-    EXPECT_EQ(log, (WRITES{{0, 42}, {1, 0x87}, {2, 0x0C}}));
+    EXPECT_EQ(log, (Writes{{0, 42}, {1, 0x87}, {2, 0x0C}}));
   }
 }
 

@@ -103,12 +103,12 @@ inline bool run_tool(testing_support::Session& s, std::uint8_t port, void (*tool
 }
 
 // Register writes as (register, value), register 0 data, 1 status, 2 control.
-using WRITES = std::vector<std::pair<int, std::uint8_t>>;
+using Writes = std::vector<std::pair<int, std::uint8_t>>;
 
 // An adapter that passes every access on to the one it wraps and records the writes.
 class Recorder : public platform::Adapter {
  public:
-  explicit Recorder(WRITES& log) : log_(log) {}
+  explicit Recorder(Writes& log) : log_(log) {}
   std::uint8_t read(int reg, std::uint64_t now) override { return inner->read(reg, now); }
   void write(int reg, std::uint8_t value, std::uint64_t now) override {
     log_.emplace_back(reg, value);
@@ -118,11 +118,11 @@ class Recorder : public platform::Adapter {
   std::unique_ptr<platform::Adapter> inner;
 
  private:
-  WRITES& log_;
+  Writes& log_;
 };
 
 // From now on the writes to the port of table entry n go to log as well.
-inline void record_writes(unsigned n, WRITES& log) {
+inline void record_writes(unsigned n, Writes& log) {
   auto recorder = std::make_unique<Recorder>(log);
   Recorder* r = recorder.get();
   auto old = platform::swap_adapter(n, std::move(recorder));

@@ -66,14 +66,14 @@ TEST(Idle, AWindowWithNothingLiveSleepsUntilInput) {
     s.key(Key::Enter);
     w.open(s);
     left_alone_sleeps(s, w.shown);
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 
 TEST(Idle, TheSplashSleepsUntilInput) {
   testing_support::Session s;
   left_alone_sleeps(s, "VELKORA");
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 // Every wake-up of the live main window is a refresh that adds a sample; it
@@ -84,11 +84,11 @@ TEST(Idle, TheLiveMainWindowWakesOncePerRefresh) {
   auto samples = std::make_shared<std::size_t>(0);
   const auto mark = [=](rig::Rig& r) {
     *timeouts = r.timeouts();
-    *samples = monitor::STA[0].UP.size();
+    *samples = monitor::STA[0].up.size();
   };
   const auto ten_refreshes = [=](rig::Rig& r) {
     EXPECT_EQ(r.timeouts() - *timeouts, 10u);
-    EXPECT_EQ(monitor::STA[0].UP.size() - *samples, 10u);
+    EXPECT_EQ(monitor::STA[0].up.size() - *samples, 10u);
     EXPECT_EQ(r.last_deadline(), platform::tick_micros(std::uint64_t(monitor::T) + monitor::ZD + 1));
   };
   s.key(Key::Enter).ticks(4).check(mark);  // the first refresh
@@ -99,7 +99,7 @@ TEST(Idle, TheLiveMainWindowWakesOncePerRefresh) {
   s.key(Key::Enter).check(mark);  // started again (item 2 is the current one)
   for (int i = 0; i < 40; ++i) s.ticks(1);
   s.check(ten_refreshes);
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 }  // namespace

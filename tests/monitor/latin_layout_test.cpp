@@ -17,7 +17,7 @@ TEST(LatinLayout, DInTheMainWindowOpensTheExitPrompt) {
     EXPECT_EQ(monitor::A.TEK, 11);
   });
   s.key(Key::Enter);  // "yes"
-  const rig::Result r = s.run(monitor::VELKORA);
+  const rig::Result r = s.run(monitor::velkora);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -38,7 +38,7 @@ TEST(LatinLayout, EveryMenuItemByItsKey) {
       seen = true;
       EXPECT_EQ(monitor::A.TEK, c.item);
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
     EXPECT_TRUE(seen);
   }
 }
@@ -55,7 +55,7 @@ TEST(LatinLayout, OkAnswersLatinAndCyrillicO) {
       EXPECT_EQ(r.text(36, 1, 11) == " Порт LPT1 ", c.pressed);  // the main window, or still the splash
       EXPECT_EQ(r.text(35, 6, 11) == "  VELKORA  ", !c.pressed);
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(LatinLayout, InformationWindowOk) {
       EXPECT_NE(r.text(35, 8, 12), " Информация ");
       EXPECT_EQ(monitor::A.TEK, 9);
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 

@@ -36,14 +36,14 @@ TEST(MainLoop, F2ActsLikeItemOneAndMovesTheHighlight) {
     past_splash(s).ticks(4).key(Key::Down).key(Key::Down).key(Key::Down).check([](rig::Rig& r) {
       EXPECT_EQ(monitor::A.TEK, 4);
       EXPECT_EQ(r.text(3, 22, 17), "Регистр состояния");
-      EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
+      EXPECT_EQ(monitor::STA[0].up.size(), 1u);
     });
     way.choose(s);
     s.check([](rig::Rig& r) {
       EXPECT_EQ(monitor::A.TEK, 1);
       EXPECT_EQ(r.attr(65, 4), 0x2F);  // highlight on item 1
       EXPECT_EQ(r.attr(65, 7), 0x30);
-      for (const auto& t : monitor::STA) EXPECT_TRUE(t.UP.empty() && t.DOWN.empty());
+      for (const auto& t : monitor::STA) EXPECT_TRUE(t.up.empty() && t.down.empty());
       EXPECT_EQ(r.text(3, 22, 17), std::string(17, ' '));
       EXPECT_EQ(r.attr(30, 12), 0x1F);  // interior cleared white on blue
       EXPECT_EQ(r.text(65, 4, 13), " Сброс    F2 ");  // the menu is drawn again
@@ -55,16 +55,16 @@ TEST(MainLoop, F2ActsLikeItemOneAndMovesTheHighlight) {
     });
     s.ticks(4).check([](rig::Rig& r) {
       EXPECT_EQ(r.text(3, 22, 17), "Регистр состояния");
-      EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
+      EXPECT_EQ(monitor::STA[0].up.size(), 1u);
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 
 TEST(MainLoop, EscEndsAtOnce) {
   testing_support::Session s;
   past_splash(s).key(Key::Esc);
-  const rig::Result r = s.run(monitor::VELKORA);
+  const rig::Result r = s.run(monitor::velkora);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(s.row(1), std::string(80, ' '));
@@ -92,7 +92,7 @@ TEST(MainLoop, ExitItemAndCloseMarkAsk) {
       .click(4, 1)  // the close mark
       .check(asked)
       .key(Key::Enter);  // "yes"
-  const rig::Result r = s.run(monitor::VELKORA);
+  const rig::Result r = s.run(monitor::velkora);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -107,11 +107,11 @@ TEST(MainLoop, StopTwiceRunsAgainWithoutHotKey) {
         EXPECT_FALSE(monitor::WORK);
         EXPECT_EQ(r.text(65, 5, 13), " Пуск        ");
         EXPECT_EQ(r.text(1, 25, 38), " Запустить остановленный \"осцилограф\" ");
-        frozen_at = monitor::STA[0].UP.size();
+        frozen_at = monitor::STA[0].up.size();
       })
       .ticks(20)
       .check([&](rig::Rig& r) {
-        EXPECT_EQ(monitor::STA[0].UP.size(), frozen_at);
+        EXPECT_EQ(monitor::STA[0].up.size(), frozen_at);
         EXPECT_EQ(r.text(3, 2, 5), "Error");  // captions still drawn while frozen
       })
       .key("с")  // the new caption has no hot key
@@ -123,8 +123,8 @@ TEST(MainLoop, StopTwiceRunsAgainWithoutHotKey) {
         EXPECT_EQ(r.attr(66, 5), 0x2F);  // no hot-key letter any more
       })
       .ticks(4)
-      .check([&](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), frozen_at + 1); });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+      .check([&](rig::Rig&) { EXPECT_EQ(monitor::STA[0].up.size(), frozen_at + 1); });
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
@@ -133,25 +133,25 @@ TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
   past_splash(s)
       .ticks(4)
       .key("с")
-      .check([&](rig::Rig&) { before = monitor::STA[5].UP.size(); })
+      .check([&](rig::Rig&) { before = monitor::STA[5].up.size(); })
       .key("т")
       .check([&](rig::Rig& r) {
-        const monitor::TRACE& strobe = monitor::STA[5];
-        ASSERT_EQ(strobe.UP.size(), before + 3);
-        EXPECT_EQ(cp866::to_utf8(strobe.UP.substr(before)), " ┌ ");
-        EXPECT_EQ(cp866::to_utf8(strobe.DOWN.substr(before)), "─┘─");
+        const monitor::Trace& strobe = monitor::STA[5];
+        ASSERT_EQ(strobe.up.size(), before + 3);
+        EXPECT_EQ(cp866::to_utf8(strobe.up.substr(before)), " ┌ ");
+        EXPECT_EQ(cp866::to_utf8(strobe.down.substr(before)), "─┘─");
         EXPECT_EQ(monitor::BB, 0x0C);
         EXPECT_EQ(lpt::GET_LPT_UPR(lpt::PORT_ADRES), 0x0C);  // other bits as they were
         EXPECT_EQ(r.text(3, 23, 33), "Регистр управления     = 00001100");
         EXPECT_EQ(r.printer().received().size(), 1u);  // the printer latched one byte
         // The printer answers with BUSY 10 µs after the strobe: the third sample,
         // read a few register accesses after STROBE dropped, sees it.
-        const monitor::TRACE& busy = monitor::STA[4];
-        EXPECT_EQ(cp866::to_utf8(busy.UP.substr(before)), "──┐");
-        EXPECT_EQ(cp866::to_utf8(busy.DOWN.substr(before)), "  └");
+        const monitor::Trace& busy = monitor::STA[4];
+        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "──┐");
+        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "  └");
         EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 01011111 (95=5Fh)   ");
       });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 // In the simulation a strobe shows the printer's answer in the live trace: BUSY
@@ -161,21 +161,21 @@ TEST(MainLoop, StrobeShowsBusyThenAcknowledgeInTheTrace) {
   std::size_t before = 0;
   past_splash(s)
       .ticks(4)
-      .check([&](rig::Rig&) { before = monitor::STA[4].UP.size(); })
+      .check([&](rig::Rig&) { before = monitor::STA[4].up.size(); })
       .key("т")
       .ticks(4)
       .ticks(4)
       .check([&](rig::Rig& r) {
-        const monitor::TRACE& busy = monitor::STA[4];
-        const monitor::TRACE& ack = monitor::STA[3];
-        ASSERT_EQ(busy.UP.size(), before + 5);
-        EXPECT_EQ(cp866::to_utf8(busy.UP.substr(before)), "──┐──");
-        EXPECT_EQ(cp866::to_utf8(busy.DOWN.substr(before)), "  └  ");
-        EXPECT_EQ(cp866::to_utf8(ack.UP.substr(before)), "───┐─");
-        EXPECT_EQ(cp866::to_utf8(ack.DOWN.substr(before)), "   └ ");
+        const monitor::Trace& busy = monitor::STA[4];
+        const monitor::Trace& ack = monitor::STA[3];
+        ASSERT_EQ(busy.up.size(), before + 5);
+        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "──┐──");
+        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "  └  ");
+        EXPECT_EQ(cp866::to_utf8(ack.up.substr(before)), "───┐─");
+        EXPECT_EQ(cp866::to_utf8(ack.down.substr(before)), "   └ ");
         EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11011111 (223=DFh)  ");
       });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 TEST(MainLoop, HelpOpensTopicZero) {
@@ -198,7 +198,7 @@ TEST(MainLoop, HelpOpensTopicZero) {
      })
         .key(Key::Esc)
         .check([](rig::Rig& r) { EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 "); });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
     EXPECT_TRUE(shown);
   }
 }
@@ -224,15 +224,15 @@ TEST(MainLoop, TheNewDelayPacesTheRefresh) {
     };
     for (std::size_t sample = 1; sample <= 2; ++sample) {
       s.ticks(c.period - 1).check([sample, sleeps_to_refresh](rig::Rig& r) {
-        EXPECT_EQ(monitor::STA[0].UP.size(), sample - 1);
+        EXPECT_EQ(monitor::STA[0].up.size(), sample - 1);
         sleeps_to_refresh(r);
       });
       s.ticks(1).check([sample, sleeps_to_refresh](rig::Rig& r) {
-        EXPECT_EQ(monitor::STA[0].UP.size(), sample);
+        EXPECT_EQ(monitor::STA[0].up.size(), sample);
         sleeps_to_refresh(r);
       });
     }
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 
@@ -266,7 +266,7 @@ TEST(MainLoop, FrameIsRedrawnOnlyAfterEditorOscilloscopeAndInfo) {
       EXPECT_EQ(r.text(1, 12, 1), tool.redrawn ? "║" : "X");
       EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 ");
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 

@@ -107,8 +107,8 @@ TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
     for (int i = 0; i < 100; ++i) (void)platform::PORT_IN(0x379);
     EXPECT_EQ(platform::bus_micros(), bus + 100);  // one microsecond an access, nothing else
     platform::stop();
-    EXPECT_TRUE(c.SIMULATED);
-    EXPECT_EQ(c.NS, 1400000u);
+    EXPECT_TRUE(c.simulated);
+    EXPECT_EQ(c.duration_ns, 1400000u);
     captures.push_back(c);
   }
   testing_support::Session s;

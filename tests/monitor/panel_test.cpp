@@ -16,7 +16,7 @@ namespace {
 void in_main_window(testing_support::Session& s, const std::function<void()>& body) {
   s.run([&] {
     lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(1);
-    monitor::CLEARSOST();
+    monitor::clear_traces();
     monitor::W = windos::TWINWD{};
     monitor::W.OPEN(1, 1, 80, 24, 14, 1, " Порт LPT1 "_cp, 1, true);
     windos::SETATR(15, 1);
@@ -88,9 +88,9 @@ std::string trace_of(const std::string& levels, bool lower) {
       monitor::DRAW_SOST();
     }
   });
-  const int n = monitor_test::length(cp866::to_utf8(monitor::STA[4].UP));
+  const int n = monitor_test::length(cp866::to_utf8(monitor::STA[4].up));
   const std::string screen = s.text(15, lower ? 11 : 10, n);
-  EXPECT_EQ(screen, cp866::to_utf8(lower ? monitor::STA[4].DOWN : monitor::STA[4].UP));
+  EXPECT_EQ(screen, cp866::to_utf8(lower ? monitor::STA[4].down : monitor::STA[4].up));
   return screen;
 }
 
@@ -118,10 +118,10 @@ TEST(Trace, GrowsTo46ColumnsThenScrollsLeft) {
   std::string levels = "1" + std::string(45, '0');
   EXPECT_EQ(trace_of(levels, false), "─┐" + std::string(44, ' '));
   levels += "0";
-  EXPECT_EQ(monitor::STA[4].UP.size(), 46u);
+  EXPECT_EQ(monitor::STA[4].up.size(), 46u);
   EXPECT_EQ(trace_of(levels, false), "┐" + std::string(45, ' '));
-  EXPECT_EQ(monitor::STA[4].UP.size(), 46u);
-  EXPECT_EQ(monitor::STA[4].DOWN.size(), 46u);
+  EXPECT_EQ(monitor::STA[4].up.size(), 46u);
+  EXPECT_EQ(monitor::STA[4].down.size(), 46u);
   levels += "1";
   std::string lower;
   for (int i = 0; i < 45; ++i) lower += "─";

@@ -33,7 +33,7 @@ TEST(PrinterItems, SplitCutsAtCommasAndKeepsQuotedCommas) {
       {"\"\",1", {"\"\"", "1"}},
       {" 27 , 1Bh", {" 27 ", " 1Bh"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(monitor::SPLITITEMS(c.S), c.items) << "[" << c.S << "]";
+  for (const Case& c : cases) EXPECT_EQ(monitor::split_items(c.S), c.items) << "[" << c.S << "]";
 }
 
 TEST(PrinterItems, ConvertQuotedTextAndNumbers) {
@@ -80,9 +80,9 @@ TEST(PrinterItems, ConvertQuotedTextAndNumbers) {
       {"27,", "", malformed + "27,"},
   };
   for (const Case& c : cases) {
-    const monitor::OUTITEM out = monitor::CONVERTITEM(c.ST);
-    EXPECT_EQ(out.BYTES, c.bytes) << "[" << c.ST << "]";
-    EXPECT_EQ(out.ERROR, c.error) << "[" << c.ST << "]";
+    const monitor::OutItem out = monitor::convert_item(c.ST);
+    EXPECT_EQ(out.bytes, c.bytes) << "[" << c.ST << "]";
+    EXPECT_EQ(out.error, c.error) << "[" << c.ST << "]";
   }
 }
 

@@ -48,7 +48,7 @@ TEST(CommandLine, SwitchesSelectColoursAndPort) {
       // The frame's colour pair becomes white on black in monochrome mode.
       EXPECT_EQ(r.attr(1, 1), c.mono ? 0x0F : 0x1E);
     });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
     EXPECT_TRUE(seen);
   }
 }
@@ -84,7 +84,7 @@ TEST(CommandLine, PortOptionWatchesAnyPort) {
           EXPECT_EQ(lpt::PORT_ADRES, c.address);
           EXPECT_EQ(r.text(36, 1, 11), " Порт LPT" + std::to_string(c.watched) + " ");
         });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
     EXPECT_TRUE(seen);
   }
   EXPECT_EQ(monitor::watched_port(0, "/2", ""), 2);
@@ -93,13 +93,13 @@ TEST(CommandLine, PortOptionWatchesAnyPort) {
 }
 
 TEST(CommandLine, PureSwitchesMatchTheExactStrings) {
-  EXPECT_TRUE(monitor::MONO_SWITCH("/M"));
-  EXPECT_TRUE(monitor::MONO_SWITCH("/m"));
-  EXPECT_FALSE(monitor::MONO_SWITCH("M"));
-  EXPECT_FALSE(monitor::MONO_SWITCH("/mono"));
-  EXPECT_EQ(monitor::PORT_SWITCH("/2", ""), 2);
-  EXPECT_EQ(monitor::PORT_SWITCH("", "/2"), 2);
-  EXPECT_EQ(monitor::PORT_SWITCH("/3", ""), 1);
+  EXPECT_TRUE(monitor::mono_switch("/M"));
+  EXPECT_TRUE(monitor::mono_switch("/m"));
+  EXPECT_FALSE(monitor::mono_switch("M"));
+  EXPECT_FALSE(monitor::mono_switch("/mono"));
+  EXPECT_EQ(monitor::port_switch("/2", ""), 2);
+  EXPECT_EQ(monitor::port_switch("", "/2"), 2);
+  EXPECT_EQ(monitor::port_switch("/3", ""), 1);
 }
 
 TEST(StartCheck, RefusesASelectedPortWithoutAdapter) {
@@ -129,7 +129,7 @@ TEST(StartCheck, RefusesASelectedPortWithoutAdapter) {
     cfg.port = c.port;
     if (c.port == 4) cfg.lpt[3] = *platform::parse_adapter("sim-printer");
     if (c.absent != 0) cfg.lpt[static_cast<std::size_t>(c.absent - 1)] = platform::AdapterSpec{};
-    EXPECT_EQ(monitor::START_CHECK(cfg, platform::resolve_ports(cfg, platform::SystemProbe())),
+    EXPECT_EQ(monitor::start_check(cfg, platform::resolve_ports(cfg, platform::SystemProbe())),
               c.message);
   }
 }
@@ -161,7 +161,7 @@ TEST(Splash, ShowsTitleWithoutCloseMarkAndWaitsForOk) {
       .check([](rig::Rig& r) { EXPECT_EQ(r.text(35, 6, 11), "  VELKORA  "); })
       .key(Key::Enter)
       .check([](rig::Rig& r) { EXPECT_EQ(r.text(36, 1, 11), " Порт LPT1 "); });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 TEST(MainWindow, TitleMenuAndPanelAsPlaced) {
@@ -192,7 +192,7 @@ TEST(MainWindow, TitleMenuAndPanelAsPlaced) {
     EXPECT_EQ(r.text(3, 18, 7), "SLCT IN");
     EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11011111 (223=DFh)  ");
   });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 TEST(MainLoop, FirstRefreshComesZdPlusOneTicksAfterStart) {
@@ -204,19 +204,19 @@ TEST(MainLoop, FirstRefreshComesZdPlusOneTicksAfterStart) {
       .check([&](rig::Rig& r) {
         EXPECT_EQ(r.text(3, 2, 5), "Error");  // the captions come on every pass
         for (int y = 21; y <= 23; ++y) EXPECT_EQ(r.text(3, y, 45), blank) << y;
-        EXPECT_TRUE(monitor::STA[0].UP.empty());
+        EXPECT_TRUE(monitor::STA[0].up.empty());
       })
       .ticks(1)
       .check([](rig::Rig& r) {
         EXPECT_EQ(r.text(3, 21, 25), "Состояние линий порта  = ");
         EXPECT_EQ(r.text(3, 23, 25), "Регистр управления     = ");
-        EXPECT_EQ(monitor::STA[0].UP.size(), 1u);
+        EXPECT_EQ(monitor::STA[0].up.size(), 1u);
       })
       .ticks(3)
-      .check([](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), 1u); })
+      .check([](rig::Rig&) { EXPECT_EQ(monitor::STA[0].up.size(), 1u); })
       .ticks(1)
-      .check([](rig::Rig&) { EXPECT_EQ(monitor::STA[0].UP.size(), 2u); });
-  EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+      .check([](rig::Rig&) { EXPECT_EQ(monitor::STA[0].up.size(), 2u); });
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 TEST(MainLoop, ACounterThatWentBackwardsCountsAsElapsed) {
@@ -238,10 +238,10 @@ TEST(MainLoop, ACounterThatWentBackwardsCountsAsElapsed) {
         .check([&](rig::Rig&) { monitor::T = c.last; })
         .report()  // the next pass
         .check([&](rig::Rig&) {
-          EXPECT_EQ(monitor::STA[0].UP.size(), c.samples);
+          EXPECT_EQ(monitor::STA[0].up.size(), c.samples);
           EXPECT_EQ(monitor::T, c.samples ? static_cast<std::int32_t>(platform::TIMER()) : c.last);
         });
-    EXPECT_FALSE(s.run(monitor::VELKORA).exited);
+    EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
 }
 
@@ -261,7 +261,7 @@ TEST(ProgramState, EverySessionStartsFromTheStartUpValues) {
     monitor::T = 77;
     monitor::BB = 0xFF;
     monitor::REG = {1, 2, 3};
-    monitor::STA[0].UP = "x";
+    monitor::STA[0].up = "x";
     windos::MONOHROME = true;
     akm::ACTIVNOMER = 5;
   }
@@ -273,7 +273,7 @@ TEST(ProgramState, EverySessionStartsFromTheStartUpValues) {
   EXPECT_EQ(monitor::T, 0);
   EXPECT_EQ(monitor::BB, 0);
   EXPECT_EQ(monitor::REG, (std::array<std::uint8_t, 3>{}));
-  EXPECT_TRUE(monitor::STA[0].UP.empty());
+  EXPECT_TRUE(monitor::STA[0].up.empty());
   EXPECT_FALSE(windos::MONOHROME);
   EXPECT_EQ(akm::ACTIVNOMER, 1);
 }

@@ -60,7 +60,7 @@ struct Window {
 
 const std::vector<Window>& windows() {
   static const std::vector<Window> list = {
-      {"main program", true, 3000, [] { monitor::VELKORA(); }},
+      {"main program", true, 3000, [] { monitor::velkora(); }},
       {"register editor", false, 400, [] { monitor::EDT(); }},
       {"oscilloscope", false, 400, [] { monitor::SPEEDOSCIL(); }},
       {"printer-service tracer", false, 400, [] { monitor::INT17TRASE(); }},

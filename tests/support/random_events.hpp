@@ -43,10 +43,10 @@ class WindowWatch {
 
   WindowWatch() {
     current() = this;
-    windos::WATCHWINDOWS = &watch;
+    windos::watch_windows = &watch;
   }
   ~WindowWatch() {
-    windos::WATCHWINDOWS = nullptr;
+    windos::watch_windows = nullptr;
     current() = nullptr;
   }
   WindowWatch(const WindowWatch&) = delete;

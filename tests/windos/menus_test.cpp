@@ -418,7 +418,7 @@ void main_loop() {
         if (tool.TESTCLOSE()) break;  // closes on the press
       }
       tool.CLOSEW();
-      akm::LEAVEMODAL();
+      akm::leave_modal();
       w.GOTOW();
     }
   }
@@ -464,7 +464,7 @@ TEST(ModalReturn, LeaveModalWaitsEvenAfterARepaintPass) {
     akm::REPFLAG = true;
     akm::ANKM();  // a repaint pass clears the published buttons without reading them
     akm::MESSAGE = 3;
-    akm::LEAVEMODAL();
+    akm::leave_modal();
     EXPECT_EQ(s.steps_left(), 1u);  // the held poll and the release were taken
     EXPECT_FALSE(akm::MPRESS);
     EXPECT_EQ(akm::MESSAGE, 0);

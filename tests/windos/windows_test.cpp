@@ -148,7 +148,7 @@ TEST(Window, WatcherSeesOpensAndClosesInStackOrder) {
   const auto before = snapshot();
   watched.clear();
   watched_screens.clear();
-  windos::WATCHWINDOWS = [](const windos::TWINWD& w, bool opening) {
+  windos::watch_windows = [](const windos::TWINWD& w, bool opening) {
     watched.emplace_back(&w, opening);
     watched_screens.push_back(snapshot());
   };
@@ -157,7 +157,7 @@ TEST(Window, WatcherSeesOpensAndClosesInStackOrder) {
   q.OPEN(20, 8, 60, 16, 15, 4, "Q", 1, true);
   q.CLOSEW();
   p.CLOSEW();
-  windos::WATCHWINDOWS = nullptr;
+  windos::watch_windows = nullptr;
   using W = std::pair<const windos::TWINWD*, bool>;
   EXPECT_EQ(watched, (std::vector<W>{{&p, true}, {&q, true}, {&q, false}, {&p, false}}));
   ASSERT_EQ(watched_screens.size(), 4u);

@@ -28,18 +28,18 @@ int main(int argc, char** argv) {
   std::ostringstream text;
   text << in.rdbuf();
 
-  const help::TCOMPILED result = help::COMPILE(text.str());
-  for (const auto& d : result.DIAGNOSTICS)
-    std::cerr << source_name << ":" << d.LINE << ": " << (d.ERROR ? "error" : "warning") << ": "
-              << d.TEXT << "\n";
+  const help::CompiledHelp result = help::compile_help(text.str());
+  for (const auto& d : result.diagnostics)
+    std::cerr << source_name << ":" << d.line << ": " << (d.error ? "error" : "warning") << ": "
+              << d.text << "\n";
   if (!result.ok()) return 1;
 
   // Written beside the target and renamed, so a failed write leaves no half file.
   const std::string temp = output_name + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(result.BYTES.data()),
-              static_cast<std::streamsize>(result.BYTES.size()));
+    out.write(reinterpret_cast<const char*>(result.bytes.data()),
+              static_cast<std::streamsize>(result.bytes.size()));
     if (!out.flush()) {
       std::cerr << "hlpc: cannot write " << temp << "\n";
       std::remove(temp.c_str());

@@ -119,19 +119,19 @@ Options parse(int argc, char** argv) {
 
 // Why a file could not be read, in a message's words.
 std::string read_cause(const platform::DataFile& f) {
-  switch (f.FAULT) {
+  switch (f.fault) {
     case platform::FileFault::MISSING: return "no such file";
     case platform::FileFault::DIRECTORY: return "it is a directory";
     case platform::FileFault::SPECIAL: return "it is not a regular file";
-    default: return f.CODE != 0 ? std::strerror(f.CODE) : "read error";
+    default: return f.code != 0 ? std::strerror(f.code) : "read error";
   }
 }
 
 // A regular file's bytes, at most max_bytes; anything else fails with its cause.
 std::vector<std::uint8_t> read_regular(const std::string& name, std::size_t max_bytes) {
   platform::DataFile f = platform::read_first_usable({name}, max_bytes);
-  if (f.FAULT != platform::FileFault::NONE) fail(1, "cannot read " + name + ": " + read_cause(f));
-  return std::move(f.BYTES);
+  if (f.fault != platform::FileFault::NONE) fail(1, "cannot read " + name + ": " + read_cause(f));
+  return std::move(f.bytes);
 }
 
 // One capture file: exactly 700 bytes, into the series.
