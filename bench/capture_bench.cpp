@@ -68,7 +68,7 @@ class Machine {
 };
 
 // The samples a capture really takes: 700, and samples 100 and 200 twice.
-constexpr std::size_t TAKEN = monitor::OSC_SAMPLES + 2;
+constexpr std::size_t TAKEN = capture::OSC_SAMPLES + 2;
 
 // The counters of one benchmark whose loop began at `started`.
 void report(benchmark::State& state, std::uint64_t bus_before, std::chrono::steady_clock::time_point started) {
@@ -85,7 +85,7 @@ std::uint16_t base(const benchmark::State& state) {
 void BM_Capture(benchmark::State& state) {
   Machine machine;
   const std::uint16_t adr = base(state);
-  monitor::Capture c;
+  capture::Capture c;
   const std::uint64_t bus_before = platform::bus_micros();
   const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {

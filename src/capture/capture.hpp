@@ -11,7 +11,7 @@
 
 #include "common/files.hpp"
 
-namespace monitor {
+namespace capture {
 
 inline constexpr std::size_t OSC_SAMPLES = 700;
 inline constexpr std::size_t OSC_RISE = 100;  // the first sample taken with STROBE at 1
@@ -50,4 +50,4 @@ struct OscFileError {
   platform::FileError error;
 };
 
-}  // namespace monitor
+}  // namespace capture

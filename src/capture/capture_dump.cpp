@@ -5,7 +5,7 @@
 
 #include "common/hex.hpp"
 
-namespace monitor {
+namespace capture {
 
 std::string header_safe(std::string_view text) {
   std::string out;
@@ -348,4 +348,4 @@ std::optional<ParsedCaptureInfo> parse_capture_info(std::string_view text) {
   return result;
 }
 
-}  // namespace monitor
+}  // namespace capture

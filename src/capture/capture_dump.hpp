@@ -16,7 +16,7 @@
 #include "capture/capture.hpp"
 #include "common/register_map.hpp"
 
-namespace monitor {
+namespace capture {
 
 // Sample indices (0-based) where the capture's time stamps are taken: samples
 // 1, 100 and 200, and the end of sample 700.
@@ -160,4 +160,4 @@ std::optional<ParsedCaptureInfo> parse_capture_info(std::string_view text);
 // three decimals; nullopt for anything else, below 1 or above MAX_PERIOD_NS.
 std::optional<SamplePeriod> parse_period_ns(std::string_view text);
 
-}  // namespace monitor
+}  // namespace capture

@@ -8,7 +8,7 @@
 
 #include "common/files.hpp"
 
-namespace monitor {
+namespace capture {
 
 std::vector<OscFileError> write_capture_files(const std::string& dir, const Capture& c, const CaptureInfo& info) {
   const auto path = [&](const char* name) { return dir.empty() ? std::string(name) : dir + "/" + name; };
@@ -46,4 +46,4 @@ std::string capture_place(const std::string& dir) {
   return ec ? std::string(".") : cwd;
 }
 
-}  // namespace monitor
+}  // namespace capture

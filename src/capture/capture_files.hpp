@@ -9,7 +9,7 @@
 #include "capture/capture.hpp"
 #include "capture/capture_dump.hpp"
 
-namespace monitor {
+namespace capture {
 
 // Writes OSC_FILE_U (the U bytes), OSC_FILE_S (the S bytes) and OSC_FILE_INFO
 // (capture_info_text of info) into dir (empty: the current directory) as one
@@ -25,4 +25,4 @@ std::vector<std::pair<std::string, std::string>> failures_by_reason(const std::v
 // A directory as messages name it: "" is the current one, as an absolute path.
 std::string capture_place(const std::string& dir);
 
-}  // namespace monitor
+}  // namespace capture

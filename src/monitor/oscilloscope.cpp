@@ -32,7 +32,7 @@ namespace {
 
 // Samples first … last (1-based). Nothing but the two reads and the two
 // stores: the sample rate is whatever the port allows.
-void take(std::uint16_t adr, Capture& c, std::size_t first, std::size_t last) {
+void take(std::uint16_t adr, capture::Capture& c, std::size_t first, std::size_t last) {
   for (std::size_t k = first - 1; k < last; ++k) {
     c.S[k] = lpt::GET_LPT_SOST(adr);
     c.U[k] = lpt::GET_LPT_UPR(adr);
@@ -51,13 +51,13 @@ unsigned entry_at(std::uint16_t adr) {
 
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
-CaptureInfo capture_info(const Capture& c) {
-  CaptureInfo info{hex::LONGINTTOHEX(c.address) + "h",
+capture::CaptureInfo capture_info(const capture::Capture& c) {
+  capture::CaptureInfo info{hex::LONGINTTOHEX(c.address) + "h",
                    "",
                    platform::iso8601_utc(c.utc_ms),
                    c.duration_ns,
                    capture_id(c),
-                   c.simulated ? CaptureClock::SIMULATED : CaptureClock::HOST,
+                   c.simulated ? capture::CaptureClock::SIMULATED : capture::CaptureClock::HOST,
                    c.stamps,
                    c.fault};
   if (const unsigned n = entry_at(c.address)) {
@@ -75,7 +75,7 @@ std::string port_name(unsigned n, std::uint16_t adr) {
 
 }  // namespace
 
-void SAVE_OSC(std::uint16_t adr, Capture& c) {
+void SAVE_OSC(std::uint16_t adr, capture::Capture& c) {
   const unsigned n = entry_at(adr);
   const platform::Adapter* a = n ? platform::adapter(n) : nullptr;
   c.address = adr;
@@ -90,20 +90,20 @@ void SAVE_OSC(std::uint16_t adr, Capture& c) {
   BB = lpt::GET_LPT_UPR(adr);
   lpt::SETBIT(BB, 0, true);
   const std::uint64_t started = platform::host_nanos();
-  take(adr, c, 1, OSC_RISE);
+  take(adr, c, 1, capture::OSC_RISE);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 1; sample OSC_RISE is taken again
   const std::uint64_t rise = platform::host_nanos();
   lpt::SETBIT(BB, 0, false);
-  take(adr, c, OSC_RISE, OSC_FALL);
+  take(adr, c, capture::OSC_RISE, capture::OSC_FALL);
   lpt::SET_LPT_UPR(adr, BB);  // STROBE to 0; sample OSC_FALL is taken again
   const std::uint64_t fall = platform::host_nanos();
-  take(adr, c, OSC_FALL, OSC_SAMPLES);
+  take(adr, c, capture::OSC_FALL, capture::OSC_SAMPLES);
   const std::uint64_t ended = platform::host_nanos();
   c.taken = true;
   if (c.simulated) {
     constexpr std::uint64_t SAMPLE_NS = 2 * platform::BUS_ACCESS_NS;
-    c.duration_ns = OSC_SAMPLES * SAMPLE_NS;
-    c.stamps = {0, (OSC_RISE - 1) * SAMPLE_NS, (OSC_FALL - 1) * SAMPLE_NS, c.duration_ns};
+    c.duration_ns = capture::OSC_SAMPLES * SAMPLE_NS;
+    c.stamps = {0, (capture::OSC_RISE - 1) * SAMPLE_NS, (capture::OSC_FALL - 1) * SAMPLE_NS, c.duration_ns};
   } else {
     c.duration_ns = ended - started;
     c.stamps = {0, rise - started, fall - started, c.duration_ns};
@@ -111,7 +111,7 @@ void SAVE_OSC(std::uint16_t adr, Capture& c) {
   if (n && platform::port_failed(n)) c.fault = port_name(n, adr) + " stopped answering during the capture";
 }
 
-std::vector<OscFileError> write_osc_files(const std::string& dir, const Capture& c) {
+std::vector<capture::OscFileError> write_osc_files(const std::string& dir, const capture::Capture& c) {
   return write_capture_files(dir, c, capture_info(c));
 }
 
@@ -179,7 +179,7 @@ class Oscilloscope {
   // Acts on a key; false when it closes the window.
   bool key();
 
-  Capture capture;
+  capture::Capture latest;
   windos::TWINWD W;
   scroll::TH_SCROLL H;
   std::int16_t MARKER = 1;
@@ -198,11 +198,11 @@ std::string shown_path(const std::string& path, std::size_t room) {
 // that failed for the same reason on one line each ("demo-u.osc, demo-s.osc:
 // reason"). The box has three lines, so from the third reason on they share
 // its last line.
-std::string failure_text(const std::string& dir, const std::vector<OscFileError>& failed) {
+std::string failure_text(const std::string& dir, const std::vector<capture::OscFileError>& failed) {
   const auto groups = failures_by_reason(failed, false);
   std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
   text += "Ошибка записи осцилограммы в "_cp;
-  text += shown_path(capture_place(dir), 44);
+  text += shown_path(capture::capture_place(dir), 44);
   for (std::size_t i = 0; i < groups.size(); ++i)
     text += (i < 2 ? "|" : "; ") + groups[i].first + ": " + groups[i].second;
   return text;
@@ -210,7 +210,7 @@ std::string failure_text(const std::string& dir, const std::vector<OscFileError>
 
 // The box about a port that failed: before the capture (nothing was taken) or
 // during it (the files say so, and osc2vcd refuses them).
-std::string fault_text(const Capture& c) {
+std::string fault_text(const capture::Capture& c) {
   std::string text;
   text += "LPT"_cp;
   text += windos::LST(lpt::PORT_NOMER);
@@ -223,11 +223,11 @@ std::string fault_text(const Capture& c) {
 // One capture and its files; a port that failed or a file that cannot be
 // written is reported, and the capture is shown all the same.
 void Oscilloscope::save() {
-  SAVE_OSC(lpt::PORT_ADRES, capture);
-  if (!capture.fault.empty()) messages::MESSAGEDLG(fault_text(capture), messages::MTERROR);
-  if (!capture.taken) return;
+  SAVE_OSC(lpt::PORT_ADRES, latest);
+  if (!latest.fault.empty()) messages::MESSAGEDLG(fault_text(latest), messages::MTERROR);
+  if (!latest.taken) return;
   const std::string& dir = platform::capture_directory();
-  const auto failed = write_osc_files(dir, capture);
+  const auto failed = write_osc_files(dir, latest);
   if (!failed.empty()) messages::MESSAGEDLG(failure_text(dir, failed), messages::MTERROR);
 }
 
@@ -245,7 +245,7 @@ void Oscilloscope::DRAW_OSC(std::int32_t START_O) {
   if (START_O < 1) START_O = 1;
   windos::SETATR(FG, BG);
   write_at(8, 1, " " + windos::LST(START_O) + "  ");
-  const std::int32_t END_O = std::min<std::int32_t>(START_O + SPAN * MASHTAB, OSC_SAMPLES);
+  const std::int32_t END_O = std::min<std::int32_t>(START_O + SPAN * MASHTAB, capture::OSC_SAMPLES);
   windos::CLRWIND(FG, BG);
   windos::SETATR(FG, BG);
   for (const Signal& sig : SIGNALS) {
@@ -258,18 +258,18 @@ void Oscilloscope::DRAW_OSC(std::int32_t START_O) {
     const int x = std::min<std::int32_t>((I - START_O) / MASHTAB + FIRST_COLUMN, LAST_COLUMN);
     for (const Signal& sig : SIGNALS) {
       const auto k = static_cast<std::size_t>(I - 1);
-      const byte v = sig.line->in_status ? capture.S[k] : capture.U[k];
+      const byte v = sig.line->in_status ? latest.S[k] : latest.U[k];
       write_at(x, lpt::GETBIT(v, static_cast<byte>(sig.line->bit)) ? sig.row : sig.row + 1, line);
     }
   }
   for (std::size_t k = 0; k < KEYS_HELP.size(); ++k)
     write_at(3, static_cast<int>(KEYS_HELP_ROW + k), KEYS_HELP[k]);
   const std::int32_t P = START_O + MASHTAB * MARKER - 1;  // the last sample of the marker's column
-  if (P <= static_cast<std::int32_t>(OSC_SAMPLES)) {
+  if (P <= static_cast<std::int32_t>(capture::OSC_SAMPLES)) {
     const auto k = static_cast<std::size_t>(P - 1);
     write_at(3, 20, std::string(" Позиция маркера    "_cp) + windos::LST(P) + "  ");
-    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(capture.S[k]));
-    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(capture.U[k]));
+    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(latest.S[k]));
+    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(latest.U[k]));
   }
   DRAW_MARKER();
 }
@@ -308,7 +308,7 @@ void Oscilloscope::run() {
   W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
          false);
   windos::HELPIN25("Окно скоростного осцилографа"_cp);
-  H.INIT(2, 24, 76, OSC_SAMPLES, 1, 1);
+  H.INIT(2, 24, 76, capture::OSC_SAMPLES, 1, 1);
   for (;;) {  // the picture is drawn anew before every wait
 
     akm::ACTIVNOMER = 1;

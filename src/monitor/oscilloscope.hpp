@@ -20,12 +20,12 @@ namespace monitor {
 // register is left with STROBE at 0 and its other bits as they were. Each
 // sample is a status read and then a control read, back to back. The port is
 // checked before and after, as the main window checks it.
-void SAVE_OSC(std::uint16_t adr, Capture& c);
+void SAVE_OSC(std::uint16_t adr, capture::Capture& c);
 
 // Writes "demo-u.osc" (the U bytes) and "demo-s.osc" (the S bytes), 700 raw
 // bytes each, and "demo.osc.txt", into dir (empty: the current directory), as
 // one set (write_capture_files), the period file saying which port and
 // adapter took it. Returns the files that could not be written.
-std::vector<OscFileError> write_osc_files(const std::string& dir, const Capture& c);
+std::vector<capture::OscFileError> write_osc_files(const std::string& dir, const capture::Capture& c);
 
 }  // namespace monitor

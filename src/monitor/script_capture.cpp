@@ -19,7 +19,7 @@ namespace monitor {
 namespace {
 
 // "demo-u.osc, demo-s.osc: cause; demo.osc.txt: cause": the failed files by cause.
-std::string failures_by_cause(const std::vector<OscFileError>& failed) {
+std::string failures_by_cause(const std::vector<capture::OscFileError>& failed) {
   std::string text;
   for (const auto& [files, cause] : failures_by_reason(failed, true)) {
     if (!text.empty()) text += "; ";
@@ -51,7 +51,7 @@ ScriptResult script_capture(const std::string& dir_given) {
   if (const std::string why = platform::replaced_device(lpt::PORT_NOMER); !why.empty())
     return fail(port + ": " + why + "; no capture was taken");
 
-  Capture c;
+  capture::Capture c;
   SAVE_OSC(lpt::PORT_ADRES, c);
   if (!c.taken) return fail(c.fault);
   const auto failed = write_osc_files(dir, c);
@@ -61,10 +61,10 @@ ScriptResult script_capture(const std::string& dir_given) {
   if (!c.fault.empty())
     return fail(c.fault + "; the files record the fault, and osc2vcd converts them only with --force");
   std::string files;
-  for (const char* name : {OSC_FILE_U, OSC_FILE_S, OSC_FILE_INFO})
+  for (const char* name : {capture::OSC_FILE_U, capture::OSC_FILE_S, capture::OSC_FILE_INFO})
     files += " " + (dir.empty() ? std::string(name) : shown + "/" + name);
-  return {0, port + ":" + files + ", " + std::to_string(OSC_SAMPLES) + " samples at " +
-                 ns_per_sample_text(c.duration_ns) + " ns per sample (" +
+  return {0, port + ":" + files + ", " + std::to_string(capture::OSC_SAMPLES) + " samples at " +
+                 capture::ns_per_sample_text(c.duration_ns) + " ns per sample (" +
                  (c.simulated ? "simulated bus time" : "host clock") + ")"};
 }
 

@@ -18,8 +18,8 @@
 
 namespace recorder {
 
-using monitor::header_safe;
-using monitor::PortSample;
+using capture::header_safe;
+using capture::PortSample;
 
 namespace {
 
@@ -86,7 +86,7 @@ class Session {
         start_ms_(start_ms),
         unit_(options.rate_hz == 0 ? 1 : 1000),
         ring_(trigger_ ? options.pre : 0),
-        writer_(monitor::DumpVars::LINES_AND_BITS, true),
+        writer_(capture::DumpVars::LINES_AND_BITS, true),
         progress_(platform::stderr_is_terminal()) {}
 
   Outcome run();
@@ -128,7 +128,7 @@ class Session {
   std::int64_t start_ms_;
   std::uint64_t unit_;  // ns per time unit of the dump
   Ring ring_;
-  monitor::VcdWriter writer_;
+  capture::VcdWriter writer_;
   bool progress_;
   bool progress_shown_ = false;
   platform::RecordFile file_;

@@ -21,8 +21,8 @@ struct Trigger {
   int line = 0;  // 0 … 8: register_map::LINES; 9 … 16: D0 … D7
   Edge edge = Edge::Any;
   std::string text;  // as the file and the messages name it: "nACK:fall"
-  int level(const monitor::PortSample& s) const;
-  bool fires(const monitor::PortSample& before, const monitor::PortSample& now) const;
+  int level(const capture::PortSample& s) const;
+  bool fires(const capture::PortSample& before, const capture::PortSample& now) const;
 };
 
 // LINE is one of the nine lines' names (nSTROBE … nSELIN) or D0 … D7, in any

@@ -28,7 +28,7 @@
 
 namespace {
 
-using monitor::OSC_SAMPLES;
+using capture::OSC_SAMPLES;
 using Series = std::vector<std::uint8_t>;
 
 // Where each line is, written out independently of the program's table:
@@ -59,9 +59,9 @@ int level(const Expected& l, std::uint8_t status, std::uint8_t control) {
 
 // Runs of random lengths, so that some lines stay put for a while and others
 // change at every sample.
-monitor::Capture random_capture(unsigned seed) {
+capture::Capture random_capture(unsigned seed) {
   std::mt19937 gen(seed);
-  monitor::Capture c;
+  capture::Capture c;
   std::uint8_t s = 0xDF, u = 0x0C;
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     if (gen() % 4 == 0) s = static_cast<std::uint8_t>(gen());
@@ -73,8 +73,8 @@ monitor::Capture random_capture(unsigned seed) {
 }
 
 // A period file's contents with a host-clock duration and nothing else.
-monitor::CaptureInfo info_of(std::string port, std::string adapter, std::string captured, std::uint64_t ns) {
-  monitor::CaptureInfo info;
+capture::CaptureInfo info_of(std::string port, std::string adapter, std::string captured, std::uint64_t ns) {
+  capture::CaptureInfo info;
   info.port = std::move(port);
   info.adapter = std::move(adapter);
   info.captured = std::move(captured);
@@ -90,10 +90,10 @@ std::string hex2(std::uint8_t v) {
 // Every sample of the dump read back: all nine lines, each register bit as a
 // wire of its scope unless the dump is of the lines only, and the registers as
 // vectors with LINES_AND_REGISTERS.
-void expect_dump_holds(const vcd_test::Dump& d, const monitor::Capture& c, const monitor::SamplePeriod& p,
-                       monitor::DumpVars vars = monitor::DumpVars::LINES_AND_BITS) {
-  const bool registers = vars == monitor::DumpVars::LINES_AND_REGISTERS;
-  const bool bits = vars != monitor::DumpVars::LINES_ONLY;
+void expect_dump_holds(const vcd_test::Dump& d, const capture::Capture& c, const capture::SamplePeriod& p,
+                       capture::DumpVars vars = capture::DumpVars::LINES_AND_BITS) {
+  const bool registers = vars == capture::DumpVars::LINES_AND_REGISTERS;
+  const bool bits = vars != capture::DumpVars::LINES_ONLY;
   ASSERT_EQ(d.vars.size(), 9u + (bits ? 16u : 0u) + (registers ? 2u : 0u));
   for (const Expected& l : LINES) {
     EXPECT_EQ(d.var(l.name).width, 1) << l.name;
@@ -134,7 +134,7 @@ void expect_dump_holds(const vcd_test::Dump& d, const monitor::Capture& c, const
 TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
   const struct {
     unsigned seed;
-    monitor::SamplePeriod period;
+    capture::SamplePeriod period;
   } cases[] = {
       {1, {1000, 1}},       // the default
       {2, {1406000, 700}},  // a measured capture: 2008.571… ns per sample
@@ -144,13 +144,13 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
       {5, {3'000'000, 700, {0, 99'000, 2'099'000, 3'000'000}}},
       {6, {700, 700, {0, 99, 199, 700}}},  // the shortest stretches: 1 ns a sample
   };
-  using monitor::DumpVars;
+  using capture::DumpVars;
   for (const auto& c : cases) {
     for (const DumpVars vars : {DumpVars::LINES_AND_BITS, DumpVars::LINES_AND_REGISTERS, DumpVars::LINES_ONLY}) {
       SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", vars " << static_cast<int>(vars));
-      const monitor::Capture cap = random_capture(c.seed);
+      const capture::Capture cap = random_capture(c.seed);
       const std::string text =
-          monitor::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period, vars);
+          capture::vcd_text(cap, {"2026-12-24T05:00:00Z", "osc2vcd 1.0", "LPT1"}, c.period, vars);
       const vcd_test::Dump d = vcd_test::read(text);
       expect_dump_holds(d, cap, c.period, vars);
       EXPECT_EQ(d.sections.at("timescale"), "1 ns");
@@ -170,8 +170,8 @@ TEST(CaptureDump, EverySampleReadsBackFromTheDump) {
 }
 
 TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
-  const monitor::Capture cap = random_capture(7);
-  const vcd_test::Dump d = vcd_test::read(monitor::vcd_text(cap, {}, {}));
+  const capture::Capture cap = random_capture(7);
+  const vcd_test::Dump d = vcd_test::read(capture::vcd_text(cap, {}, {}));
   const std::string& comment = d.sections.at("comment");
   EXPECT_NE(comment.find("Active low (asserted at 0): nSTROBE, nACK, nAUTOFD, nERROR, nINIT, nSELIN."),
             std::string::npos)
@@ -183,12 +183,12 @@ TEST(CaptureDump, HeaderSaysWhichLinesAreActiveLowAndWhatTheAdapterInverts) {
 }
 
 TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTheDump) {
-  monitor::Capture steady;
+  capture::Capture steady;
   steady.U.fill(0x0C);
   steady.S.fill(0xDF);
   // A date or port from an edited period file must not end a section early.
   const std::string text =
-      monitor::vcd_text(steady, {"soon $end #5 1a", "x\ny", "LPT 1 $end"}, {1000, 1});
+      capture::vcd_text(steady, {"soon $end #5 1a", "x\ny", "LPT 1 $end"}, {1000, 1});
   const vcd_test::Dump d = vcd_test::read(text);
   EXPECT_EQ(d.times, (std::vector<std::uint64_t>{0, 700000}));
   EXPECT_EQ(d.changes_at.front(), 25u);  // nine lines and sixteen register bits
@@ -202,15 +202,15 @@ TEST(CaptureDump, SteadyCaptureHasOnlyTheInitialValuesAndHeaderTextCannotBreakTh
 }
 
 TEST(CaptureDump, RefusesAPeriodBelowTheTimeUnit) {
-  const monitor::Capture c;
-  EXPECT_THROW(monitor::csv_text(c, {0, 1}), std::invalid_argument);
-  EXPECT_THROW(monitor::csv_text(c, {1, 0}), std::invalid_argument);
-  EXPECT_THROW(monitor::vcd_text(c, {}, {699, 700}), std::invalid_argument);
-  EXPECT_NO_THROW(monitor::vcd_text(c, {}, {700, 700}));
+  const capture::Capture c;
+  EXPECT_THROW(capture::csv_text(c, {0, 1}), std::invalid_argument);
+  EXPECT_THROW(capture::csv_text(c, {1, 0}), std::invalid_argument);
+  EXPECT_THROW(capture::vcd_text(c, {}, {699, 700}), std::invalid_argument);
+  EXPECT_NO_THROW(capture::vcd_text(c, {}, {700, 700}));
   // Stamped stretches shorter than 1 ns a sample, or not from 0.
-  EXPECT_THROW(monitor::vcd_text(c, {}, {700, 700, {0, 98, 199, 700}}), std::invalid_argument);
-  EXPECT_THROW(monitor::vcd_text(c, {}, {700, 700, {1, 100, 200, 701}}), std::invalid_argument);
-  EXPECT_THROW(monitor::csv_text(c, {700, 700, {0, 99, 199, 699}}), std::invalid_argument);
+  EXPECT_THROW(capture::vcd_text(c, {}, {700, 700, {0, 98, 199, 700}}), std::invalid_argument);
+  EXPECT_THROW(capture::vcd_text(c, {}, {700, 700, {1, 100, 200, 701}}), std::invalid_argument);
+  EXPECT_THROW(capture::csv_text(c, {700, 700, {0, 99, 199, 699}}), std::invalid_argument);
 }
 
 std::vector<std::vector<std::string>> read_csv(const std::string& text) {
@@ -228,9 +228,9 @@ std::vector<std::vector<std::string>> read_csv(const std::string& text) {
 }
 
 TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
-  const monitor::Capture cap = random_capture(11);
-  const monitor::SamplePeriod p{1406000, 700};
-  const auto rows = read_csv(monitor::csv_text(cap, p));
+  const capture::Capture cap = random_capture(11);
+  const capture::SamplePeriod p{1406000, 700};
+  const auto rows = read_csv(capture::csv_text(cap, p));
   ASSERT_EQ(rows.size(), OSC_SAMPLES + 1);
   ASSERT_EQ(rows[0].size(), 13u);
   EXPECT_EQ(rows[0][0], "sample");
@@ -258,23 +258,23 @@ TEST(CaptureDump, EverySampleReadsBackFromTheCsv) {
 }
 
 TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
-  monitor::CaptureInfo info = info_of("LPT2", "ppdev:/dev/parport1", "2026-12-24T05:06:07Z", 1406000);
+  capture::CaptureInfo info = info_of("LPT2", "ppdev:/dev/parport1", "2026-12-24T05:06:07Z", 1406000);
   info.id = "0123456789abcdef";
   info.stamps = {0, 99000, 1300000, 1406000};
   info.fault = "LPT2 (ppdev:/dev/parport1) stopped answering during the capture";
-  const std::string text = monitor::capture_info_text(info);
+  const std::string text = capture::capture_info_text(info);
   EXPECT_EQ(text,
             "port=LPT2\nadapter=ppdev:/dev/parport1\ncaptured=2026-12-24T05:06:07Z\ncapture_id=0123456789abcdef\n"
             "clock=host\nduration_ns=1406000\nns_per_sample=2008.571\nstamps_ns=0,99000,1300000,1406000\n"
             "fault=LPT2 (ppdev:/dev/parport1) stopped answering during the capture\n");
-  const auto back = monitor::parse_capture_info(text);
+  const auto back = capture::parse_capture_info(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->info.port, "LPT2");
   EXPECT_EQ(back->info.adapter, "ppdev:/dev/parport1");
   EXPECT_EQ(back->info.captured, "2026-12-24T05:06:07Z");
   EXPECT_EQ(back->info.id, info.id);
   EXPECT_EQ(back->info.fault, info.fault);
-  EXPECT_EQ(back->info.clock, monitor::CaptureClock::HOST);
+  EXPECT_EQ(back->info.clock, capture::CaptureClock::HOST);
   // The samples are placed by the stretches: 1000 ns apart up to sample 100,
   // then 12 010 ns (the host paused there), then 211.6 ns.
   EXPECT_EQ(back->period.time_of(1), 1000u);
@@ -285,25 +285,25 @@ TEST(CapturePeriod, FileRoundTripsAndGivesThePeriodPerSample) {
   // Stamps that do not end at the duration, or do not increase, are not used.
   for (const char* bad : {"stamps_ns=0,99000,1300000,1406001\n", "stamps_ns=0,99000,98000,1406000\n",
                           "stamps_ns=0,99000,1300000\n", "stamps_ns=0,x,1300000,1406000\n"}) {
-    const auto p = monitor::parse_capture_info("duration_ns=1406000\n" + std::string(bad));
+    const auto p = capture::parse_capture_info("duration_ns=1406000\n" + std::string(bad));
     ASSERT_TRUE(p) << bad;
     EXPECT_FALSE(p->period.stamped()) << bad;
     EXPECT_EQ(p->period.time_of(100), 200857u) << bad;
   }
   // A simulated capture says so, and has no stamps.
-  monitor::CaptureInfo sim = info_of("LPT1", "sim-printer", "", 1400000);
-  sim.clock = monitor::CaptureClock::SIMULATED;
+  capture::CaptureInfo sim = info_of("LPT1", "sim-printer", "", 1400000);
+  sim.clock = capture::CaptureClock::SIMULATED;
   sim.stamps = {0, 198000, 398000, 1400000};
-  const std::string sim_text = monitor::capture_info_text(sim);
+  const std::string sim_text = capture::capture_info_text(sim);
   EXPECT_NE(sim_text.find("\nclock=simulated\nduration_ns=1400000\nns_per_sample=2000.000\n"), std::string::npos);
   EXPECT_EQ(sim_text.find("stamps_ns"), std::string::npos);
-  EXPECT_EQ(monitor::parse_capture_info(sim_text)->info.clock, monitor::CaptureClock::SIMULATED);
+  EXPECT_EQ(capture::parse_capture_info(sim_text)->info.clock, capture::CaptureClock::SIMULATED);
   // Rounding of the per-sample figure, and a value that would break the lines.
-  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 699999)).find("ns_per_sample=999.999\n"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 700000 - 1)).find("ns_per_sample=999.999"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 1399)).find("ns_per_sample=1.999\n"), std::string::npos);
-  EXPECT_NE(monitor::capture_info_text(info_of("", "", "", 700)).find("ns_per_sample=1.000\n"), std::string::npos);
-  const auto odd = monitor::parse_capture_info(monitor::capture_info_text(info_of("LPT1", "sim-printer:/a\nport=x", "", 700)));
+  EXPECT_NE(capture::capture_info_text(info_of("", "", "", 699999)).find("ns_per_sample=999.999\n"), std::string::npos);
+  EXPECT_NE(capture::capture_info_text(info_of("", "", "", 700000 - 1)).find("ns_per_sample=999.999"), std::string::npos);
+  EXPECT_NE(capture::capture_info_text(info_of("", "", "", 1399)).find("ns_per_sample=1.999\n"), std::string::npos);
+  EXPECT_NE(capture::capture_info_text(info_of("", "", "", 700)).find("ns_per_sample=1.000\n"), std::string::npos);
+  const auto odd = capture::parse_capture_info(capture::capture_info_text(info_of("LPT1", "sim-printer:/a\nport=x", "", 700)));
   ASSERT_TRUE(odd);
   EXPECT_EQ(odd->info.port, "LPT1");
 }
@@ -328,7 +328,7 @@ TEST(CapturePeriod, ReadsEditedFilesAndRefusesOnesWithoutAPeriod) {
       {"DURATION_NS=7000\n", false, 0},
   };
   for (const auto& c : cases) {
-    const auto p = monitor::parse_capture_info(c.text);
+    const auto p = capture::parse_capture_info(c.text);
     ASSERT_EQ(p.has_value(), c.ok) << c.text;
     if (p) {
       EXPECT_EQ(p->period.time_of(700), c.at_700) << c.text;
@@ -350,7 +350,7 @@ TEST(CapturePeriod, PeriodNumbersAreWholeOrDecimalAndPositive) {
       {" 5", 0, 0},
   };
   for (const auto& c : cases) {
-    const auto p = monitor::parse_period_ns(c.text);
+    const auto p = capture::parse_period_ns(c.text);
     ASSERT_EQ(p.has_value(), c.per != 0) << c.text;
     if (p) {
       EXPECT_EQ(p->ns, c.ns) << c.text;
@@ -430,7 +430,7 @@ TEST(CapturePeriodFile, SimulatedPortsRecordBusTimeAndRealOnesTheHostClockInThre
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
     SlowPort s(1, 3000, t.real, t.pause_at, t.pause);
-    monitor::Capture c;
+    capture::Capture c;
     s.run([&] {
       monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(1), c);
       EXPECT_TRUE(monitor::write_osc_files("", c).empty());
@@ -439,11 +439,11 @@ TEST(CapturePeriodFile, SimulatedPortsRecordBusTimeAndRealOnesTheHostClockInThre
     const std::size_t at = text.find("clock=");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.substr(at), t.lines);
-    const auto info = monitor::parse_capture_info(text);
+    const auto info = capture::parse_capture_info(text);
     ASSERT_TRUE(info) << text;
     EXPECT_EQ(info->info.port, "LPT1");
     EXPECT_EQ(info->info.adapter, "sim-printer");
-    EXPECT_EQ(info->info.id, monitor::capture_id(c));
+    EXPECT_EQ(info->info.id, capture::capture_id(c));
     EXPECT_EQ(info->info.fault, "");
     std::string shape = info->info.captured;  // every digit as 9
     for (char& ch : shape)
@@ -455,11 +455,11 @@ TEST(CapturePeriodFile, SimulatedPortsRecordBusTimeAndRealOnesTheHostClockInThre
 // The three files are one set: when any of them cannot be replaced, none is,
 // and nothing is left beside them.
 TEST(CaptureSet, OneFileThatCannotBeReplacedKeepsTheWholeOldSet) {
-  for (const char* blocked : {monitor::OSC_FILE_U, monitor::OSC_FILE_S, monitor::OSC_FILE_INFO}) {
+  for (const char* blocked : {capture::OSC_FILE_U, capture::OSC_FILE_S, capture::OSC_FILE_INFO}) {
     for (const bool fifo : {false, true}) {
       SCOPED_TRACE(testing::Message() << blocked << (fifo ? " is a FIFO" : " is a directory"));
       testing_support::Session s;
-      monitor::Capture old, c;
+      capture::Capture old, c;
       s.run([&] {
         monitor::SAVE_OSC(lpt::GET_LPT_ADRESS(2), old);  // the loopback plug
         ASSERT_TRUE(monitor::write_osc_files("", old).empty());
@@ -476,13 +476,13 @@ TEST(CaptureSet, OneFileThatCannotBeReplacedKeepsTheWholeOldSet) {
                   fifo ? "под этим именем канал (FIFO), а не файл" : "под этим именем есть каталог");
         EXPECT_EQ(failed[0].error.cause, fifo ? "it is a FIFO, not a regular file" : "Is a directory");
       });
-      for (const char* name : {monitor::OSC_FILE_U, monitor::OSC_FILE_S}) {
+      for (const char* name : {capture::OSC_FILE_U, capture::OSC_FILE_S}) {
         if (name == std::string(blocked)) continue;
-        const auto& want = name == std::string(monitor::OSC_FILE_U) ? old.U : old.S;
+        const auto& want = name == std::string(capture::OSC_FILE_U) ? old.U : old.S;
         EXPECT_EQ(platform::read_file(name, 1000), Series(want.begin(), want.end())) << name;
       }
-      if (blocked != std::string(monitor::OSC_FILE_INFO)) {
-        EXPECT_EQ(monitor::parse_capture_info(text_of(monitor::OSC_FILE_INFO))->info.id, monitor::capture_id(old));
+      if (blocked != std::string(capture::OSC_FILE_INFO)) {
+        EXPECT_EQ(capture::parse_capture_info(text_of(capture::OSC_FILE_INFO))->info.id, capture::capture_id(old));
       }
       struct stat st {};
       ASSERT_EQ(::lstat(blocked, &st), 0);
@@ -510,11 +510,11 @@ class Osc2Vcd : public testing::Test {
     return testing_support::run_program(testing_support::built("osc2vcd"), args, dir.path());
   }
   testing_support::TempDir dir{"velkora-osc2vcd"};
-  monitor::Capture cap = random_capture(21);
+  capture::Capture cap = random_capture(21);
 };
 
 TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
-  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info_of("LPT2", "sim-loopback", "2026-12-24T05:06:07Z", 1406000));
+  std::ofstream(dir / "demo.osc.txt") << capture::capture_info_text(info_of("LPT2", "sim-loopback", "2026-12-24T05:06:07Z", 1406000));
   const auto o = run("");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
@@ -535,20 +535,20 @@ TEST_F(Osc2Vcd, ConvertsTheCaptureInADirectoryWithItsMeasuredPeriod) {
   // registers as vectors beside the bits.
   const auto wires = run("--wires-only");
   ASSERT_EQ(wires.status, 0) << wires.err;
-  expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, monitor::DumpVars::LINES_ONLY);
+  expect_dump_holds(vcd_test::read(wires.out), cap, {1406000, 700}, capture::DumpVars::LINES_ONLY);
   const auto vectors = run("--vectors");
   ASSERT_EQ(vectors.status, 0) << vectors.err;
-  expect_dump_holds(vcd_test::read(vectors.out), cap, {1406000, 700}, monitor::DumpVars::LINES_AND_REGISTERS);
+  expect_dump_holds(vcd_test::read(vectors.out), cap, {1406000, 700}, capture::DumpVars::LINES_AND_REGISTERS);
 }
 
 // A period file that is not of these samples, or of a capture whose port
 // failed, is refused unless --force, which says what it does.
 TEST_F(Osc2Vcd, RefusesAPeriodFileOfOtherSamplesOrAFailedPortUnlessForced) {
-  monitor::CaptureInfo info = info_of("LPT1", "ppdev:/dev/parport0", "2026-12-24T05:06:07Z", 1406000);
-  info.id = monitor::capture_id(random_capture(22));
-  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info);
+  capture::CaptureInfo info = info_of("LPT1", "ppdev:/dev/parport0", "2026-12-24T05:06:07Z", 1406000);
+  info.id = capture::capture_id(random_capture(22));
+  std::ofstream(dir / "demo.osc.txt") << capture::capture_info_text(info);
   const std::string mixed = "osc2vcd: ./demo.osc.txt belongs to another capture (its capture_id " + info.id +
-                            ", the files' " + monitor::capture_id(cap) + ")";
+                            ", the files' " + capture::capture_id(cap) + ")";
   auto o = run("");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");
@@ -558,9 +558,9 @@ TEST_F(Osc2Vcd, RefusesAPeriodFileOfOtherSamplesOrAFailedPortUnlessForced) {
   EXPECT_EQ(o.err, mixed + "; converting the files without it\n");
   expect_dump_holds(vcd_test::read(o.out), cap, {1000, 1});  // the period file was not used
 
-  info.id = monitor::capture_id(cap);
+  info.id = capture::capture_id(cap);
   info.fault = "LPT1 (ppdev:/dev/parport0) stopped answering during the capture";
-  std::ofstream(dir / "demo.osc.txt") << monitor::capture_info_text(info);
+  std::ofstream(dir / "demo.osc.txt") << capture::capture_info_text(info);
   o = run("");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");

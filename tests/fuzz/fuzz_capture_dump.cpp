@@ -25,21 +25,21 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using monitor::OSC_SAMPLES;
-  monitor::Capture c;
+  using capture::OSC_SAMPLES;
+  capture::Capture c;
   for (std::size_t k = 0; k < OSC_SAMPLES; ++k) {
     c.U[k] = k < size ? data[k] : 0;
     c.S[k] = OSC_SAMPLES + k < size ? data[OSC_SAMPLES + k] : 0;
   }
   const std::size_t skip = std::min(size, 2 * OSC_SAMPLES);
   const std::string_view text(reinterpret_cast<const char*>(data) + skip, size - skip);
-  const auto info = monitor::parse_capture_info(text);
+  const auto info = capture::parse_capture_info(text);
   if (!info) return 0;
-  const monitor::SamplePeriod& p = info->period;
+  const capture::SamplePeriod& p = info->period;
   if (p.ns < p.per) fail("a period below 1 ns was accepted");
 
   const std::string vcd =
-      monitor::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p, monitor::DumpVars::LINES_AND_REGISTERS);
+      capture::vcd_text(c, {info->info.captured, "fuzz", info->info.port}, p, capture::DumpVars::LINES_AND_REGISTERS);
   vcd_test::Dump d;
   try {
     d = vcd_test::read(vcd);
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < list.size(); ++i)
       if (list[i].value == list[i - 1].value) fail("a value written again without a change");
 
-  const std::string csv = monitor::csv_text(c, p);
+  const std::string csv = capture::csv_text(c, p);
   if (std::count(csv.begin(), csv.end(), '\n') != static_cast<std::ptrdiff_t>(OSC_SAMPLES + 1)) fail("csv rows");
   return 0;
 }

@@ -33,14 +33,14 @@
 
 namespace {
 
-using monitor::Capture;
+using capture::Capture;
 
 constexpr const char* DIR = "cap";
 constexpr int SKIPPED = 77;  // the child could not make the fault here
 
 Capture pattern(std::uint8_t salt) {
   Capture c;
-  for (std::size_t i = 0; i < monitor::OSC_SAMPLES; ++i) {
+  for (std::size_t i = 0; i < capture::OSC_SAMPLES; ++i) {
     c.S[i] = static_cast<std::uint8_t>(i * 5 + salt);
     c.U[i] = static_cast<std::uint8_t>(i * 11 + salt + 3);
   }
@@ -53,7 +53,7 @@ std::optional<std::vector<std::uint8_t>> file(const char* name) {
   return platform::read_file(std::string(DIR) + "/" + name, 100000);
 }
 
-std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_SAMPLES>& a) {
+std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, capture::OSC_SAMPLES>& a) {
   return {a.begin(), a.end()};
 }
 
@@ -62,8 +62,8 @@ std::vector<std::string> strays() {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(DIR)) {
     const std::string name = e.path().filename().string();
-    if (name != monitor::OSC_FILE_U && name != monitor::OSC_FILE_S &&
-        name != monitor::OSC_FILE_INFO && name != "filler")
+    if (name != capture::OSC_FILE_U && name != capture::OSC_FILE_S &&
+        name != capture::OSC_FILE_INFO && name != "filler")
       out.push_back(name);
   }
   return out;
@@ -157,7 +157,7 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
           if (std::string e = f.before(); !e.empty()) return e;
           const Capture old = pattern(1);
           if (!monitor::write_osc_files(DIR, old).empty()) return "the old capture was not written";
-          const auto old_info = file(monitor::OSC_FILE_INFO);
+          const auto old_info = file(capture::OSC_FILE_INFO);
           if (std::string e = f.make(); !e.empty()) return e;
 
           const auto failed = monitor::write_osc_files(DIR, pattern(2));
@@ -169,9 +169,9 @@ TEST(CaptureFaults, UnwritableDirectoryOrFullDiskKeepsTheOldFiles) {
             if (cp866::to_utf8(e.error.reason) != f.reason)
               out += e.path + " reason " + cp866::to_utf8(e.error.reason) + "; ";
           }
-          if (file(monitor::OSC_FILE_U) != bytes_of(old.U)) out += "demo-u.osc changed; ";
-          if (file(monitor::OSC_FILE_S) != bytes_of(old.S)) out += "demo-s.osc changed; ";
-          if (file(monitor::OSC_FILE_INFO) != old_info) out += "demo.osc.txt changed; ";
+          if (file(capture::OSC_FILE_U) != bytes_of(old.U)) out += "demo-u.osc changed; ";
+          if (file(capture::OSC_FILE_S) != bytes_of(old.S)) out += "demo-s.osc changed; ";
+          if (file(capture::OSC_FILE_INFO) != old_info) out += "demo.osc.txt changed; ";
           for (const std::string& name : strays()) out += "left behind: " + name + "; ";
           return out;
         },
@@ -210,13 +210,13 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 
     SCOPED_TRACE(round);
-    const auto u = file(monitor::OSC_FILE_U), st = file(monitor::OSC_FILE_S);
+    const auto u = file(capture::OSC_FILE_U), st = file(capture::OSC_FILE_S);
     EXPECT_TRUE(u == bytes_of(a.U) || u == bytes_of(b.U));
     EXPECT_TRUE(st == bytes_of(a.S) || st == bytes_of(b.S));
-    const auto info = file(monitor::OSC_FILE_INFO);
+    const auto info = file(capture::OSC_FILE_INFO);
     ASSERT_TRUE(info);
     EXPECT_TRUE(
-        monitor::parse_capture_info({reinterpret_cast<const char*>(info->data()), info->size()}))
+        capture::parse_capture_info({reinterpret_cast<const char*>(info->data()), info->size()}))
         << "demo.osc.txt is not a whole period file";
     const std::vector<std::string> left = strays();
     cut_off += !left.empty();
@@ -256,8 +256,8 @@ TEST(CaptureFaults, SigkilledWritesLeaveNoTemporaryAfterTheNextCapture) {
     }
     ASSERT_TRUE(monitor::write_osc_files(DIR, b).empty());
     EXPECT_EQ(strays(), std::vector<std::string>{});
-    EXPECT_EQ(file(monitor::OSC_FILE_U), bytes_of(b.U));
-    EXPECT_EQ(file(monitor::OSC_FILE_S), bytes_of(b.S));
+    EXPECT_EQ(file(capture::OSC_FILE_U), bytes_of(b.U));
+    EXPECT_EQ(file(capture::OSC_FILE_S), bytes_of(b.S));
     std::printf("%s: 100 kills, %d left temporaries (%d files) before the next capture, none after it\n",
                 unnamed ? "unnamed" : "named", kills_with_strays, stray_files);
   }

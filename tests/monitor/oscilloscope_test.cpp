@@ -23,16 +23,16 @@
 
 namespace {
 
-using monitor::Capture;
+using capture::Capture;
 using rig::Key;
 
-std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, monitor::OSC_SAMPLES>& a) {
+std::vector<std::uint8_t> bytes_of(const std::array<std::uint8_t, capture::OSC_SAMPLES>& a) {
   return {a.begin(), a.end()};
 }
 
 // The first sample k (1-based) at or after `from` whose status bit is `level`; 0 if none.
 std::size_t first_with(const Capture& c, std::size_t from, int bit, bool level) {
-  for (std::size_t k = from; k <= monitor::OSC_SAMPLES; ++k)
+  for (std::size_t k = from; k <= capture::OSC_SAMPLES; ++k)
     if (((c.S[k - 1] >> bit) & 1) == static_cast<int>(level)) return k;
   return 0;
 }
@@ -55,7 +55,7 @@ TEST(Capture, StrobeRaisedForSamples100To199ThenDroppedForGood) {
       EXPECT_EQ(monitor::BB, t.control_before & 0xFE);
     });
     // Before the pulse the register reads as it was (STROBE included).
-    for (std::size_t k = 1; k <= monitor::OSC_SAMPLES; ++k) {
+    for (std::size_t k = 1; k <= capture::OSC_SAMPLES; ++k) {
       const int want = k < 100 ? t.control_before : k < 200 ? (t.control_before | 1) : (t.control_before & 0xFE);
       ASSERT_EQ(c.U[k - 1], want) << "sample " << k;
     }
@@ -75,7 +75,7 @@ TEST(Capture, PrinterAnswersWithBusyAndThenAcknowledgeAfterTheRise) {
   ASSERT_GE(ack, not_busy);
   const std::size_t ack_end = first_with(c, ack, 6, true);
   ASSERT_GT(ack_end, ack);
-  EXPECT_EQ(c.S[monitor::OSC_SAMPLES - 1], 0xDF);  // ready again at the end
+  EXPECT_EQ(c.S[capture::OSC_SAMPLES - 1], 0xDF);  // ready again at the end
   EXPECT_EQ(s.printer(1).received(), std::string(1, '\0'));  // one byte latched by the pulse
 }
 
@@ -139,7 +139,7 @@ TEST(Capture, LoopbackShowsTheDataLines) {
 // Files: 700 bytes each, byte n = sample n + 1, U in demo-u.osc and S in demo-s.osc.
 Capture pattern(std::uint8_t salt) {
   Capture c;
-  for (std::size_t i = 0; i < monitor::OSC_SAMPLES; ++i) {
+  for (std::size_t i = 0; i < capture::OSC_SAMPLES; ++i) {
     c.S[i] = static_cast<std::uint8_t>(i * 7 + salt);
     c.U[i] = static_cast<std::uint8_t>(i * 3 + salt + 1);
   }

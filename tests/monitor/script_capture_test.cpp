@@ -39,12 +39,12 @@ class ScriptCapture : public testing::Test {
 };
 
 // Sample k (1-based) of a line in the dump.
-std::uint64_t at(const vcd_test::Dump& d, const monitor::SamplePeriod& p, const std::string& name, std::size_t k) {
+std::uint64_t at(const vcd_test::Dump& d, const capture::SamplePeriod& p, const std::string& name, std::size_t k) {
   return d.value_at(name, p.time_of(k - 1));
 }
 
 // The first sample k at or after `from` (1-based) where the line has the level; 0 if none.
-std::size_t first_at(const vcd_test::Dump& d, const monitor::SamplePeriod& p, const std::string& name,
+std::size_t first_at(const vcd_test::Dump& d, const capture::SamplePeriod& p, const std::string& name,
                      std::size_t from, std::uint64_t level) {
   for (std::size_t k = from; k <= 700; ++k)
     if (at(d, p, name, k) == level) return k;
@@ -63,13 +63,13 @@ TEST_F(ScriptCapture, SimulatedPrinterRunsOnBusTimeAndShowsItsHandshake) {
   EXPECT_EQ(std::filesystem::file_size(dir / "demo-s.osc"), 700u);
   EXPECT_EQ(slurp(spool).size(), 1u);  // one strobe, one byte taken by the printer
 
-  const auto info = monitor::parse_capture_info(slurp(dir / "demo.osc.txt"));
+  const auto info = capture::parse_capture_info(slurp(dir / "demo.osc.txt"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->info.port, "LPT1");
   EXPECT_EQ(info->info.adapter, "sim-printer");
-  EXPECT_EQ(info->info.clock, monitor::CaptureClock::SIMULATED);
+  EXPECT_EQ(info->info.clock, capture::CaptureClock::SIMULATED);
   EXPECT_EQ(info->info.duration_ns, 1400000u);
-  const monitor::SamplePeriod p = info->period;
+  const capture::SamplePeriod p = info->period;
 
   const vcd_test::Dump d = dump(".");
   EXPECT_EQ(d.scopes.at(0), "module LPT1");
@@ -103,8 +103,8 @@ TEST_F(ScriptCapture, TwoRunsGiveTheSameCapture) {
     EXPECT_EQ(slurp(dir / (std::string("a/") + name)), slurp(dir / (std::string("b/") + name))) << name;
     EXPECT_EQ(slurp(dir / (std::string("a/") + name)).size(), 700u) << name;
   }
-  EXPECT_EQ(monitor::parse_capture_info(slurp(dir / "a/demo.osc.txt"))->info.id,
-            monitor::parse_capture_info(slurp(dir / "b/demo.osc.txt"))->info.id);
+  EXPECT_EQ(capture::parse_capture_info(slurp(dir / "a/demo.osc.txt"))->info.id,
+            capture::parse_capture_info(slurp(dir / "b/demo.osc.txt"))->info.id);
 }
 
 // Bit k of a register in the dump at sample n.
@@ -183,7 +183,7 @@ TEST_F(ScriptCapture, AFailedPortFailsTheCapture) {
     EXPECT_EQ(o.err, c.message + "\n");
     EXPECT_EQ(std::filesystem::exists(dir / "demo-u.osc"), c.written);
     if (!c.written) continue;
-    const auto info = monitor::parse_capture_info(slurp(dir / "demo.osc.txt"));
+    const auto info = capture::parse_capture_info(slurp(dir / "demo.osc.txt"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->info.fault, port + " stopped answering during the capture");
     const Outcome refused = testing_support::run_program(built("osc2vcd"), "", dir.path());

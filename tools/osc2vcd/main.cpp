@@ -64,7 +64,7 @@ struct Failure {
 [[noreturn]] void fail(int status, const std::string& message) { throw Failure{status, message}; }
 
 struct Options {
-  std::optional<monitor::SamplePeriod> period;
+  std::optional<capture::SamplePeriod> period;
   bool csv = false;
   bool wires_only = false;
   bool vectors = false;
@@ -102,7 +102,7 @@ Options parse(int argc, char** argv) {
       if (o.out.empty()) fail(2, "-o needs a file name");
     } else if (arg.rfind("--period-ns", 0) == 0) {
       const std::string text = value("--period-ns");
-      o.period = monitor::parse_period_ns(text);
+      o.period = capture::parse_period_ns(text);
       if (!o.period) fail(2, "--period-ns: '" + text + "' is not a number of nanoseconds from 1 up");
     } else if (arg.size() > 1 && arg[0] == '-') {
       fail(2, "unknown option '" + arg + "' (see --help)");
@@ -135,9 +135,9 @@ std::vector<std::uint8_t> read_regular(const std::string& name, std::size_t max_
 }
 
 // One capture file: exactly 700 bytes, into the series.
-void read_capture(const std::string& name, std::array<std::uint8_t, monitor::OSC_SAMPLES>& series) {
-  const auto data = read_regular(name, monitor::OSC_SAMPLES + 1);
-  if (data.size() != monitor::OSC_SAMPLES) {
+void read_capture(const std::string& name, std::array<std::uint8_t, capture::OSC_SAMPLES>& series) {
+  const auto data = read_regular(name, capture::OSC_SAMPLES + 1);
+  if (data.size() != capture::OSC_SAMPLES) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(name, ec);
     fail(1, name + " is " + (ec ? std::to_string(data.size()) : std::to_string(size)) +
@@ -190,20 +190,20 @@ int run(int argc, char** argv) {
     control = dir + "/demo-u.osc";
     status = dir + "/demo-s.osc";
   }
-  monitor::Capture capture;
+  capture::Capture capture;
   read_capture(control, capture.U);
   read_capture(status, capture.S);
 
-  monitor::DumpHeader header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
-  monitor::SamplePeriod period;  // 1000 ns
+  capture::DumpHeader header{utc_now(), "osc2vcd " VELKORA_VERSION, ""};
+  capture::SamplePeriod period;  // 1000 ns
   const std::string info_name = period_file_of(control);
   std::error_code ec;
   if (!info_name.empty() && std::filesystem::exists(info_name, ec)) {
     const auto text = read_regular(info_name, std::size_t{64} * 1024);
-    auto info = monitor::parse_capture_info({reinterpret_cast<const char*>(text.data()), text.size()});
-    if (info && !info->info.id.empty() && info->info.id != monitor::capture_id(capture)) {
+    auto info = capture::parse_capture_info({reinterpret_cast<const char*>(text.data()), text.size()});
+    if (info && !info->info.id.empty() && info->info.id != capture::capture_id(capture)) {
       const std::string what = info_name + " belongs to another capture (its capture_id " + info->info.id +
-                               ", the files' " + monitor::capture_id(capture) + ")";
+                               ", the files' " + capture::capture_id(capture) + ")";
       if (!o.force) fail(1, what + ": the set is mixed; --force converts the files without it");
       std::fprintf(stderr, "osc2vcd: %s; converting the files without it\n", what.c_str());
       info.reset();
@@ -223,10 +223,10 @@ int run(int argc, char** argv) {
   }
   if (o.period) period = *o.period;
 
-  const auto vars = o.wires_only ? monitor::DumpVars::LINES_ONLY
-                    : o.vectors  ? monitor::DumpVars::LINES_AND_REGISTERS
-                                 : monitor::DumpVars::LINES_AND_BITS;
-  write_out(o.out, o.csv ? monitor::csv_text(capture, period) : monitor::vcd_text(capture, header, period, vars));
+  const auto vars = o.wires_only ? capture::DumpVars::LINES_ONLY
+                    : o.vectors  ? capture::DumpVars::LINES_AND_REGISTERS
+                                 : capture::DumpVars::LINES_AND_BITS;
+  write_out(o.out, o.csv ? capture::csv_text(capture, period) : capture::vcd_text(capture, header, period, vars));
   return 0;
 }
 
