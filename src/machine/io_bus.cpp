@@ -95,6 +95,11 @@ bool port_failed(unsigned n) {
   return a && a->failed();
 }
 
+bool port_real(unsigned n) {
+  const Adapter* a = adapter(n);
+  return a && a->real();
+}
+
 std::string adapter_name(unsigned n) {
   const Adapter* a = adapter(n);
   return a ? a->name() : std::string();

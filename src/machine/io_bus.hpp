@@ -50,6 +50,8 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
 bool port_present(unsigned n);
 // Entry n's device failed while the program ran (it reads FFh from then on).
 bool port_failed(unsigned n);
+// Entry n's adapter is a real port: its time is the host's clock, not bus time.
+bool port_real(unsigned n);
 // The name of entry n's adapter as the command line gives it ("sim-printer",
 // "ppdev:/dev/parport0"); "" for an empty entry.
 std::string adapter_name(unsigned n);

@@ -16,7 +16,6 @@
 #include "capture/capture_dump.hpp"
 #include "capture/capture_files.hpp"
 #include "monitor/velkora.hpp"
-#include "adapters/simulated.hpp"
 #include "machine/clock.hpp"
 #include "common/cp866.hpp"
 #include "common/register_map.hpp"
@@ -53,34 +52,33 @@ unsigned entry_at(std::uint16_t adr) {
 // address (its address in hex if none is).
 capture::CaptureInfo capture_info(const capture::Capture& c) {
   capture::CaptureInfo info{hex::LONGINTTOHEX(c.address) + "h",
-                   "",
-                   platform::iso8601_utc(c.utc_ms),
-                   c.duration_ns,
-                   capture_id(c),
-                   c.simulated ? capture::CaptureClock::SIMULATED : capture::CaptureClock::HOST,
-                   c.stamps,
-                   c.fault};
+                            "",
+                            platform::iso8601_utc(c.utc_ms),
+                            c.duration_ns,
+                            capture_id(c),
+                            c.simulated ? capture::CaptureClock::SIMULATED : capture::CaptureClock::HOST,
+                            c.stamps,
+                            c.fault};
   if (const unsigned n = entry_at(c.address)) {
     info.port = "LPT" + std::to_string(n);
-    if (const platform::Adapter* a = platform::adapter(n)) info.adapter = a->name();
+    info.adapter = platform::adapter_name(n);
   }
   return info;
 }
 
 std::string port_name(unsigned n, std::uint16_t adr) {
   if (n == 0) return hex::LONGINTTOHEX(adr) + "h";
-  const platform::Adapter* a = platform::adapter(n);
-  return "LPT" + std::to_string(n) + " (" + (a ? a->name() : std::string("?")) + ")";
+  const std::string name = platform::adapter_name(n);
+  return "LPT" + std::to_string(n) + " (" + (name.empty() ? std::string("?") : name) + ")";
 }
 
 }  // namespace
 
 void SAVE_OSC(std::uint16_t adr, capture::Capture& c) {
   const unsigned n = entry_at(adr);
-  const platform::Adapter* a = n ? platform::adapter(n) : nullptr;
   c.address = adr;
   c.utc_ms = platform::utc_millis();
-  c.simulated = !(a && a->real());
+  c.simulated = !(n && platform::port_real(n));
   c.fault.clear();
   c.taken = false;
   if (n && platform::port_failed(n)) {
