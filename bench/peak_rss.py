@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Peak resident memory of the program over a session that opens its largest
-windows, beside a trivial ncurses program that shows one frame
-(bench/ncurses_floor.cpp) in the same harness. Goal: at most 8 MiB.
+windows, beside the terminal host and the machine alone showing one frame
+(bench/screen_floor.cpp) in the same harness. Goal: at most 8 MiB.
 
     bench/peak_rss.py [--keys LIST] [--floor FLOOR] [PROGRAM [ARGS...]]
 
@@ -32,7 +32,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--keys", default=KEYS)
     ap.add_argument("--settle", type=float, default=2.0, help="seconds of live trace before the keys")
-    ap.add_argument("--floor", default="", help="the trivial ncurses program (build-bench/ncurses_floor)")
+    ap.add_argument("--floor", default="", help="the host alone showing one frame (build-bench/screen_floor)")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
     argv = (args.program or [default_program()]) + SIM_ADAPTERS

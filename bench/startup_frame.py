@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Start-up time: from starting a program on a pseudo-terminal of 80×25 until
 the last byte of its first full screen has arrived, for the program (its splash
-over the background) beside a trivial ncurses program that shows one frame of
-the same kind (bench/ncurses_floor.cpp), measured in the same harness.
+over the background) beside the terminal host and the machine alone showing one
+frame of the same kind (bench/screen_floor.cpp), measured in the same harness.
 
     bench/startup_frame.py [--repeat N] [--quiet S] [--floor FLOOR] [PROGRAM [ARGS...]]
 
@@ -42,7 +42,7 @@ def main():
     ap.add_argument("--quiet", type=float, default=0.3)
     ap.add_argument("--repeat", type=int, default=15)
     ap.add_argument("--expect", default="VELKORA", help="text both first screens must show")
-    ap.add_argument("--floor", default="", help="the trivial ncurses program (build-bench/ncurses_floor)")
+    ap.add_argument("--floor", default="", help="the host alone showing one frame (build-bench/screen_floor)")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
     argv = (args.program or [default_program()]) + SIM_ADAPTERS
