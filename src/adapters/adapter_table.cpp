@@ -2,12 +2,12 @@
 #include "adapters/adapter_table.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "adapters/io_adapter.hpp"
 #include "adapters/ppdev_adapter.hpp"
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
+#include "common/numbers.hpp"
 
 namespace platform {
 
@@ -39,15 +39,10 @@ bool parse_io(std::string_view rest, AdapterSpec& wanted) {
   if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
   const std::string_view digits = rest.substr(2);
   if (digits.size() > 4) return false;
-  unsigned value = 0;
-  for (char c : digits) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isxdigit(u)) return false;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(u) ? c - '0' : std::tolower(u) - 'a' + 10);
-  }
   // 0 would mean "no port"; the three registers must fit in the I/O space.
-  if (value == 0 || value > 0xFFFD) return false;
-  wanted.address = static_cast<std::uint16_t>(value);
+  const auto value = hex_number(digits, 0xFFFD);
+  if (!value || *value == 0) return false;
+  wanted.address = static_cast<std::uint16_t>(*value);
   return true;
 }
 

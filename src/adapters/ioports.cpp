@@ -3,17 +3,13 @@
 #include "adapters/ioports.hpp"
 
 #include <cctype>
-#include <charconv>
+#include <cstdint>
+
+#include "common/numbers.hpp"
 
 namespace platform {
 
 namespace {
-
-bool hex_number(std::string_view text, unsigned& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return error == std::errc() && end == text.data() + text.size();
-}
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -40,10 +36,13 @@ std::vector<IoRange> parse_ioports(std::string_view text) {
     while (indent < line.size() && line[indent] == ' ') ++indent;
     const std::size_t dash = line.find('-', indent), colon = line.find(" : ", indent);
     if (dash == std::string_view::npos || colon == std::string_view::npos || dash > colon) continue;
-    IoRange r;
     const std::string_view from = line.substr(indent, dash - indent);
     const std::string_view to = trimmed(line.substr(dash + 1, colon - dash - 1));
-    if (!hex_number(from, r.from) || !hex_number(to, r.to) || r.to < r.from) continue;
+    const auto first = hex_number(from, UINT32_MAX), last = hex_number(to, UINT32_MAX);
+    if (!first || !last || *last < *first) continue;
+    IoRange r;
+    r.from = static_cast<unsigned>(*first);
+    r.to = static_cast<unsigned>(*last);
     r.span = r.from == r.to ? std::string(from) : std::string(from) + "-" + std::string(to);
     r.depth = static_cast<unsigned>(indent / 2);
     r.name = std::string(trimmed(line.substr(colon + 3)));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/hex.hpp"
+#include "common/numbers.hpp"
 
 namespace capture {
 
@@ -252,17 +253,6 @@ std::string capture_info_text(const CaptureInfo& info) {
 
 namespace {
 
-// Whole digits only, at most max; nullopt otherwise.
-std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t max) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (v > max) return std::nullopt;
-  return v;
-}
 
 // Four whole numbers separated by commas.
 std::optional<std::array<std::uint64_t, 4>> four_numbers(std::string_view text) {
@@ -270,7 +260,7 @@ std::optional<std::array<std::uint64_t, 4>> four_numbers(std::string_view text) 
   for (std::size_t j = 0; j < 4; ++j) {
     const std::size_t comma = text.find(',');
     if ((comma == std::string_view::npos) != (j == 3)) return std::nullopt;
-    const auto v = whole_number(text.substr(0, comma), MAX_DURATION_NS);
+    const auto v = platform::decimal_number(text.substr(0, comma), MAX_DURATION_NS);
     if (!v) return std::nullopt;
     out[j] = *v;
     text = j == 3 ? std::string_view() : text.substr(comma + 1);
@@ -285,11 +275,11 @@ std::optional<SamplePeriod> parse_period_ns(std::string_view text) {
   const std::string_view ints = text.substr(0, dot);
   const std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   if (dot != std::string_view::npos && (frac.empty() || frac.size() > 3)) return std::nullopt;
-  const auto whole = whole_number(ints, MAX_PERIOD_NS);
+  const auto whole = platform::decimal_number(ints, MAX_PERIOD_NS);
   if (!whole) return std::nullopt;
   std::uint64_t per = 1, ns = *whole;
   if (!frac.empty()) {
-    const auto part = whole_number(frac, 999);
+    const auto part = platform::decimal_number(frac, 999);
     if (!part) return std::nullopt;
     for (std::size_t i = 0; i < frac.size(); ++i) per *= 10;
     ns = ns * per + *part;
@@ -325,7 +315,7 @@ std::optional<ParsedCaptureInfo> parse_capture_info(std::string_view text) {
     } else if (key == "fault") {
       result.info.fault = value;
     } else if (key == "duration_ns") {
-      const auto d = whole_number(value, MAX_DURATION_NS);
+      const auto d = platform::decimal_number(value, MAX_DURATION_NS);
       if (d && *d >= OSC_SAMPLES) {
         result.info.duration_ns = *d;
         from_duration = SamplePeriod{*d, OSC_SAMPLES};

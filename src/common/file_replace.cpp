@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "common/cp866.hpp"
+#include "common/numbers.hpp"
 #include "common/files.hpp"
 #include "common/fatal_cleanup.hpp"
 
@@ -91,14 +92,11 @@ long temp_owner(std::string_view name) {
   name.remove_prefix(TEMP_PREFIX.size());
   const std::size_t dot = name.find('.');
   if (dot == 0 || dot == std::string_view::npos || dot > 10 || name.size() - dot - 1 != TEMP_RANDOM) return -1;
-  long pid = 0;
-  for (const char c : name.substr(0, dot)) {
-    if (c < '0' || c > '9') return -1;
-    pid = pid * 10 + (c - '0');
-  }
+  const auto pid = decimal_number(name.substr(0, dot), 9'999'999'999);
+  if (!pid) return -1;
   for (const char c : name.substr(dot + 1))
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return -1;
-  return pid;
+  return static_cast<long>(*pid);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "adapters/adapter_table.hpp"
+#include "common/numbers.hpp"
 
 namespace platform {
 
@@ -30,13 +31,8 @@ std::string prn_problem(const std::string& target, const char* where) {
 
 // Whole digits only, 1 … max; nullopt otherwise.
 std::optional<std::uint64_t> count(std::string_view text, std::uint64_t max) {
-  if (text.empty() || text.size() > 19) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (v == 0 || v > max) return std::nullopt;
+  const auto v = decimal_number(text, max);
+  if (v && *v == 0) return std::nullopt;
   return v;
 }
 
