@@ -86,6 +86,12 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
   return replacement;
 }
 
+unsigned entry_at(word address) {
+  int reg = 0;
+  const int i = route(m(), address, reg);
+  return i >= 0 && reg == 0 ? static_cast<unsigned>(i) + 1 : 0;
+}
+
 bool port_present(unsigned n) {
   return adapter(n) != nullptr;
 }

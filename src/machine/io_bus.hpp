@@ -45,6 +45,9 @@ Adapter* adapter(unsigned n);
 // comes back.
 std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
 
+// The entry (1 … 4) whose port has its base at address, the one the program's
+// accesses there reach (the watched one where two answer); 0 if none.
+unsigned entry_at(word address);
 // An adapter stands behind entry n (its table word may still be 0: a real port
 // whose address was not found).
 bool port_present(unsigned n);

@@ -38,16 +38,6 @@ void take(std::uint16_t adr, capture::Capture& c, std::size_t first, std::size_t
   }
 }
 
-// The table entry whose port sits at adr; 0 if none. The watched port first:
-// two real ports whose address is unknown share 0.
-unsigned entry_at(std::uint16_t adr) {
-  for (unsigned k = 0; k <= 4; ++k) {
-    const unsigned n = k == 0 ? lpt::PORT_NOMER : k;
-    if (n >= 1 && n <= 4 && platform::port_present(n) && platform::LPT_BASE_TABLE(n) == adr) return n;
-  }
-  return 0;
-}
-
 // The period file's contents: the port is the table entry at the capture's
 // address (its address in hex if none is).
 capture::CaptureInfo capture_info(const capture::Capture& c) {
@@ -59,7 +49,7 @@ capture::CaptureInfo capture_info(const capture::Capture& c) {
                             c.simulated ? capture::CaptureClock::SIMULATED : capture::CaptureClock::HOST,
                             c.stamps,
                             c.fault};
-  if (const unsigned n = entry_at(c.address)) {
+  if (const unsigned n = platform::entry_at(c.address)) {
     info.port = "LPT" + std::to_string(n);
     info.adapter = platform::adapter_name(n);
   }
@@ -75,7 +65,7 @@ std::string port_name(unsigned n, std::uint16_t adr) {
 }  // namespace
 
 void SAVE_OSC(std::uint16_t adr, capture::Capture& c) {
-  const unsigned n = entry_at(adr);
+  const unsigned n = platform::entry_at(adr);
   c.address = adr;
   c.utc_ms = platform::utc_millis();
   c.simulated = !(n && platform::port_real(n));

@@ -42,9 +42,7 @@ ScriptResult script_capture(const std::string& dir_given) {
       return fail("cannot write the capture into " + shown + ": " +
                   (std::filesystem::exists(dir, ec) ? "not a directory" : "no such directory"));
   }
-  lpt::PORT_NOMER = watched_port();
-  platform::watch_port(lpt::PORT_NOMER);
-  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+  select_watched_port();
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
   if (!platform::port_present(lpt::PORT_NOMER)) return fail(port + " has no port");
   // A device that was meant to be there is never stood in for by a simulated one.

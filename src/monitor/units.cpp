@@ -21,9 +21,7 @@ void reset_state() {
   REG = {};
   STA = {};
   // The port the arguments select, as the start-up sets it.
-  lpt::PORT_NOMER = watched_port();
-  platform::watch_port(lpt::PORT_NOMER);
-  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+  select_watched_port();
 }
 
 void initialise_units() {

@@ -204,6 +204,12 @@ byte watched_port() {
   return watched_port(platform::port_option(), platform::PARAMSTR(1), platform::PARAMSTR(2));
 }
 
+void select_watched_port() {
+  lpt::PORT_NOMER = watched_port();
+  platform::watch_port(lpt::PORT_NOMER);
+  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+}
+
 std::string start_check(const platform::Config& config, const platform::Ports& ports) {
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();

@@ -40,6 +40,10 @@ byte port_switch(std::string_view first, std::string_view second);
 byte watched_port(unsigned option, std::string_view first, std::string_view second);
 // watched_port for the running machine's options and arguments.
 byte watched_port();
+// Selects the watched port: PORT_NOMER and PORT_ADRES from watched_port(), and
+// the machine told that the program's register accesses go to that entry
+// (where two ports of unknown address both sit at 0).
+void select_watched_port();
 
 // Checked before the screen is touched: empty when the program can start on the
 // port its arguments select, as the ports were resolved; otherwise a one-line

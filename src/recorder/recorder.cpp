@@ -473,8 +473,7 @@ Outcome record_port(const platform::RecordOptions& options) {
   if (const std::string problem = trigger_problem(options.trigger); !problem.empty()) return {2, problem, false};
   std::optional<Trigger> trigger;
   if (!options.trigger.empty()) trigger = parse_trigger(options.trigger);
-  lpt::PORT_NOMER = monitor::watched_port();
-  lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
+  monitor::select_watched_port();
   const unsigned port = lpt::PORT_NOMER;
   const std::string name = "LPT" + std::to_string(port);
   if (!platform::port_present(port)) return fail(name + " has no port");
