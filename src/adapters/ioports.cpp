@@ -17,12 +17,10 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // A parallel port as parport_pc (and the drivers built on it) names its ranges.
-bool parport(std::string_view name) { return starts_with(name, "parport"); }
+bool parport(std::string_view name) { return name.starts_with("parport"); }
 // A window of addresses that a bus passes on, not a device.
-bool bus_window(std::string_view name) { return starts_with(name, "PCI Bus"); }
+bool bus_window(std::string_view name) { return name.starts_with("PCI Bus"); }
 
 }  // namespace
 

@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* PROGRAM = "velkora";
 
-bool starts_with(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
-
 // A printer target that looks like a port name but names none of LPT1 … LPT4
 // (lpt0, lpt9, LPT5, lpt12) is refused, not taken as a file of that name.
 std::string prn_problem(const std::string& target, const char* where) {
@@ -114,7 +110,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i] ? argv[i] : "";
-    if (!starts_with(arg, "--")) {
+    if (!arg.starts_with("--")) {
       c.args.push_back(arg);
       continue;
     }
@@ -124,24 +120,24 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.ports = true;
     } else if (arg == "--version") {
       c.version = true;
-    } else if (arg == "--capture" || starts_with(arg, "--capture=")) {
+    } else if (arg == "--capture" || arg.starts_with("--capture=")) {
       if (arg == "--capture=") return fail("--capture= needs a directory (see --help)");
       c.capture = arg.size() > 10 ? arg.substr(10) : std::string();
-    } else if (arg == "--record" || starts_with(arg, "--record=")) {
+    } else if (arg == "--record" || arg.starts_with("--record=")) {
       if (arg == "--record=") return fail("--record= needs a file name, or - for standard output (see --help)");
       record.file = arg.size() > 9 ? arg.substr(9) : std::string();
       c.record = record;
-    } else if (starts_with(arg, "--rate") || starts_with(arg, "--duration") || starts_with(arg, "--changes") ||
-               starts_with(arg, "--trigger") || starts_with(arg, "--pre")) {
+    } else if (arg.starts_with("--rate") || arg.starts_with("--duration") || arg.starts_with("--changes") ||
+               arg.starts_with("--trigger") || arg.starts_with("--pre")) {
       const std::string name = arg.substr(0, arg.find('='));
       if (name != "--rate" && name != "--duration" && name != "--changes" && name != "--trigger" && name != "--pre")
         return fail("unknown option '" + printable(arg) + "' (see --help)");
       if (const std::string problem = record_option(arg, record, record_given); !problem.empty()) return fail(problem);
-    } else if (starts_with(arg, "--osc-dir=")) {
+    } else if (arg.starts_with("--osc-dir=")) {
       if (arg.size() == 10) return fail("--osc-dir= needs a directory (see --help)");
       c.osc_dir = arg.substr(10);
       osc_dir_given = true;
-    } else if (arg.size() >= 7 && starts_with(arg, "--lpt") && arg[5] >= '1' && arg[5] <= '4' &&
+    } else if (arg.size() >= 7 && arg.starts_with("--lpt") && arg[5] >= '1' && arg[5] <= '4' &&
                arg[6] == '=') {
       const std::size_t n = static_cast<std::size_t>(arg[5] - '1');
       const std::string name = arg.substr(7);
@@ -152,13 +148,13 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.lpt[n] = *adapter;
       c.lpt[n].origin = PortOrigin::Option;
       lpt_given[n] = true;
-    } else if (starts_with(arg, "--prn=")) {
+    } else if (arg.starts_with("--prn=")) {
       if (arg.size() == 6)
         return fail("--prn needs a target: lpt1 ... lpt4 or a file (see --help)");
       c.prn = arg.substr(6);
       if (const std::string problem = prn_problem(c.prn, "--prn"); !problem.empty()) return fail(problem);
       prn_given = true;
-    } else if (starts_with(arg, "--port=")) {
+    } else if (arg.starts_with("--port=")) {
       if (arg.size() != 8 || arg[7] < '1' || arg[7] > '4')
         return fail("--port takes 1, 2, 3 or 4, not '" + printable(arg.substr(7)) + "' (see --help)");
       c.port = static_cast<unsigned>(arg[7] - '0');
