@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "common/fatal_cleanup.hpp"
 #include "machine/machine.hpp"
@@ -55,61 +57,52 @@ void on_ending_signal(int sig) {
   ::raise(sig);
 }
 
-// The handlers of a Cleanup run, and the ones they replaced.
-class CleanupSignals {
+// Handlers set for one run; the ones they replaced are put back after it.
+class RunSignals {
  public:
-  CleanupSignals() {
-    struct sigaction end {};
-    end.sa_handler = on_ending_signal;
-    sigfillset(&end.sa_mask);  // nothing interrupts the cleanup
-    end.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
-      ::sigaction(SIGNALS[i], nullptr, &saved_[i]);
-      if (saved_[i].sa_handler == SIG_IGN) continue;  // nohup's SIGHUP, a shell's SIGINT for a background job
-      ::sigaction(SIGNALS[i], &end, nullptr);
-    }
-  }
-  ~CleanupSignals() {
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &saved_[i], nullptr);
-  }
-  CleanupSignals(const CleanupSignals&) = delete;
-  CleanupSignals& operator=(const CleanupSignals&) = delete;
-
- private:
-  static constexpr std::array<int, 4> SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  std::array<struct sigaction, 4> saved_{};
-};
-
-// The handlers of a StopRequest run, and the ones they replaced.
-class StopSignals {
- public:
-  StopSignals() {
-    struct sigaction stop {};
-    stop.sa_handler = on_stop_signal;
-    sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESETHAND;  // a second signal ends the process as usual
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) {
+  struct Choice {
+    int sig;
+    void (*action)(int);  // a handler, or SIG_IGN
+    // A signal the parent ignores (nohup's SIGHUP, a shell's SIGINT for a
+    // background job) stays ignored.
+    bool keep_ignored;
+  };
+  // The handlers run with mask blocked and SA_RESETHAND: a second signal finds
+  // the default action again.
+  RunSignals(std::initializer_list<Choice> choices, const sigset_t& mask) {
+    for (const Choice& c : choices) {
       struct sigaction old {};
-      ::sigaction(SIGNALS[i], nullptr, &old);
-      saved_[i] = old;
-      // A hang-up ignored by nohup stays ignored.
-      if (SIGNALS[i] == SIGHUP && old.sa_handler == SIG_IGN) continue;
-      ::sigaction(SIGNALS[i], SIGNALS[i] == SIGPIPE || SIGNALS[i] == SIGXFSZ ? &ignore : &stop, nullptr);
+      if (::sigaction(c.sig, nullptr, &old) != 0) continue;
+      saved_.emplace_back(c.sig, old);
+      if (c.keep_ignored && old.sa_handler == SIG_IGN) continue;
+      struct sigaction mine {};
+      mine.sa_handler = c.action;
+      mine.sa_mask = mask;
+      mine.sa_flags = SA_RESETHAND;
+      ::sigaction(c.sig, &mine, nullptr);
     }
   }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &saved_[i], nullptr);
+  ~RunSignals() {
+    for (const auto& [sig, old] : saved_) ::sigaction(sig, &old, nullptr);
   }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
+  RunSignals(const RunSignals&) = delete;
+  RunSignals& operator=(const RunSignals&) = delete;
 
  private:
-  static constexpr std::array<int, 5> SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
-  std::array<struct sigaction, 5> saved_{};
+  std::vector<std::pair<int, struct sigaction>> saved_;
 };
+
+sigset_t all_signals() {
+  sigset_t set;
+  sigfillset(&set);
+  return set;
+}
+
+sigset_t no_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  return set;
+}
 
 int run_program(const Config& config, const std::function<int()>& program) {
   HeadlessHost host;
@@ -133,11 +126,21 @@ int run_program(const Config& config, const std::function<int()>& program) {
 int run_headless(const Config& config, const std::function<int()>& program, HeadlessSignals signals) {
   if (signals == HeadlessSignals::Default) return run_program(config, program);
   if (signals == HeadlessSignals::Cleanup) {
-    const CleanupSignals handlers;
+    // Nothing interrupts the cleanup.
+    const RunSignals handlers({{SIGINT, on_ending_signal, true},
+                               {SIGTERM, on_ending_signal, true},
+                               {SIGHUP, on_ending_signal, true},
+                               {SIGQUIT, on_ending_signal, true}},
+                              all_signals());
     return run_program(config, program);
   }
   clear_stop();
-  const StopSignals handlers;
+  const RunSignals handlers({{SIGINT, on_stop_signal, false},
+                             {SIGTERM, on_stop_signal, false},
+                             {SIGHUP, on_stop_signal, true},
+                             {SIGPIPE, SIG_IGN, false},
+                             {SIGXFSZ, SIG_IGN, false}},
+                            no_signals());
   return run_program(config, program);
 }
 
