@@ -9,7 +9,7 @@
 #include "monitor/velkora.hpp"
 #include "machine/clock.hpp"
 #include "machine/machine.hpp"
-#include "machine/record_file.hpp"
+#include "common/record_file.hpp"
 #include "port/lpt.hpp"
 
 #ifndef VELKORA_VERSION

@@ -1,5 +1,5 @@
 // The recording's file.
-#include "machine/record_file.hpp"
+#include "common/record_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
