@@ -65,6 +65,10 @@ void use_unnamed_temporaries(bool on);
 // The Russian reason for a system error number (CP866).
 std::string file_error_text(int code);
 
+// Writes all n bytes to fd, again after a signal; false (errno set) when a
+// write fails or takes nothing.
+bool write_all(int fd, const void* data, std::size_t n);
+
 // The file's bytes, at most max_bytes of them; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes);
 

@@ -33,6 +33,7 @@ int tputs(const char* string, int affected, int (*put)(int));
 
 #include "host/cell_style.hpp"
 #include "common/cp866.hpp"
+#include "common/files.hpp"
 #include "machine/machine.hpp"
 #include "host/terminal_input.hpp"
 #include "host/terminal_output.hpp"
@@ -396,14 +397,7 @@ class Terminal::Curses {
   // own output at the end of every refresh).
   void send(std::string_view bytes) const {
     const int fd = out_ != nullptr ? ::fileno(out_) : STDOUT_FILENO;  // in order with curses' own bytes
-    std::size_t off = 0;
-    const std::size_t len = bytes.size();
-    while (off < len) {
-      const auto n = ::write(fd, bytes.data() + off, len - off);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      off += static_cast<std::size_t>(n);
-    }
+    (void)write_all(fd, bytes.data(), bytes.size());
   }
 
   void check_size() { small_ = LINES < ROWS || COLS < COLUMNS; }
