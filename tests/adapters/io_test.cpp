@@ -14,7 +14,7 @@
 #include "adapters/ports.hpp"
 #include "adapters/simulated.hpp"
 #include "machine/machine.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "host/terminal_signals.hpp"
 #include "support/run_program.hpp"
 

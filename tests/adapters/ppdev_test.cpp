@@ -18,7 +18,7 @@
 #include "adapters/ppdev_adapter.hpp"
 #include "machine/machine.hpp"
 #include "adapters/ports.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "support/run_program.hpp"
 #include "support/session.hpp"
 

@@ -9,7 +9,7 @@ SESSION_NAME=repeatable
 # shellcheck source=main_common.bash
 source "$(dirname "$0")/main_common.bash"
 
-WORK=$(mktemp -d /tmp/velkora-e2e-repeatable-XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-repeatable-XXXXXX")
 trap 'cleanup; rm -rf "$WORK"' EXIT
 mkdir "$WORK/f4-a" "$WORK/f4-b" "$WORK/cap-a" "$WORK/cap-b"
 

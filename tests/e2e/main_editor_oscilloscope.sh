@@ -12,7 +12,7 @@ SESSION_NAME=tools
 # shellcheck source=main_common.bash
 source "$(dirname "$0")/main_common.bash"
 
-WORK=$(mktemp -d /tmp/velkora-e2e-tools-XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-tools-XXXXXX")
 trap 'cleanup; rm -rf "$WORK"' EXIT
 
 tm send-keys -t main "cd '$WORK' && '$VELKORA' /2; echo EXIT=\$?" Enter

@@ -17,8 +17,11 @@ if [ ! -e "$FAKE" ]; then
   echo "skipped: the parport stand-in is not built"
   exit 77
 fi
-# The tree's path is short enough for the splash to show the device whole.
-WORK=$(mktemp -d /tmp/vkXXXX)
+# The tree's path is short enough for the splash to show the device whole: a
+# long $TMPDIR gives way to /tmp.
+TOP=${TMPDIR:-/tmp}
+[ ${#TOP} -le 12 ] || TOP=/tmp
+WORK=$(mktemp -d "$TOP/vkXXXX")
 trap 'cleanup; rm -rf "$WORK"' EXIT
 LOG="$WORK/requests"
 

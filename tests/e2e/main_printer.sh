@@ -12,7 +12,7 @@ SESSION_NAME=printer
 # shellcheck source=main_common.bash
 source "$(dirname "$0")/main_common.bash"
 
-WORK=$(mktemp -d)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-XXXXXX")
 trap 'cleanup; rm -rf "$WORK"' EXIT
 
 # Waits (at most 10 s) until the file holds exactly the bytes given in hex.

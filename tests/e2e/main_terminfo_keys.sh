@@ -18,7 +18,7 @@ if ! command -v tput >/dev/null 2>&1; then
   exit 77
 fi
 
-WORK=$(mktemp -d /tmp/velkora-e2e-terminfo-XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-terminfo-XXXXXX")
 trap 'cleanup; rm -rf "$WORK"' EXIT
 
 file_stamp() { stat -c '%i %y' "$WORK/demo-u.osc" 2>/dev/null; }

@@ -19,7 +19,7 @@ for tool in tmux python3; do
   fi
 done
 
-WORK=$(mktemp -d)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-XXXXXX")
 SOCKET="velkora-e2e-$$"
 TMUX_TMPDIR="$WORK"
 export TMUX_TMPDIR

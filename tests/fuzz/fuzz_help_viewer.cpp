@@ -20,7 +20,7 @@
 #include "help/help.hpp"
 #include "monitor/velkora.hpp"
 #include "machine/console.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "support/random_events.hpp"
 #include "windos/cells.hpp"
 
@@ -41,9 +41,11 @@ void remove_help_dir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/velkora-fuzz-help-XXXXXX";
-  if (!::mkdtemp(dir)) fail("no temporary directory");
-  help_dir = dir;
+  try {
+    help_dir = rig::make_temporary_directory("velkora-fuzz-help");
+  } catch (const std::exception&) {
+    fail("no temporary directory");
+  }
   help_path = help_dir + "/fuzz.hlp";
   std::atexit(remove_help_dir);
   return 0;

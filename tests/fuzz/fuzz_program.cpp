@@ -15,7 +15,7 @@
 
 #include "help/help.hpp"
 #include "monitor/velkora.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "support/random_events.hpp"
 
 #ifndef VELKORA_BINARY_DIR
@@ -41,9 +41,12 @@ void remove_work_dir() {
 
 // The capture files land in a directory of the target's own, beside the help file.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/velkora-fuzz-program-XXXXXX";
-  if (!::mkdtemp(dir) || ::chdir(dir) != 0) fail("no temporary directory", 0);
-  work_dir = dir;
+  try {
+    work_dir = rig::make_temporary_directory("velkora-fuzz-program");
+  } catch (const std::exception& e) {
+    fail(e.what(), 0);
+  }
+  if (::chdir(work_dir.c_str()) != 0) fail("cannot enter " + work_dir, 0);
   std::atexit(remove_work_dir);
   std::error_code ec;
   std::filesystem::copy_file(VELKORA_BINARY_DIR "/velkora.hlp", "velkora.hlp", ec);

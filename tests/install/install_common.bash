@@ -8,7 +8,7 @@ BUILD=$(realpath "$1")
 # sets the variable for every test; this default is for a run by hand).
 export VELKORA_DEVICE_ROOT="${VELKORA_DEVICE_ROOT:-$BUILD/tests/no-devices}"
 mkdir -p "$VELKORA_DEVICE_ROOT"
-WORK=$(mktemp -d /tmp/velkora-install.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-install.XXXXXX")
 SOCKET="velkora-install-$$"
 export LC_ALL=C.UTF-8
 unset TMUX NO_COLOR

@@ -11,7 +11,7 @@ set -u
 VELKORA=$(realpath "$1")
 OSC2VCD=$(realpath "$2")
 command -v sigrok-cli >/dev/null 2>&1 || { echo "skipped: sigrok-cli is not installed"; exit 77; }
-WORK=$(mktemp -d /tmp/velkora-interop.XXXXXX)
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-interop.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
 die() { echo "FAIL: $*"; exit 1; }

@@ -7,7 +7,7 @@
 
 #include "common/cp866.hpp"
 #include "machine/machine.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "machine/console.hpp"
 #include "common/cp866.hpp"
 #include "common/files.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "support/unprivileged.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "common/files.hpp"
 #include "machine/machine.hpp"
 #include "adapters/printer_file.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "host/terminal_signals.hpp"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "monitor/velkora.hpp"
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "support/random_events.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
@@ -254,9 +254,15 @@ int main(int argc, char** argv) {
 
   // The capture files land in a directory of the monkey's own; the help file is
   // found beside the executable.
-  char dir[] = "/tmp/velkora-monkey-XXXXXX";
-  if (!::mkdtemp(dir) || ::chdir(dir) != 0) {
-    std::fprintf(stderr, "monkey: no temporary directory\n");
+  std::string dir;
+  try {
+    dir = rig::make_temporary_directory("velkora-monkey");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "monkey: %s\n", e.what());
+    return 1;
+  }
+  if (::chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "monkey: cannot enter %s\n", dir.c_str());
     return 1;
   }
 

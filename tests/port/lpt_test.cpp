@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/simulated.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 
 namespace {
 

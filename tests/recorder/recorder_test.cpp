@@ -14,7 +14,7 @@
 
 #include "capture/vcd_reader.hpp"
 #include "host/command_line.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "machine/machine.hpp"
 #include "support/run_program.hpp"
 

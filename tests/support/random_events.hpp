@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "machine/machine.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 #include "windos/windows.hpp"
 
 namespace testing_support {

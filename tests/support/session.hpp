@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/cp866.hpp"
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 
 namespace testing_support {
 

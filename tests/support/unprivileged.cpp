@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+
+#include "support/rig.hpp"
 
 namespace testing_support {
 
@@ -19,15 +22,24 @@ namespace {
 }  // namespace
 
 std::string become_ordinary_user() {
-  if (::geteuid() == 0) {
+  // After giving up root, $TMPDIR (often private to the user) may be out of
+  // reach: the directory is then made under /tmp, which every user can write.
+  const bool was_root = ::geteuid() == 0;
+  if (was_root) {
     const passwd* nobody = ::getpwnam("nobody");
     const uid_t uid = nobody ? nobody->pw_uid : 65534;
     const gid_t gid = nobody ? nobody->pw_gid : 65534;
     if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::geteuid() == 0)
       give_up("cannot give up root");
   }
-  std::string dir = "/tmp/velkora-user-XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) give_up("cannot make a directory");
+  if (was_root) ::unsetenv("TMPDIR");
+  std::string dir;
+  try {
+    dir = rig::make_temporary_directory("velkora-user");
+  } catch (const std::exception&) {
+    give_up("cannot make a directory");
+  }
+  if (::chdir(dir.c_str()) != 0) give_up("cannot enter the directory");
   return dir;
 }
 

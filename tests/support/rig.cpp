@@ -1,5 +1,5 @@
 // The headless test machine: a virtual clock and a script of input steps.
-#include "host/rig.hpp"
+#include "support/rig.hpp"
 
 #include <unistd.h>
 
@@ -76,6 +76,16 @@ void leave(const std::string& old_dir, const std::string& dir) {
 
 }  // namespace
 
+std::string make_temporary_directory(std::string_view prefix) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string path = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  path.append("/").append(prefix).append("-XXXXXX");
+  if (!::mkdtemp(path.data()))
+    throw std::runtime_error("cannot create a temporary directory under " + path.substr(0, path.rfind('/')));
+  return path;
+}
+
 Rig::Rig() {
   begin(platform::default_config(), Directory::Temporary);
 }
@@ -90,9 +100,7 @@ void Rig::begin(const platform::Config& config, Directory directory) {
   }
   char cwd[PATH_MAX];
   if (::getcwd(cwd, sizeof cwd)) old_dir_ = cwd;
-  char tmpl[] = "/tmp/velkora-rig-XXXXXX";
-  if (!::mkdtemp(tmpl)) throw std::runtime_error("rig: cannot create a temporary directory");
-  dir_ = tmpl;
+  dir_ = make_temporary_directory("velkora-rig");
   if (::chdir(dir_.c_str()) != 0) throw std::runtime_error("rig: cannot enter " + dir_);
   try {
     platform::start(config, *this);

@@ -152,6 +152,10 @@ class Rig : public platform::Host {
   std::string dir_, old_dir_;
 };
 
+// A fresh directory named PREFIX-XXXXXX under $TMPDIR (or /tmp when it is unset
+// or empty); throws std::runtime_error when it cannot be made.
+std::string make_temporary_directory(std::string_view prefix);
+
 struct ScriptEnd {};  // thrown by wait() when the script has run out
 struct Hung {};       // thrown by pump() past the poll limit, or by wait() on a deadline that never moves
 
