@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -90,6 +92,56 @@ constexpr const Line& line(std::string_view name) {
 constexpr int line_level(const Line& line, std::uint8_t status, std::uint8_t control) {
   const int bit = ((line.in_status ? status : control) >> line.bit) & 1;
   return line.inverted ? bit ^ 1 : bit;
+}
+
+// Any line a user can name: the nine lines (index 0 … 8, as LINES) and the
+// data lines D0 … D7 (index 9 … 16, pins 2 … 9), with the register each is in.
+struct PortLine {
+  std::string_view name;  // "nACK", "D3"
+  int pin;
+  int reg;                // DATA, STATUS or CONTROL
+  int bit;
+  bool inverted;          // connector level = not bit
+
+  constexpr std::uint8_t mask() const { return static_cast<std::uint8_t>(1U << bit); }
+  // The status lines are inputs; data and control lines are driven by the port.
+  constexpr bool input() const { return reg == STATUS; }
+  // An 'n' line is active low; the others are active high.
+  constexpr int active_level() const { return name[0] == 'n' ? 0 : 1; }
+  // The line's level (0 or 1) on the connector for the three register bytes.
+  constexpr int level(std::uint8_t data, std::uint8_t status, std::uint8_t control) const {
+    const std::uint8_t value = reg == DATA ? data : reg == STATUS ? status : control;
+    return ((value >> bit) & 1) ^ (inverted ? 1 : 0);
+  }
+  // The register byte with this line set to level (0 or 1) on the connector.
+  constexpr std::uint8_t with_level(std::uint8_t value, int level) const {
+    const bool set = (level != 0) != inverted;
+    return static_cast<std::uint8_t>(set ? value | mask() : value & ~mask());
+  }
+};
+
+inline constexpr std::array<PortLine, 17> PORT_LINES = [] {
+  constexpr std::array<std::string_view, 8> DATA_NAMES{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+  std::array<PortLine, 17> all{};
+  for (std::size_t i = 0; i < LINES.size(); ++i)
+    all[i] = {LINES[i].name, LINES[i].pin, LINES[i].in_status ? STATUS : CONTROL, LINES[i].bit, LINES[i].inverted};
+  for (int d = 0; d < 8; ++d)
+    all[LINES.size() + static_cast<std::size_t>(d)] = {DATA_NAMES[static_cast<std::size_t>(d)], 2 + d, DATA, d, false};
+  return all;
+}();
+
+// The index in PORT_LINES of the line a user names, in any letter case
+// ("nack", "BUSY", "d3"); nullopt for any other name.
+constexpr std::optional<std::size_t> find_line(std::string_view name) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < PORT_LINES.size(); ++i) {
+    const std::string_view known = PORT_LINES[i].name;
+    if (known.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k) same = lower(known[k]) == lower(name[k]);
+    if (same) return i;
+  }
+  return std::nullopt;
 }
 
 // The status that a loopback plug gives back: data bits 0 … 4 wired to the

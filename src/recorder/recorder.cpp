@@ -430,8 +430,7 @@ Outcome Session::run() {
 }  // namespace
 
 int Trigger::level(const PortSample& s) const {
-  if (line < 9) return register_map::line_level(register_map::LINES[static_cast<std::size_t>(line)], s.status, s.control);
-  return (s.data >> (line - 9)) & 1;
+  return register_map::PORT_LINES[static_cast<std::size_t>(line)].level(s.data, s.status, s.control);
 }
 
 bool Trigger::fires(const PortSample& before, const PortSample& now) const {
@@ -443,16 +442,12 @@ bool Trigger::fires(const PortSample& before, const PortSample& now) const {
 std::optional<Trigger> parse_trigger(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string line = lowered(text.substr(0, colon)), edge = lowered(text.substr(colon + 1));
+  const auto index = register_map::find_line(text.substr(0, colon));
+  if (!index) return std::nullopt;
+  const std::string edge = lowered(text.substr(colon + 1));
   Trigger t;
-  std::string name;
-  for (std::size_t i = 0; i < register_map::LINES.size(); ++i)
-    if (lowered(register_map::LINES[i].name) == line) t.line = static_cast<int>(i), name = register_map::LINES[i].name;
-  if (name.empty() && line.size() == 2 && line[0] == 'd' && line[1] >= '0' && line[1] <= '7') {
-    t.line = 9 + (line[1] - '0');
-    name = "D" + line.substr(1);
-  }
-  if (name.empty()) return std::nullopt;
+  t.line = static_cast<int>(*index);
+  const std::string name(register_map::PORT_LINES[*index].name);
   if (edge == "rise") t.edge = Trigger::Edge::Rise;
   else if (edge == "fall") t.edge = Trigger::Edge::Fall;
   else if (edge == "any") t.edge = Trigger::Edge::Any;

@@ -43,4 +43,36 @@ TEST(RegisterMap, ConnectorLevelsAndTheLoopbackPlug) {
     EXPECT_EQ(loopback_status(static_cast<std::uint8_t>(data)), status) << "data " << data;
 }
 
+// Names in any letter case find their line; the data lines are pins 2 … 9;
+// with_level and level agree on every line, inverted or not.
+TEST(RegisterMap, PortLinesByNameWithTheirLevels) {
+  const std::pair<const char*, const char*> names[] = {
+      {"nack", "nACK"}, {"BUSY", "BUSY"}, {"NSTROBE", "nSTROBE"}, {"d0", "D0"}, {"D7", "D7"}};
+  for (const auto& [given, found] : names) {
+    const auto i = find_line(given);
+    ASSERT_TRUE(i) << given;
+    EXPECT_EQ(PORT_LINES[*i].name, found);
+  }
+  for (const char* bad : {"", "D8", "n", "ACK", "nACKX", "D"}) EXPECT_FALSE(find_line(bad)) << bad;
+  EXPECT_EQ(PORT_LINES[*find_line("D0")].pin, 2);
+  EXPECT_EQ(PORT_LINES[*find_line("D7")].pin, 9);
+  EXPECT_EQ(*find_line("nACK"), 1U);  // the index of LINES, as --trigger counts
+  for (const PortLine& l : PORT_LINES) {
+    for (int level : {0, 1}) {
+      const std::uint8_t v = l.with_level(0x5A, level);
+      EXPECT_EQ(v & ~l.mask(), 0x5A & ~l.mask()) << l.name;  // the other bits are kept
+      const std::uint8_t data = l.reg == DATA ? v : 0, status = l.reg == STATUS ? v : 0,
+                         control = l.reg == CONTROL ? v : 0;
+      EXPECT_EQ(l.level(data, status, control), level) << l.name;
+    }
+  }
+  // nSTROBE low on the connector is control bit 0 set; nINIT low is bit 2 clear.
+  EXPECT_EQ(PORT_LINES[*find_line("nSTROBE")].with_level(0x0C, 0), 0x0D);
+  EXPECT_EQ(PORT_LINES[*find_line("nINIT")].with_level(0x0C, 0), 0x08);
+  EXPECT_EQ(PORT_LINES[*find_line("nINIT")].active_level(), 0);
+  EXPECT_EQ(PORT_LINES[*find_line("D3")].active_level(), 1);
+  EXPECT_TRUE(PORT_LINES[*find_line("PE")].input());
+  EXPECT_FALSE(PORT_LINES[*find_line("nSELIN")].input());
+}
+
 }  // namespace
