@@ -39,14 +39,14 @@ std::int32_t topic_range() { return std::max<std::int32_t>(0, loaded_topic().LIN
 // One text row: the markup taken out, the text cut or padded to the row, then
 // the spans recoloured within the row.
 void WRITEHELPLINE(byte column, byte row, std::string line) {
-  const auto bars = GETSPANS(line, '|', loaded_header().TITLEATTR);
-  const auto marks = GETSPANS(line, '~', loaded_header().MARKATTR);
+  const auto bars = helpfile::GETSPANS(line, '|', loaded_header().TITLEATTR);
+  const auto marks = helpfile::GETSPANS(line, '~', loaded_header().MARKATTR);
   line.resize(static_cast<std::size_t>(REGX2 - REGX1 + 2 - column), ' ');
   windos::WRITEWIND(column, row, line);
   const int left = REGX1 + column - 1;
   const byte y = static_cast<byte>(REGY1 + row - 1);
   for (const auto* list : {&bars, &marks})
-    for (const Span& s : *list) {
+    for (const helpfile::Span& s : *list) {
       const int x = left + s.start - 1;
       const int n = std::min<int>(s.len, REGX2 - x + 1);
       if (n > 0) windos::PUTNCHARATR(static_cast<byte>(x), y, s.attr, static_cast<byte>(n), windos::COORD::A);
@@ -88,7 +88,7 @@ void SHOWTOPIC(scroll::TV_SCROLL& bar) {
   const byte saved = console::TEXTATTR;
   console::TEXTATTR = loaded_header().TITLEATTR;
   // A title may expand past the row: it is cut at the frame.
-  windos::WRITEABS(4, 2, DECODELINE(loaded_topic().TITLE).substr(0, TEXTWIDTH));
+  windos::WRITEABS(4, 2, helpfile::DECODELINE(loaded_topic().TITLE).substr(0, helpfile::TEXTWIDTH));
   console::TEXTATTR = saved;
   bar.INIT(76, 4, 15, topic_range(), 0, 8);
   top_line = 0;
@@ -159,12 +159,12 @@ void DRAWINDEX(IndexList& ix, std::int32_t s) {
     else windos::SETATR(TEXTFG, TEXTBG);
     std::string text;
     if (k <= ix.topics) {
-      if (const auto rec = read_topic(ix.table, static_cast<std::size_t>(k - 1))) {
+      if (const auto rec = helpfile::read_topic(ix.table, static_cast<std::size_t>(k - 1))) {
         text = " ";
-        text += unscramble(rec->TITLE);
+        text += helpfile::unscramble(rec->TITLE);
       }
     }
-    if (text.size() < TITLEMAX) text.resize(TITLEMAX, ' ');
+    if (text.size() < helpfile::TITLEMAX) text.resize(helpfile::TITLEMAX, ' ');
     windos::WRITEWIND(2, static_cast<byte>(r + 1), text);
   }
   console::TEXTATTR = saved;
@@ -209,7 +209,7 @@ bool HELPINDEX(word& SEL) {
 
   // The table is read again from the file; only whole records that were read are shown.
   bool chosen = false;
-  const std::size_t need = std::size_t{ix.topics} * TOPICSIZE;
+  const std::size_t need = std::size_t{ix.topics} * helpfile::TOPICSIZE;
   std::optional<std::vector<byte>> bytes;
   if (need > platform::MAXAVAIL()) {
     help_error(LoadError::NOMEMORY);
@@ -219,9 +219,10 @@ bool HELPINDEX(word& SEL) {
   }
   if (bytes) {
     // The file may have changed since topic 0 was loaded: it can even be shorter than a header.
-    const std::size_t have = bytes->size() > HEADERSIZE ? std::min(need, bytes->size() - HEADERSIZE) : 0;
+    constexpr std::size_t TABLE = helpfile::HEADERSIZE;  // where the topic records start
+    const std::size_t have = bytes->size() > TABLE ? std::min(need, bytes->size() - TABLE) : 0;
     if (have > 0)
-      ix.table.assign(bytes->begin() + HEADERSIZE, bytes->begin() + static_cast<std::ptrdiff_t>(HEADERSIZE + have));
+      ix.table.assign(bytes->begin() + TABLE, bytes->begin() + static_cast<std::ptrdiff_t>(TABLE + have));
     bytes.reset();
 
     std::int32_t selected = 1;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "help/help.hpp"
+#include "helpfile/helpfile.hpp"
 
 namespace {
 
@@ -35,18 +35,18 @@ struct Reader {
 };
 
 // Whether the writer may refuse the topics: a title or a line it cannot hold.
-bool refusable(const std::vector<help::SourceTopic>& topics) {
-  std::size_t total = help::HEADERSIZE;
+bool refusable(const std::vector<helpfile::SourceTopic>& topics) {
+  std::size_t total = helpfile::HEADERSIZE;
   for (const auto& t : topics) {
-    total += help::TOPICSIZE + t.lines.size() * 256;
+    total += helpfile::TOPICSIZE + t.lines.size() * 256;
     const auto bad = [](const std::string& s) {
       return s.find('\0') != s.npos || s.find('\1') != s.npos;
     };
-    if (t.title.size() > help::TITLEMAX || bad(t.title)) return true;
+    if (t.title.size() > helpfile::TITLEMAX || bad(t.title)) return true;
     for (const auto& l : t.lines)
       if (bad(l)) return true;
   }
-  return total > help::FILELIMIT;  // only a file that may be too big
+  return total > helpfile::FILELIMIT;  // only a file that may be too big
 }
 
 }  // namespace
@@ -54,30 +54,30 @@ bool refusable(const std::vector<help::SourceTopic>& topics) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 20000) return -1;
   Reader in{data, size};
-  std::vector<help::SourceTopic> topics(1 + in.byte() % 8);
+  std::vector<helpfile::SourceTopic> topics(1 + in.byte() % 8);
   for (auto& t : topics) {
     t.title = in.text(in.byte() % 80);
     for (std::size_t n = in.byte() % 40; n > 0 && in.more(); --n)
       t.lines.push_back(in.text(in.byte()));
   }
-  const auto file = help::write_help(topics, 0x3E, 0x3F);
+  const auto file = helpfile::write_help(topics, 0x3E, 0x3F);
   if (!file) {
     if (!refusable(topics)) fail("a set that fits was refused", 0, 0);
     return 0;
   }
-  const std::span<const help::byte> bytes(*file);
+  const std::span<const helpfile::byte> bytes(*file);
   for (std::size_t k = 0; k < topics.size(); ++k) {
-    const help::LoadedTopic r = help::load_topic(bytes, static_cast<help::word>(k), 65536);
-    if (r.status != help::LoadError::NONE) fail("topic does not load", k, 0);
-    if (help::unscramble(r.topic.TITLE) != topics[k].title) fail("title differs", k, 0);
+    const helpfile::LoadedTopic r = helpfile::load_topic(bytes, static_cast<helpfile::word>(k), 65536);
+    if (r.status != helpfile::LoadError::NONE) fail("topic does not load", k, 0);
+    if (helpfile::unscramble(r.topic.TITLE) != topics[k].title) fail("title differs", k, 0);
     if (r.topic.LINES != topics[k].lines.size() + 1) fail("line count differs", k, 0);
-    const std::span<const help::byte> block = std::span<const help::byte>(r.buffer).first(r.used);
+    const std::span<const helpfile::byte> block = std::span<const helpfile::byte>(r.buffer).first(r.used);
     for (std::size_t i = 0; i < topics[k].lines.size(); ++i) {
-      const auto stored = help::stored_line(block, i);
+      const auto stored = helpfile::stored_line(block, i);
       if (!stored) fail("line missing", k, i);
       std::string want = topics[k].lines[i];
-      if (want.size() < help::TEXTWIDTH) want.resize(help::TEXTWIDTH, ' ');
-      if (help::DECODELINE(*stored) != want) fail("line differs", k, i);
+      if (want.size() < helpfile::TEXTWIDTH) want.resize(helpfile::TEXTWIDTH, ' ');
+      if (helpfile::DECODELINE(*stored) != want) fail("line differs", k, i);
     }
   }
   return 0;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using help::SourceTopic;
+using helpfile::SourceTopic;
 
 // Not the shipped name: the shipped file stands beside the test binary and
 // would be found there.
@@ -53,7 +53,7 @@ class Viewer : public ::testing::Test {
   void SetUp() override { help::SETHELPFILE(FILENAME); }
 
   void write(const std::vector<SourceTopic>& topics) {
-    const auto bytes = help::write_help(topics, 0x3E, 0x3F);
+    const auto bytes = helpfile::write_help(topics, 0x3E, 0x3F);
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(platform::write_file(FILENAME, *bytes));
   }
@@ -354,7 +354,7 @@ TEST_F(Viewer, IndexShowsOnlyTheRecordsItRead) {
   // TOPICS says 3; the file ends 40 bytes into record 1.
   std::vector<help::byte> f(29 + 75 + 40, 0);
   f[21] = 3;
-  const std::string t0 = help::encode_line("Zero");
+  const std::string t0 = helpfile::encode_line("Zero");
   f[29] = static_cast<help::byte>(t0.size());
   std::copy(t0.begin(), t0.end(), f.begin() + 30);
   f[29 + 71] = 1;  // LINES 1: no text
@@ -395,7 +395,7 @@ TEST_F(Viewer, ShortBlockShowsOnlyTheLinesItHolds) {
   std::vector<help::byte> f(29 + 75, 0);
   f[21] = 1;
   f[25] = 64;
-  const std::string l1 = help::encode_line("one"), l2 = help::encode_line("two");
+  const std::string l1 = helpfile::encode_line("one"), l2 = helpfile::encode_line("two");
   std::vector<help::byte> block;
   for (const auto& l : {l1, l2}) {
     block.push_back(static_cast<help::byte>(l.size()));
@@ -443,6 +443,16 @@ TEST_F(Viewer, ReturnsLeavingNoEvent) {
     EXPECT_EQ(scroll::COLORS, (std::array<help::byte, 6>{1, 3, 3, 1, 3, 1})) << w.what;
     EXPECT_FALSE(help::text_held()) << w.what;
   }
+}
+
+TEST(HelpSeparator, RuleBetweenTwoJunctions) {
+  const std::string dop = help::DOP();
+  ASSERT_EQ(dop.size(), 75u);
+  EXPECT_EQ(cp866::to_utf8(dop), "╟" + [] {
+    std::string s;
+    for (int i = 0; i < 73; ++i) s += "─";
+    return s;
+  }() + "╢");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "help/help.hpp"
+#include "helpfile/helpfile.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::ostringstream text;
   text << in.rdbuf();
 
-  const help::CompiledHelp result = help::compile_help(text.str());
+  const helpfile::CompiledHelp result = helpfile::compile_help(text.str());
   for (const auto& d : result.diagnostics)
     std::cerr << source_name << ":" << d.line << ": " << (d.error ? "error" : "warning") << ": "
               << d.text << "\n";

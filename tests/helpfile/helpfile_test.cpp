@@ -1,4 +1,4 @@
-// The help file loader as a pure function of the file's bytes: decoding, spans,
+// The help file format as a pure function of the file's bytes: decoding, spans,
 // the compiler's output read back, and damaged files.
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "help/help.hpp"
+#include "helpfile/helpfile.hpp"
 #include "common/cp866.hpp"
 
 namespace {
 
-using help::byte;
+using helpfile::byte;
 
 std::string pad72(std::string s) {
   s.resize(std::max<std::size_t>(s.size(), 72), ' ');
@@ -42,12 +42,12 @@ TEST(Decode, StoredLinesTable) {
       {"expansion stops at 255", std::string("\1\xFF\1\xFF", 4), std::string(255, ' ')},
   };
   for (const auto& c : cases) {
-    const std::string got = help::DECODELINE(scrambled(c.plain));
+    const std::string got = helpfile::DECODELINE(scrambled(c.plain));
     EXPECT_EQ(got, pad72(c.expected)) << c.what;
   }
   // 42h XOR 1 = 43h, 41h XOR 2 = 43h.
-  EXPECT_EQ(help::DECODELINE("\x42\x41"), pad72("CC"));
-  EXPECT_EQ(help::unscramble("\x42\x41"), "CC");
+  EXPECT_EQ(helpfile::DECODELINE("\x42\x41"), pad72("CC"));
+  EXPECT_EQ(helpfile::unscramble("\x42\x41"), "CC");
 }
 
 TEST(Spans, MarkupTable) {
@@ -70,8 +70,8 @@ TEST(Spans, MarkupTable) {
   };
   for (const auto& c : cases) {
     std::string line = c.line;
-    const auto bars = help::GETSPANS(line, '|', 0x3E);
-    const auto tildes = help::GETSPANS(line, '~', 0x3F);
+    const auto bars = helpfile::GETSPANS(line, '|', 0x3E);
+    const auto tildes = helpfile::GETSPANS(line, '~', 0x3F);
     EXPECT_EQ(line, c.text) << c.line;
     ASSERT_EQ(bars.size(), c.bars.size()) << c.line;
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -92,7 +92,7 @@ TEST(Spans, EleventhReplacesTenth) {
   std::string line;
   for (int i = 0; i < 10; ++i) line += "~a~ ";
   line += "~bbb~";
-  const auto spans = help::GETSPANS(line, '~', 1);
+  const auto spans = helpfile::GETSPANS(line, '~', 1);
   ASSERT_EQ(spans.size(), 10u);
   EXPECT_EQ(spans[8].start, 17);
   EXPECT_EQ(spans[9].start, 21);  // the eleventh span, in the tenth entry
@@ -100,20 +100,10 @@ TEST(Spans, EleventhReplacesTenth) {
   EXPECT_EQ(line.find('~'), std::string::npos);
 }
 
-TEST(Decode, SeparatorLine) {
-  const std::string dop = help::DOP();
-  ASSERT_EQ(dop.size(), 75u);
-  EXPECT_EQ(cp866::to_utf8(dop), "╟" + [] {
-    std::string s;
-    for (int i = 0; i < 73; ++i) s += "─";
-    return s;
-  }() + "╢");
-}
-
 // ---- files made by the compiler -------------------------------------------------
 
 std::vector<byte> compiled(std::string_view source) {
-  const auto r = help::compile_help(source);
+  const auto r = helpfile::compile_help(source);
   EXPECT_TRUE(r.ok());
   return r.bytes;
 }
@@ -134,14 +124,14 @@ constexpr std::string_view SOURCE =
 
 TEST(Compiler, RoundTripThroughTheLoader) {
   const auto file = compiled(SOURCE);
-  const auto h = help::read_header(file);
+  const auto h = helpfile::read_header(file);
   ASSERT_TRUE(h);
   EXPECT_EQ(h->TOPICS, 3);
   EXPECT_EQ(h->TITLEATTR, 0x1E);
   EXPECT_EQ(h->MARKATTR, 0x4F);
 
   struct Expect {
-    help::word topic;
+    helpfile::word topic;
     std::string title;
     std::vector<std::string> lines;
   };
@@ -152,24 +142,24 @@ TEST(Compiler, RoundTripThroughTheLoader) {
   };
   std::size_t largest = 0;
   for (const auto& e : expect) {
-    const auto r = help::load_topic(file, e.topic, 1 << 20);
-    ASSERT_EQ(r.status, help::LoadError::NONE);
-    EXPECT_EQ(cp866::to_utf8(help::unscramble(r.topic.TITLE)), e.title);
+    const auto r = helpfile::load_topic(file, e.topic, 1 << 20);
+    ASSERT_EQ(r.status, helpfile::LoadError::NONE);
+    EXPECT_EQ(cp866::to_utf8(helpfile::unscramble(r.topic.TITLE)), e.title);
     EXPECT_EQ(r.topic.LINES, e.lines.size() + 1);
     EXPECT_EQ(r.used, r.topic.SIZE);
     largest = std::max<std::size_t>(largest, r.topic.SIZE);
     const std::span<const byte> block(r.buffer.data(), r.used);
     for (std::size_t i = 0; i < e.lines.size(); ++i) {
-      const auto stored = help::stored_line(block, i);
+      const auto stored = helpfile::stored_line(block, i);
       ASSERT_TRUE(stored) << i;
-      EXPECT_EQ(help::DECODELINE(*stored), pad72(cp866::from_utf8(e.lines[i])));
+      EXPECT_EQ(helpfile::DECODELINE(*stored), pad72(cp866::from_utf8(e.lines[i])));
     }
-    EXPECT_FALSE(help::stored_line(block, e.lines.size()));
+    EXPECT_FALSE(helpfile::stored_line(block, e.lines.size()));
   }
   EXPECT_EQ(h->BUFSIZE, largest);
   // Blanks are compressed: the ten blanks take two bytes.
-  const auto first = help::load_topic(file, 0, 1 << 20);
-  const auto stored = help::stored_line(std::span<const byte>(first.buffer.data(), first.used), 2);
+  const auto first = helpfile::load_topic(file, 0, 1 << 20);
+  const auto stored = helpfile::stored_line(std::span<const byte>(first.buffer.data(), first.used), 2);
   EXPECT_EQ(stored->size(), 2u + cp866::from_utf8("десять").size());
 }
 
@@ -194,7 +184,7 @@ TEST(Compiler, ErrorsAndWarningsCarryLineNumbers) {
       {"# only a comment\n", 0, true},
   };
   for (const auto& c : cases) {
-    const auto r = help::compile_help(c.source);
+    const auto r = helpfile::compile_help(c.source);
     ASSERT_FALSE(r.diagnostics.empty()) << c.source;
     bool found = false;
     for (const auto& d : r.diagnostics) found |= d.line == c.line && d.error == c.error;
@@ -205,14 +195,14 @@ TEST(Compiler, ErrorsAndWarningsCarryLineNumbers) {
 }
 
 TEST(Compiler, RefusesWhatTheFormatCannotHold) {
-  std::vector<help::SourceTopic> big(1);
+  std::vector<helpfile::SourceTopic> big(1);
   big[0].title = "big";
   for (int i = 0; i < 300; ++i) big[0].lines.push_back(std::string(250, 'x'));  // 75 000 bytes
-  EXPECT_FALSE(help::write_help(big, 0, 0));
-  EXPECT_FALSE(help::write_help({{std::string(69, 'T'), {}}}, 0, 0));
-  EXPECT_FALSE(help::write_help({{"t", {std::string(256, 'x')}}}, 0, 0));
-  EXPECT_FALSE(help::write_help({{"t", {std::string("a\1b", 3)}}}, 0, 0));
-  const auto r = help::compile_help(".topic a\n" + [] {
+  EXPECT_FALSE(helpfile::write_help(big, 0, 0));
+  EXPECT_FALSE(helpfile::write_help({{std::string(69, 'T'), {}}}, 0, 0));
+  EXPECT_FALSE(helpfile::write_help({{"t", {std::string(256, 'x')}}}, 0, 0));
+  EXPECT_FALSE(helpfile::write_help({{"t", {std::string("a\1b", 3)}}}, 0, 0));
+  const auto r = helpfile::compile_help(".topic a\n" + [] {
     std::string s;
     for (int i = 0; i < 1000; ++i) s += std::string(70, 'x') + "\n";  // 71 000 bytes
     return s;
@@ -223,9 +213,9 @@ TEST(Compiler, RefusesWhatTheFormatCannotHold) {
 
 TEST(Compiler, LongBlankRunsSplitAt255) {
   const std::string line = "a" + std::string(254, ' ');  // 255 characters, trailing blanks kept by encode_line
-  EXPECT_EQ(help::DECODELINE(help::encode_line(line)), line);
+  EXPECT_EQ(helpfile::DECODELINE(helpfile::encode_line(line)), line);
   const std::string inner = std::string(100, ' ') + "b" + std::string(3, ' ') + "c";
-  EXPECT_EQ(help::DECODELINE(help::encode_line(inner)), pad72(inner));
+  EXPECT_EQ(helpfile::DECODELINE(helpfile::encode_line(inner)), pad72(inner));
 }
 
 TEST(Compiler, ShippedHelpSourceIsClean) {
@@ -233,9 +223,9 @@ TEST(Compiler, ShippedHelpSourceIsClean) {
   ASSERT_TRUE(in);
   std::ostringstream text;
   text << in.rdbuf();
-  const auto r = help::compile_help(text.str());
+  const auto r = helpfile::compile_help(text.str());
   for (const auto& d : r.diagnostics) ADD_FAILURE() << "line " << d.line << ": " << d.text;
-  const auto h = help::read_header(r.bytes);
+  const auto h = helpfile::read_header(r.bytes);
   ASSERT_TRUE(h);
   EXPECT_GE(h->TOPICS, 6);
   // The build compiled the same source into the file the program ships.
@@ -250,16 +240,16 @@ TEST(Compiler, ShippedHelpSourceIsClean) {
 // A hand-made file: one header, the given records, then free bytes.
 struct RawFile {
   std::vector<byte> bytes;
-  explicit RawFile(help::word topics, help::word bufsize) : bytes(29, 0) {
+  explicit RawFile(helpfile::word topics, helpfile::word bufsize) : bytes(29, 0) {
     put(21, topics);
     put(25, bufsize);
   }
-  void put(std::size_t at, help::word v) {
+  void put(std::size_t at, helpfile::word v) {
     if (bytes.size() < at + 2) bytes.resize(at + 2, 0);
     bytes[at] = static_cast<byte>(v);
     bytes[at + 1] = static_cast<byte>(v >> 8);
   }
-  void record(std::size_t k, help::word ofs, help::word lines, help::word size) {
+  void record(std::size_t k, helpfile::word ofs, helpfile::word lines, helpfile::word size) {
     const std::size_t at = 29 + 75 * k;
     if (bytes.size() < at + 75) bytes.resize(at + 75, 0);
     bytes[at] = 200;  // a title length beyond 68
@@ -273,61 +263,61 @@ TEST(Damaged, RefusedOrClampedNeverOutOfBounds) {
   struct Case {
     const char* what;
     std::vector<byte> file;
-    help::word topic;
-    help::LoadError status;
+    helpfile::word topic;
+    helpfile::LoadError status;
     std::size_t used;
   };
   std::vector<Case> cases;
   {
-    cases.push_back({"shorter than a header", std::vector<byte>(28, 0), 0, help::LoadError::DAMAGED, 0});
-    cases.push_back({"empty file", {}, 0, help::LoadError::DAMAGED, 0});
+    cases.push_back({"shorter than a header", std::vector<byte>(28, 0), 0, helpfile::LoadError::DAMAGED, 0});
+    cases.push_back({"empty file", {}, 0, helpfile::LoadError::DAMAGED, 0});
   }
   {
     RawFile f(1, 10);
     f.record(0, 29 + 75, 3, 4);
     f.bytes.resize(29 + 75 + 4, 2);
-    cases.push_back({"topic beyond TOPICS", f.bytes, 1, help::LoadError::NOTOPIC, 0});
-    cases.push_back({"well-formed", f.bytes, 0, help::LoadError::NONE, 4});
+    cases.push_back({"topic beyond TOPICS", f.bytes, 1, helpfile::LoadError::NOTOPIC, 0});
+    cases.push_back({"well-formed", f.bytes, 0, helpfile::LoadError::NONE, 4});
   }
   {
     RawFile f(5, 10);  // TOPICS says 5, the table holds 1
     f.record(0, 0, 1, 0);
-    cases.push_back({"record past the end of the file", f.bytes, 3, help::LoadError::NOTOPIC, 0});
+    cases.push_back({"record past the end of the file", f.bytes, 3, helpfile::LoadError::NOTOPIC, 0});
   }
   {
     RawFile f(1, 8);
     f.record(0, 29 + 75, 2, 500);
     f.bytes.resize(29 + 75 + 500, 7);
-    cases.push_back({"SIZE above BUFSIZE is cut to the buffer", f.bytes, 0, help::LoadError::NONE, 8});
+    cases.push_back({"SIZE above BUFSIZE is cut to the buffer", f.bytes, 0, helpfile::LoadError::NONE, 8});
   }
   {
     RawFile f(1, 500);
     f.record(0, 29 + 75, 2, 500);
     f.bytes.resize(29 + 75 + 20, 7);
-    cases.push_back({"OFS + SIZE past the end is cut to the file", f.bytes, 0, help::LoadError::NONE, 20});
+    cases.push_back({"OFS + SIZE past the end is cut to the file", f.bytes, 0, helpfile::LoadError::NONE, 20});
   }
   {
     RawFile f(1, 500);
     f.record(0, 60000, 2, 500);
-    cases.push_back({"OFS past the end gives an empty block", f.bytes, 0, help::LoadError::NONE, 0});
+    cases.push_back({"OFS past the end gives an empty block", f.bytes, 0, helpfile::LoadError::NONE, 0});
   }
   {
     RawFile f(1, 60000);
     f.record(0, 29, 2, 100);
-    cases.push_back({"BUFSIZE above the free memory", f.bytes, 0, help::LoadError::NOMEMORY, 0});
+    cases.push_back({"BUFSIZE above the free memory", f.bytes, 0, helpfile::LoadError::NOMEMORY, 0});
   }
   {
     // 900 topics: record 899 lies past 64 KiB and does not count even if the file has it.
     RawFile f(900, 0);
     f.record(899, 0, 1, 0);
-    cases.push_back({"record beyond 64 KiB", f.bytes, 899, help::LoadError::NOTOPIC, 0});
+    cases.push_back({"record beyond 64 KiB", f.bytes, 899, helpfile::LoadError::NOTOPIC, 0});
   }
   for (const auto& c : cases) {
-    const auto r = help::load_topic(c.file, c.topic, 50000);
+    const auto r = helpfile::load_topic(c.file, c.topic, 50000);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.used, c.used) << c.what;
     EXPECT_LE(r.used, r.buffer.size()) << c.what;
-    if (c.status == help::LoadError::NONE) {
+    if (c.status == helpfile::LoadError::NONE) {
       EXPECT_EQ(r.topic.TITLE.size(), 68u) << c.what;
     }
   }
@@ -348,7 +338,7 @@ TEST(Damaged, LinesOutsideTheBlockAreNotRead) {
       {"zero-length line at the very end", {1, 'a', 0}, 1, true},
       {"empty block", {}, 0, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(help::stored_line(c.block, c.line).has_value(), c.present) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(helpfile::stored_line(c.block, c.line).has_value(), c.present) << c.what;
 }
 
 }  // namespace
