@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/system_call.hpp"
+
 namespace platform::direct_io {
 
 constexpr bool AVAILABLE =
@@ -13,8 +15,8 @@ constexpr bool AVAILABLE =
     false;
 #endif
 
-// ioperm(from, count, on): 0 or the errno.
-int permit(std::uint16_t from, unsigned count, bool on);
+// ioperm(from, count, on); ENOSYS where the processor has no port I/O.
+Result<> permit(std::uint16_t from, unsigned count, bool on);
 std::uint8_t in(std::uint16_t address);
 void out(std::uint16_t address, std::uint8_t value);
 

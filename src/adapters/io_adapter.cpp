@@ -87,7 +87,8 @@ IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(w
   IoAddressCheck check = check_io_address(wanted);
   if (!check.refusal.empty()) throw ConfigError(check.refusal);
   warning_ = std::move(check.warning);
-  if (const int refused = direct_io::permit(base_, 3, true); refused != 0) {
+  if (const auto permitted = direct_io::permit(base_, 3, true); !permitted) {
+    const int refused = permitted.error().code;
     // Under lockdown the kernel refuses port access to root as well.
     const std::string mode = refused == EPERM ? lockdown_mode(wanted.device_root) : std::string();
     if (!mode.empty())
@@ -99,7 +100,7 @@ IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(w
   }
 }
 
-IoAdapter::~IoAdapter() { direct_io::permit(base_, 3, false); }
+IoAdapter::~IoAdapter() { (void)direct_io::permit(base_, 3, false); }
 
 std::uint8_t IoAdapter::read(int reg, std::uint64_t) {
   if (reg < 0 || reg > 2) return 0xFF;

@@ -94,18 +94,17 @@ namespace {
 // Whether two device paths name one device: by the device number, not by the
 // path (the path only when one cannot be looked at).
 bool same_device(const std::string& a, const std::string& b) {
-  ppdev::DeviceId x, y;
-  if (!ppdev::device_id(a.c_str(), x) || !ppdev::device_id(b.c_str(), y)) return a == b;
-  return x == y;
+  const auto x = ppdev::device_id(a.c_str()), y = ppdev::device_id(b.c_str());
+  if (!x || !y) return a == b;
+  return *x == *y;
 }
 
 // The kernel's number of the port behind a parport device: the minor number
 // of the device (major 99), else the number its name ends in.
 std::optional<unsigned> device_parport_number(const std::string& path) {
   constexpr std::uint64_t PARPORT_MAJOR = 99;
-  ppdev::DeviceId id;
-  if (ppdev::device_id(path.c_str(), id) && id.character_device && id.first == PARPORT_MAJOR)
-    return static_cast<unsigned>(id.second);
+  if (const auto id = ppdev::device_id(path.c_str()); id && id->character_device && id->first == PARPORT_MAJOR)
+    return static_cast<unsigned>(id->second);
   return parport_number(path);
 }
 

@@ -26,7 +26,7 @@ void PpdevAdapter::release_all() {
   for (auto& slot : g_claimed) {
     const int fd = slot.exchange(0) - 1;
     if (fd < 0) continue;
-    ppdev::release(fd);
+    (void)ppdev::release(fd);
     ppdev::close_device(fd);
   }
 }
@@ -78,9 +78,9 @@ std::string ppdev_problem(const std::string& path, int error, PpdevStep step) {
                    "with 'fuser -v " + dev + "' and 'lsmod | grep -w lp' (sudo modprobe -r lp frees it)";
     case EACCES:
     case EPERM: {
-      ppdev::DeviceInfo info;
-      if (!ppdev::device_info(path.c_str(), info))
-        return dev + ": permission denied; ask for access to the device";
+      const auto looked = ppdev::device_info(path.c_str());
+      if (!looked) return dev + ": permission denied; ask for access to the device";
+      const ppdev::DeviceInfo& info = *looked;
       const group* g = ::getgrgid(info.gid);
       const std::string name = g ? g->gr_name : std::to_string(info.gid);
       const std::string found = dev + ": permission denied (group " + name + ", mode " + info.mode + ")";
@@ -105,51 +105,61 @@ std::string ppdev_problem(const std::string& path, int error, PpdevStep step) {
 }
 
 PpdevAdapter::PpdevAdapter(std::string path) : path_(std::move(path)) {
-  const int fd = ppdev::open_device(path_.c_str());
-  if (fd < 0) throw ConfigError(ppdev_problem(path_, -fd, PpdevStep::Open));
-  const auto refuse = [&](int error, PpdevStep step) {
-    ppdev::close_device(fd);
-    throw ConfigError(ppdev_problem(path_, error, step));
-  };
+  auto opened = ppdev::open_device(path_.c_str());
+  if (!opened) throw ConfigError(ppdev_problem(path_, opened.error().code, PpdevStep::Open));
+  Fd fd = std::move(*opened);
+  const auto refuse = [&](int error, PpdevStep step) { throw ConfigError(ppdev_problem(path_, error, step)); };
   // The modes first: they need no claim, and only they tell a node without a
   // port (ENODEV) from one whose port another driver holds: with PPEXCL the
   // claim gives ENXIO for both. A device that is no parport refuses this first request.
-  if (const int error = ppdev::port_present(fd); error != 0) refuse(error, PpdevStep::Modes);
-  int error = ppdev::exclusive(fd);
-  if (error == 0) error = ppdev::claim(fd);
-  if (error != 0) {
+  if (const auto present = ppdev::port_present(fd.get()); !present) refuse(present.error().code, PpdevStep::Modes);
+  Result<> claimed = ppdev::exclusive(fd.get());
+  if (claimed) claimed = ppdev::claim(fd.get());
+  if (!claimed) {
+    const int error = claimed.error().code;
     // The port may have gone between the two requests.
-    if (error == ENXIO && ppdev::port_present(fd) == ENODEV) refuse(ENODEV, PpdevStep::Modes);
+    if (error == ENXIO) {
+      const auto present = ppdev::port_present(fd.get());
+      if (!present && present.error().code == ENODEV) refuse(ENODEV, PpdevStep::Modes);
+    }
     refuse(error, PpdevStep::Claim);
   }
-  fd_ = fd;
-  remember(fd_);
+  fd_ = std::move(fd);
+  remember(fd_.get());
 }
 
 PpdevAdapter::~PpdevAdapter() {
-  if (fd_ >= 0 && forget(fd_)) {
-    ppdev::release(fd_);
-    ppdev::close_device(fd_);
+  if (!fd_) return;
+  if (forget(fd_.get())) {
+    (void)ppdev::release(fd_.get());
+  } else {
+    (void)fd_.release();  // the fatal-signal path released and closed it
   }
 }
 
 bool PpdevAdapter::failed() const {
-  if (!failed_ && fd_ >= 0 && ppdev::port_present(fd_) != 0) failed_ = true;
+  if (!failed_ && fd_ && !ppdev::port_present(fd_.get())) failed_ = true;
   return failed_;
 }
 
-void PpdevAdapter::check(int error) {
-  if (error != 0) failed_ = true;
+void PpdevAdapter::check(const Result<>& done) {
+  if (!done) failed_ = true;
+}
+
+std::uint8_t PpdevAdapter::check(const Result<std::uint8_t>& read) {
+  if (read) return *read;
+  failed_ = true;
+  return 0xFF;
 }
 
 std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
   if (failed_) return 0xFF;
   std::uint8_t value = 0xFF;
   switch (reg) {
-    case register_map::DATA: check(ppdev::read_data(fd_, value)); break;
-    case register_map::STATUS: check(ppdev::read_status(fd_, value)); break;
+    case register_map::DATA: value = check(ppdev::read_data(fd_.get())); break;
+    case register_map::STATUS: value = check(ppdev::read_status(fd_.get())); break;
     case register_map::CONTROL:
-      check(ppdev::read_control(fd_, value));
+      value = check(ppdev::read_control(fd_.get()));
       // The driver gives the four lines; the interrupt bit is as the claim set
       // it, the direction bit as last written, and the two bits without a line read 1.
       value = static_cast<std::uint8_t>((value & register_map::CONTROL_LINES) |
@@ -164,11 +174,11 @@ std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
 void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (failed_) return;
   if (reg == register_map::DATA) {
-    check(ppdev::write_data(fd_, value));
+    check(ppdev::write_data(fd_.get(), value));
   } else if (reg == register_map::CONTROL) {
     const bool reverse = (value & register_map::CONTROL_REVERSE) != 0;
-    if (reverse != ((control_ & register_map::CONTROL_REVERSE) != 0)) check(ppdev::data_direction(fd_, reverse));
-    if (!failed_) check(ppdev::write_control(fd_, static_cast<std::uint8_t>(value & register_map::CONTROL_LINES)));
+    if (reverse != ((control_ & register_map::CONTROL_REVERSE) != 0)) check(ppdev::data_direction(fd_.get(), reverse));
+    if (!failed_) check(ppdev::write_control(fd_.get(), static_cast<std::uint8_t>(value & register_map::CONTROL_LINES)));
     // Bit 4 stays as the driver set it: a ppdev client cannot change it.
     control_ = static_cast<std::uint8_t>((value & (register_map::CONTROL_LINES | register_map::CONTROL_REVERSE)) |
                                          (control_ & register_map::CONTROL_IRQ));

@@ -24,6 +24,7 @@
 
 #include "adapters/simulated.hpp"
 #include "common/register_map.hpp"
+#include "common/system_call.hpp"
 
 namespace platform {
 
@@ -47,9 +48,11 @@ class PpdevAdapter final : public Adapter {
   static void release_all();
 
  private:
-  void check(int error);
+  // Marks the adapter failed when the request failed; the value read, or FFh.
+  void check(const Result<>& done);
+  std::uint8_t check(const Result<std::uint8_t>& read);
   std::string path_;
-  int fd_ = -1;
+  Fd fd_;
   mutable bool failed_ = false;
   // The last control byte written, bit 4 as the driver has it: the claim
   // enables the port's interrupt. Bits 4 and 5 are read back from it.

@@ -15,54 +15,58 @@ namespace platform::ppdev {
 
 namespace {
 
-int result(int rc) { return rc < 0 ? errno : 0; }
-
-int read_byte(int fd, unsigned long request, std::uint8_t& value) {
-  unsigned char v = 0;
-  const int rc = result(::ioctl(fd, request, &v));
-  value = v;
-  return rc;
+Result<> request(int fd, unsigned long what, void* arg, const char* call) {
+  if (::ioctl(fd, what, arg) < 0) return last_error(call);
+  return {};
 }
 
-int write_byte(int fd, unsigned long request, std::uint8_t value) {
+Result<std::uint8_t> read_byte(int fd, unsigned long what, const char* call) {
+  unsigned char v = 0;
+  if (::ioctl(fd, what, &v) < 0) return last_error(call);
+  return std::uint8_t{v};
+}
+
+Result<> write_byte(int fd, unsigned long what, std::uint8_t value, const char* call) {
   unsigned char v = value;
-  return result(::ioctl(fd, request, &v));
+  return request(fd, what, &v, call);
 }
 
 }  // namespace
 
 // O_NONBLOCK: a wrong device such as a serial line would otherwise wait in
 // open for its carrier; the parport driver's requests do not look at it.
-int open_device(const char* path) {
-  const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  return fd < 0 ? -errno : fd;
+Result<Fd> open_device(const char* path) {
+  Fd fd(::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd) return last_error("open");
+  return fd;
 }
 
 void close_device(int fd) { ::close(fd); }
 
-int exclusive(int fd) { return result(::ioctl(fd, PPEXCL)); }
-int claim(int fd) { return result(::ioctl(fd, PPCLAIM)); }
-int release(int fd) { return result(::ioctl(fd, PPRELEASE)); }
+Result<> exclusive(int fd) { return request(fd, PPEXCL, nullptr, "ioctl(PPEXCL)"); }
+Result<> claim(int fd) { return request(fd, PPCLAIM, nullptr, "ioctl(PPCLAIM)"); }
+Result<> release(int fd) { return request(fd, PPRELEASE, nullptr, "ioctl(PPRELEASE)"); }
 
-int read_data(int fd, std::uint8_t& value) { return read_byte(fd, PPRDATA, value); }
-int write_data(int fd, std::uint8_t value) { return write_byte(fd, PPWDATA, value); }
-int read_status(int fd, std::uint8_t& value) { return read_byte(fd, PPRSTATUS, value); }
-int read_control(int fd, std::uint8_t& value) { return read_byte(fd, PPRCONTROL, value); }
-int write_control(int fd, std::uint8_t value) { return write_byte(fd, PPWCONTROL, value); }
+Result<std::uint8_t> read_data(int fd) { return read_byte(fd, PPRDATA, "ioctl(PPRDATA)"); }
+Result<> write_data(int fd, std::uint8_t value) { return write_byte(fd, PPWDATA, value, "ioctl(PPWDATA)"); }
+Result<std::uint8_t> read_status(int fd) { return read_byte(fd, PPRSTATUS, "ioctl(PPRSTATUS)"); }
+Result<std::uint8_t> read_control(int fd) { return read_byte(fd, PPRCONTROL, "ioctl(PPRCONTROL)"); }
+Result<> write_control(int fd, std::uint8_t value) { return write_byte(fd, PPWCONTROL, value, "ioctl(PPWCONTROL)"); }
 
-int data_direction(int fd, bool reverse) {
+Result<> data_direction(int fd, bool reverse) {
   int mode = reverse ? 1 : 0;
-  return result(::ioctl(fd, PPDATADIR, &mode));
+  return request(fd, PPDATADIR, &mode, "ioctl(PPDATADIR)");
 }
 
-int port_present(int fd) {
+Result<> port_present(int fd) {
   unsigned int modes = 0;
-  return result(::ioctl(fd, PPGETMODES, &modes));
+  return request(fd, PPGETMODES, &modes, "ioctl(PPGETMODES)");
 }
 
-bool device_info(const char* path, DeviceInfo& info) {
+Result<DeviceInfo> device_info(const char* path) {
   struct stat st {};
-  if (::stat(path, &st) != 0) return false;
+  if (::stat(path, &st) != 0) return last_error("stat");
+  DeviceInfo info;
   info.character_device = S_ISCHR(st.st_mode);
   info.gid = st.st_gid;
   const char* type = S_ISCHR(st.st_mode) ? "c" : S_ISBLK(st.st_mode) ? "b" : S_ISDIR(st.st_mode) ? "d" : "-";
@@ -70,16 +74,17 @@ bool device_info(const char* path, DeviceInfo& info) {
   static constexpr char LETTERS[] = "rwxrwxrwx";
   for (int i = 0; i < 9; ++i) info.mode[1 + i] = (st.st_mode & (0400 >> i)) ? LETTERS[i] : '-';
   info.mode[10] = '\0';
-  return true;
+  return info;
 }
 
-bool device_id(const char* path, DeviceId& id) {
+Result<DeviceId> device_id(const char* path) {
   struct stat st {};
-  if (::stat(path, &st) != 0) return false;
+  if (::stat(path, &st) != 0) return last_error("stat");
+  DeviceId id;
   id.character_device = S_ISCHR(st.st_mode);
   id.first = id.character_device ? major(st.st_rdev) : st.st_dev;
   id.second = id.character_device ? minor(st.st_rdev) : st.st_ino;
-  return true;
+  return id;
 }
 
 }  // namespace platform::ppdev

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -49,35 +50,30 @@ bool own_terminal_path(const std::string& path) {
   return false;
 }
 
-bool PrinterFile::open(const std::string& path) {
-  close();
+Result<void, FileError> PrinterFile::open(const std::string& path) {
+  (void)close();
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   if (path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  Fd fd(::open(path.c_str(), flags, 0666));
+  if (!fd) return file_error(last_error("open"));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    errno = error;
-    return false;
-  }
+  if (::fstat(fd.get(), &st) != 0) return file_error(last_error("fstat"));
+  if (S_ISDIR(st.st_mode)) return not_regular_file(st.st_mode);
   device_ = !S_ISREG(st.st_mode);
   // Plain files block as usual; a device keeps O_NONBLOCK so that a printer
   // that is switched off cannot stop the program.
-  if (!device_) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
-  return true;
+  if (!device_) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  fd_ = std::move(fd);
+  return {};
 }
 
-bool PrinterFile::write(std::string_view bytes, bool* not_ready) {
-  if (not_ready) *not_ready = false;
-  if (fd_ < 0) return false;
+Result<> PrinterFile::write(std::string_view bytes) {
+  if (!fd_) return SysError{EBADF, "write"};
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(DEVICE_READY_MS);
   bool answered = false;     // the last poll answered: the device can take bytes (or has an error)
   bool cannot_wait = false;  // it answered, and yet the write took nothing
   while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t done = ::write(fd_.get(), bytes.data(), bytes.size());
     if (done > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(done));
       answered = false;
@@ -87,29 +83,21 @@ bool PrinterFile::write(std::string_view bytes, bool* not_ready) {
     if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           give_up - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        if (not_ready) *not_ready = true;
-        return false;
-      }
+      if (left.count() <= 0) return SysError{ETIMEDOUT, "write"};
       cannot_wait = cannot_wait || answered;
       if (cannot_wait) {
         std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(DEVICE_RETRY_MS)));
         continue;
       }
-      struct pollfd p {fd_, POLLOUT, 0};
+      struct pollfd p {fd_.get(), POLLOUT, 0};
       answered = ::poll(&p, 1, static_cast<int>(left.count())) > 0;
       continue;
     }
-    return false;
+    return done < 0 ? last_error("write") : SysError{EIO, "write"};
   }
-  return true;
+  return {};
 }
 
-bool PrinterFile::close() {
-  if (fd_ < 0) return true;
-  const bool ok = ::close(fd_) == 0;
-  fd_ = -1;
-  return ok;
-}
+Result<> PrinterFile::close() { return fd_.close(); }
 
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.hpp"
+#include "common/system_call.hpp"
+
 namespace platform {
 
 // A printer driver's character device (/dev/usb/lpN, /dev/lpN): the only kind
@@ -18,20 +21,21 @@ bool own_terminal_path(const std::string& path);
 class PrinterFile {
  public:
   PrinterFile() = default;
-  ~PrinterFile() { close(); }
+  ~PrinterFile() = default;
   PrinterFile(const PrinterFile&) = delete;
   PrinterFile& operator=(const PrinterFile&) = delete;
 
-  // A missing plain file is created (but nothing is created under /dev/).
-  bool open(const std::string& path);
-  // All the bytes, or false. A device that takes nothing for about a second
-  // counts as not ready (sets *not_ready).
-  bool write(std::string_view bytes, bool* not_ready = nullptr);
-  bool close();
-  bool is_open() const { return fd_ >= 0; }
+  // A missing plain file is created (but nothing is created under /dev/); a
+  // directory is refused as replace_file refuses it.
+  Result<void, FileError> open(const std::string& path);
+  // All the bytes, or the failure. A device that takes nothing for about a
+  // second is not ready: ETIMEDOUT.
+  Result<> write(std::string_view bytes);
+  Result<> close();
+  bool is_open() const { return fd_.is_open(); }
 
  private:
-  int fd_ = -1;
+  Fd fd_;
   bool device_ = false;
 };
 

@@ -41,14 +41,13 @@ std::uint8_t SimLoopback::status(std::uint64_t) {
 }
 
 SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {
-  errno = 0;
-  if (!open_spool())
+  if (auto r = open_spool(); !r)
     throw ConfigError("cannot open the spool file " + printable(spool_path_) + ": " +
-                      std::strerror(errno != 0 ? errno : EIO));
+                      std::strerror(r.error().code != 0 ? r.error().code : EIO));
 }
 
-bool SimPrinter::open_spool() {
-  if (spool_path_.empty()) return true;
+Result<void, FileError> SimPrinter::open_spool() {
+  if (spool_path_.empty()) return {};
   // A device (a FIFO) is opened without waiting: with nobody reading, the open fails at once.
   return spool_.open(spool_path_);
 }
@@ -104,7 +103,7 @@ void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
   constexpr std::uint8_t INIT = register_map::CONTROL_INIT, STROBE = register_map::CONTROL_STROBE;
   if ((old_value & INIT) && !(new_value & INIT)) {
     init_until_ = now + INIT_TIME;
-    if (spool_failed_) spool_failed_ = !open_spool();
+    if (spool_failed_) spool_failed_ = !open_spool().ok();
   }
   if (!(old_value & STROBE) && (new_value & STROBE)) {
     // A printer that is still busy with the last byte, initialising or in a
@@ -112,7 +111,7 @@ void SimPrinter::control_written(std::uint8_t old_value, std::uint8_t new_value,
     const bool handshaking = strobed_ && now - strobe_at_ < BUSY_DELAY + BUSY_TIME;
     if (handshaking || now < init_until_ || paper_out_ || offline_ || error_ || spool_failed_) return;
     const char byte = static_cast<char>(data_);
-    if (spool_.is_open() && !spool_.write(std::string_view(&byte, 1))) {
+    if (spool_.is_open() && !spool_.write(std::string_view(&byte, 1)).ok()) {
       spool_failed_ = true;  // not latched: the printer shows a fault
       return;
     }

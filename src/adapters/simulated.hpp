@@ -113,7 +113,7 @@ class SimPrinter : public SimAdapter {
   std::uint64_t clock_ = 0;     // the printer's own time
   std::uint64_t last_now_ = 0;  // bus time of the last access
   bool seen_ = false;
-  bool open_spool();
+  Result<void, FileError> open_spool();
   std::string spool_path_;
   PrinterFile spool_;
   bool spool_failed_ = false;  // the spool took no byte: shown as the error state

@@ -129,17 +129,7 @@ int sweep_temporaries(const std::string& dir) {
 
 namespace {
 
-FileError failure(int code) { return FileError{code, file_error_text(code), std::strerror(code)}; }
-
-// A name that is there but is no regular file, refused with its kind.
-FileError not_regular(mode_t mode) {
-  if (S_ISDIR(mode)) return failure(EISDIR);
-  if (S_ISFIFO(mode)) return {0, std::string("под этим именем канал (FIFO), а не файл"_cp), "it is a FIFO, not a regular file"};
-  if (S_ISSOCK(mode)) return {0, std::string("под этим именем сокет, а не файл"_cp), "it is a socket, not a regular file"};
-  if (S_ISCHR(mode) || S_ISBLK(mode))
-    return {0, std::string("под этим именем устройство, а не файл"_cp), "it is a device, not a regular file"};
-  return {0, std::string("под этим именем не обычный файл"_cp), "it is not a regular file"};
-}
+FileError failure(const char* call) { return file_error(last_error(call)); }
 
 std::string dir_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -165,29 +155,29 @@ bool may_follow(const std::string& link, const struct stat& link_st) {
   return !shared || link_st.st_uid == ::geteuid() || link_st.st_uid == dir_st.st_uid;
 }
 
-std::optional<FileError> resolve(const std::string& name, Target& t) {
+Result<void, FileError> resolve(const std::string& name, Target& t) {
   t.path = name;
   for (int hops = 0;; ++hops) {
     if (::lstat(t.path.c_str(), &t.st) != 0) {
-      if (errno != ENOENT) return failure(errno);
+      if (errno != ENOENT) return failure("lstat");
       t.exists = false;
-      return std::nullopt;
+      return {};
     }
     if (!S_ISLNK(t.st.st_mode)) break;
-    if (hops >= 40) return failure(ELOOP);
+    if (hops >= 40) return file_error({ELOOP, "readlink"});
     if (!may_follow(t.path, t.st))
       return FileError{EACCES, std::string("ссылка в общем каталоге принадлежит другому"_cp),
-                       "a symlink in a shared sticky directory that belongs to another user"};
+                       "a symlink in a shared sticky directory that belongs to another user", "lstat"};
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(t.path.c_str(), buf, sizeof buf);
-    if (n < 0) return failure(errno);
-    if (static_cast<std::size_t>(n) >= sizeof buf) return failure(ENAMETOOLONG);
+    if (n < 0) return failure("readlink");
+    if (static_cast<std::size_t>(n) >= sizeof buf) return file_error({ENAMETOOLONG, "readlink"});
     std::string next(buf, static_cast<std::size_t>(n));
     t.path = next.front() == '/' ? next : dir_of(t.path) + "/" + next;
   }
-  if (!S_ISREG(t.st.st_mode)) return not_regular(t.st.st_mode);
+  if (!S_ISREG(t.st.st_mode)) return not_regular_file(t.st.st_mode);
   t.exists = true;
-  return std::nullopt;
+  return {};
 }
 
 // SIGXFSZ ignored while files are written, so that a file size limit fails
@@ -222,92 +212,94 @@ class Pending {
   ~Pending() { discard(); }
 
   // Resolves the target and writes the bytes to the temporary, flushed to the disk.
-  std::optional<FileError> write(const std::string& name, std::span<const std::uint8_t> bytes) {
-    if (name.empty()) return failure(ENOENT);
-    if (auto e = resolve(name, target_)) return e;
+  Result<void, FileError> write(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (name.empty()) return file_error({ENOENT, "open"});
+    if (auto r = resolve(name, target_); !r) return r;
     const std::string dir = dir_of(target_.path);
     // Stale temporaries of earlier runs that were killed go first (an unnamed
     // one has a name too, between its link and its rename).
     sweep_temporaries(dir);
-    fd_ = g_unnamed.load() ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
-    if (fd_ < 0) {
+    if (g_unnamed.load()) fd_.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd_) {
       // No unnamed temporary files here: a named one.
-      if (g_unnamed.load() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure(errno);
-      if (auto e = create_named(dir)) return e;
+      if (g_unnamed.load() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure("open");
+      if (auto r = create_named(dir); !r) return r;
     }
-    int error = 0;
+    SysError error{};
     if (target_.exists) {
       // The old file's owner (where allowed) and mode; a new file has the umask's.
       // Only root may give a file away; anyone else keeps it as their own.
-      [[maybe_unused]] const int owned = ::fchown(fd_, target_.st.st_uid, target_.st.st_gid);
-      if (::fchmod(fd_, target_.st.st_mode & 0777) != 0) error = errno;
+      [[maybe_unused]] const int owned = ::fchown(fd_.get(), target_.st.st_uid, target_.st.st_gid);
+      if (::fchmod(fd_.get(), target_.st.st_mode & 0777) != 0) error = last_error("fchmod");
     } else if (!named_.empty()) {
       const mode_t mask = ::umask(0);
       ::umask(mask);
-      if (::fchmod(fd_, 0666 & ~mask) != 0) error = errno;
+      if (::fchmod(fd_.get(), 0666 & ~mask) != 0) error = last_error("fchmod");
     }
-    if (error == 0 && !write_all(fd_, bytes.data(), bytes.size())) error = errno;
-    if (error == 0 && ::fsync(fd_) != 0) error = errno;
-    if (error != 0) return failure(error);
-    return std::nullopt;
+    if (error.code == 0) {
+      if (auto r = write_all(fd_.get(), bytes.data(), bytes.size()); !r) error = r.error();
+    }
+    if (error.code == 0 && ::fsync(fd_.get()) != 0) error = last_error("fsync");
+    if (error.code != 0) return file_error(error);
+    return {};
   }
 
   // Gives the unnamed temporary a name beside the target.
-  std::optional<FileError> link() {
-    if (!named_.empty()) return std::nullopt;
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+  Result<void, FileError> link() {
+    if (!named_.empty()) return {};
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
     return take_name(dir_of(target_.path), [&](const std::string& name) {
       return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    });
+    }, "linkat");
   }
 
   // The temporary takes the target's name.
-  std::optional<FileError> commit() {
-    if (::close(std::exchange(fd_, -1)) != 0) return failure(errno);
-    if (::rename(named_.c_str(), target_.path.c_str()) != 0) return failure(errno);
+  Result<void, FileError> commit() {
+    if (auto r = fd_.close(); !r) return file_error(r.error());
+    if (::rename(named_.c_str(), target_.path.c_str()) != 0) return failure("rename");
     forget_temp(std::exchange(slot_, -1));
     named_.clear();
-    return std::nullopt;
+    return {};
   }
 
   const std::string& target() const { return target_.path; }
 
  private:
-  std::optional<FileError> create_named(const std::string& dir) {
+  Result<void, FileError> create_named(const std::string& dir) {
     return take_name(dir, [&](const std::string& name) {
-      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      return fd_ >= 0;
-    });
+      fd_.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      return fd_.is_open();
+    }, "open");
   }
 
   // Makes a new temporary name in dir with make(name), which creates it and
   // fails with EEXIST when the name is taken; the name is known to the signal
   // path before it exists.
   template <typename Make>
-  std::optional<FileError> take_name(const std::string& dir, Make make) {
+  Result<void, FileError> take_name(const std::string& dir, Make make, const char* call) {
     for (int tries = 0; tries < 16; ++tries) {
       const std::string name = temp_name(dir);
       slot_ = remember_temp(name);
       if (make(name)) {
         named_ = name;
-        return std::nullopt;
+        return {};
       }
-      const int error = errno;
+      const SysError error = last_error(call);
       forget_temp(std::exchange(slot_, -1));
-      if (error != EEXIST) return failure(error);
+      if (error.code != EEXIST) return file_error(error);
     }
-    return failure(EEXIST);
+    return file_error({EEXIST, call});
   }
 
   void discard() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    fd_.reset();
     if (!named_.empty()) ::unlink(named_.c_str());
     named_.clear();
     forget_temp(std::exchange(slot_, -1));
   }
 
   Target target_;
-  int fd_ = -1;
+  Fd fd_;
   std::string named_;  // the temporary's name, once it has one
   int slot_ = -1;
 };
@@ -319,14 +311,14 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
   std::vector<Pending> pending(files.size());
   std::vector<SetFailure> failed;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto e = pending[i].write(files[i].name, files[i].bytes)) failed.push_back({i, std::move(*e)});
+    if (auto r = pending[i].write(files[i].name, files[i].bytes); !r) failed.push_back({i, std::move(r.error())});
   if (!failed.empty()) return failed;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto e = pending[i].link()) failed.push_back({i, std::move(*e)});
+    if (auto r = pending[i].link(); !r) failed.push_back({i, std::move(r.error())});
   if (!failed.empty()) return failed;
   // Every file is complete: they take their names one after the other.
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto e = pending[i].commit()) failed.push_back({i, std::move(*e)});
+    if (auto r = pending[i].commit(); !r) failed.push_back({i, std::move(r.error())});
   if (!files.empty()) {
     const int dfd = ::open(dir_of(pending.back().target()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -337,15 +329,15 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
   return failed;
 }
 
-std::optional<FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
+Result<void, FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
   const FileBytes one{name, bytes};
   auto failed = replace_files({&one, 1});
-  if (failed.empty()) return std::nullopt;
+  if (failed.empty()) return {};
   return std::move(failed.front().error);
 }
 
 bool write_file(const std::string& name, std::span<const std::uint8_t> bytes) {
-  return !replace_file(name, bytes);
+  return replace_file(name, bytes).ok();
 }
 
 }  // namespace platform

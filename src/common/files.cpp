@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -100,19 +101,28 @@ std::string executable_dir() {
 
 }  // namespace
 
-bool write_all(int fd, const void* data, std::size_t n) {
+Result<> write_all(int fd, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t done = ::write(fd, p, n);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = EIO;
-      return false;
-    }
+    if (done < 0) return last_error("write");
+    if (done == 0) return SysError{EIO, "write"};
     p += done;
     n -= static_cast<std::size_t>(done);
   }
-  return true;
+  return {};
+}
+
+FileError file_error(SysError e) { return FileError{e.code, file_error_text(e.code), std::strerror(e.code), e.call}; }
+
+FileError not_regular_file(unsigned mode) {
+  if (S_ISDIR(mode)) return file_error({EISDIR, "stat"});
+  if (S_ISFIFO(mode)) return {0, std::string("под этим именем канал (FIFO), а не файл"_cp), "it is a FIFO, not a regular file", "stat"};
+  if (S_ISSOCK(mode)) return {0, std::string("под этим именем сокет, а не файл"_cp), "it is a socket, not a regular file", "stat"};
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return {0, std::string("под этим именем устройство, а не файл"_cp), "it is a device, not a regular file", "stat"};
+  return {0, std::string("под этим именем не обычный файл"_cp), "it is not a regular file", "stat"};
 }
 
 std::string file_error_text(int code) {

@@ -9,16 +9,28 @@
 #include <string_view>
 #include <vector>
 
+#include "common/system_call.hpp"
+
 namespace platform {
 
 // Why a file operation failed: the system's error number (0 when the name
 // holds something that is no regular file), its reason as a Russian text
-// (CP866) for a message box, and the same in English for command lines.
+// (CP866) for a message box, the same in English for command lines, and the
+// call that failed. What opens or replaces a file by its name returns one
+// (Result<T, FileError>); what works on an open descriptor returns a SysError,
+// which file_error turns into one, so one failure reads alike everywhere.
 struct FileError {
   int code = 0;
   std::string reason;
   std::string cause;
+  const char* call = "";
 };
+
+// The FileError of a failed call: its reasons from the error number.
+FileError file_error(SysError e);
+// The FileError for a name that holds mode's kind of file, which is no regular
+// file: a directory reads as EISDIR, the others by their kind with code 0.
+FileError not_regular_file(unsigned mode);
 
 // Files written by the program replace what is under their names by these rules:
 // - a name that holds no regular file (a directory, FIFO, device or socket) is
@@ -47,8 +59,8 @@ struct SetFailure {
 // old file as it was. Returns the files that failed (empty: all replaced).
 std::vector<SetFailure> replace_files(std::span<const FileBytes> files);
 
-// One file by the same rules; nullopt on success.
-std::optional<FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
+// One file by the same rules.
+Result<void, FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // replace_file that only tells whether it worked.
 bool write_file(const std::string& name, std::span<const std::uint8_t> bytes);
@@ -65,9 +77,9 @@ void use_unnamed_temporaries(bool on);
 // The Russian reason for a system error number (CP866).
 std::string file_error_text(int code);
 
-// Writes all n bytes to fd, again after a signal; false (errno set) when a
-// write fails or takes nothing.
-bool write_all(int fd, const void* data, std::size_t n);
+// Writes all n bytes to fd, again after a signal; a write that takes nothing
+// fails with EIO.
+Result<> write_all(int fd, const void* data, std::size_t n);
 
 // The file's bytes, at most max_bytes of them; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes);

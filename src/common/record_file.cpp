@@ -7,62 +7,39 @@
 
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace platform {
 
-namespace {
+RecordFile::~RecordFile() { (void)close(); }
 
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
-}
-
-}  // namespace
-
-RecordFile::~RecordFile() { close(); }
-
-int RecordFile::open(const std::string& name) {
-  refused_.clear();
+Result<void, FileError> RecordFile::open(const std::string& name) {
   if (name == "-") {
     // Whatever standard output is, it is written as it stands: nothing is
     // cut back or written over there.
     fd_ = STDOUT_FILENO;
-    own_ = false;
     regular_ = false;
   } else {
     // Looked at first, so that a FIFO is never opened (an open would wait for
     // its reader) and a device is never written.
     struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      refused_ = std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
-      return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular_file(st.st_mode);
     // O_NONBLOCK: should a FIFO appear under the name in between, the open
     // does not wait, and the check after it refuses it.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int error = errno != 0 ? errno : EINVAL;
-      refused_ = std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
-      ::close(fd);
-      return error;
-    }
-    if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    fd_ = fd;
-    own_ = true;
+    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) return file_error(last_error("open"));
+    if (::fstat(fd.get(), &st) != 0) return file_error(last_error("fstat"));
+    if (!S_ISREG(st.st_mode)) return not_regular_file(st.st_mode);
+    if (::ftruncate(fd.get(), 0) != 0) return file_error(last_error("ftruncate"));
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0) return file_error(last_error("fcntl"));
+    own_ = std::move(fd);
+    fd_ = own_.get();
     regular_ = true;
   }
   size_ = 0;
   closing_ = false;
   if (regular_) syncer_ = std::thread([this] { sync_loop(); });
-  return 0;
+  return {};
 }
 
 // Once a second, what was written goes to the disk, without the sampling
@@ -78,8 +55,8 @@ void RecordFile::sync_loop() {
   }
 }
 
-int RecordFile::append(std::string_view bytes, char mark) {
-  if (fd_ < 0) return EBADF;
+Result<> RecordFile::append(std::string_view bytes, char mark) {
+  if (fd_ < 0) return SysError{EBADF, "write"};
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -88,7 +65,7 @@ int RecordFile::append(std::string_view bytes, char mark) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    const int error = n < 0 ? errno : ENOSPC;
+    const SysError error = n < 0 ? last_error("write") : SysError{ENOSPC, "write"};
     if (regular_ && done > 0) {
       // What was written up to the last line that begins with the mark stays;
       // the part after it would end the file in the middle of a step.
@@ -108,17 +85,18 @@ int RecordFile::append(std::string_view bytes, char mark) {
     return error;
   }
   size_ += done;
-  return 0;
+  return {};
 }
 
-int RecordFile::overwrite(std::uint64_t offset, std::string_view text) {
-  if (fd_ < 0 || !regular_) return EBADF;
+Result<> RecordFile::overwrite(std::uint64_t offset, std::string_view text) {
+  if (fd_ < 0 || !regular_) return SysError{EBADF, "pwrite"};
   const ssize_t n = ::pwrite(fd_, text.data(), text.size(), static_cast<off_t>(offset));
-  if (n < 0) return errno;
-  return static_cast<std::size_t>(n) == text.size() ? 0 : ENOSPC;
+  if (n < 0) return last_error("pwrite");
+  if (static_cast<std::size_t>(n) != text.size()) return SysError{ENOSPC, "pwrite"};
+  return {};
 }
 
-int RecordFile::close() {
+Result<> RecordFile::close() {
   if (syncer_.joinable()) {
     {
       const std::lock_guard lock(mutex_);
@@ -127,12 +105,12 @@ int RecordFile::close() {
     wake_.notify_all();
     syncer_.join();
   }
-  if (fd_ < 0) return 0;
-  int error = 0;
-  if (regular_ && ::fdatasync(fd_) != 0) error = errno;
-  if (own_ && ::close(fd_) != 0 && error == 0) error = errno;
+  if (fd_ < 0) return {};
   fd_ = -1;
-  return error;
+  // The first failure counts: a failed sync, else a failed close.
+  const Result<> synced = regular_ && ::fdatasync(own_.get()) != 0 ? Result<>(last_error("fdatasync")) : Result<>();
+  const Result<> closed = own_.close();
+  return synced ? closed : synced;
 }
 
 }  // namespace platform

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <thread>
 
+#include "common/files.hpp"
+#include "common/system_call.hpp"
+
 namespace platform {
 
 class RecordFile {
@@ -21,35 +24,32 @@ class RecordFile {
 
   // Opens name for writing ("-": standard output). A target that is not a
   // regular file (a FIFO, a device, a socket, a directory) is refused and left
-  // as it is; a symlink's target is written and the link stays; an existing
-  // file is emptied and keeps its mode; a new one gets the umask's. 0 or the
-  // system's error number; refused() then says why in words.
-  int open(const std::string& name);
-  // Why open refused a target that exists but is no regular file ("" if not).
-  const std::string& refused() const { return refused_; }
+  // as it is, with the same FileError as replace_file gives; a symlink's
+  // target is written and the link stays; an existing file is emptied and
+  // keeps its mode; a new one gets the umask's.
+  Result<void, FileError> open(const std::string& name);
 
   // Appends bytes. On a failure (the disk full, the file size limit, a closed
   // pipe) a regular file keeps what was written of them up to the last line
   // that begins with mark (the start of a step that may be incomplete), and
-  // the error number comes back; further appends go on from there.
-  int append(std::string_view bytes, char mark = '#');
+  // the error comes back; further appends go on from there.
+  Result<> append(std::string_view bytes, char mark = '#');
   // Writes text at offset, over what is there (a regular file only): a header
-  // field filled in at the end. 0 or the error number.
-  int overwrite(std::uint64_t offset, std::string_view text);
+  // field filled in at the end.
+  Result<> overwrite(std::uint64_t offset, std::string_view text);
   // Bytes appended so far.
   std::uint64_t size() const { return size_; }
   // A regular file opened here (not standard output): it can be written over.
   bool regular() const { return regular_; }
-  // Ends the background sync, syncs once more and closes: 0 or the error number.
-  int close();
+  // Ends the background sync, syncs once more and closes.
+  Result<> close();
 
  private:
   void sync_loop();
-  int fd_ = -1;
-  bool own_ = false;  // opened here (not standard output)
+  Fd own_;     // the file opened here (empty for standard output)
+  int fd_ = -1;  // what is written: own_ or standard output
   bool regular_ = false;
   std::uint64_t size_ = 0;
-  std::string refused_;
   std::thread syncer_;
   std::mutex mutex_;
   std::condition_variable wake_;

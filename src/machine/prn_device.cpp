@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 
 // A failed operation on the file target: its error number kept for prn_file_errno.
-int file_fault(Machine& mm) {
-  mm.prn_errno = errno != 0 ? errno : EIO;
+int file_fault(Machine& mm, int code) {
+  mm.prn_errno = code != 0 ? code : EIO;
   return PRN_FILE_FAULT;
 }
 
@@ -34,9 +34,8 @@ int prn_open() {
     mm.prn_port = target[3] - '1';
   } else {
     mm.prn_port = -1;
-    errno = 0;
-    if (!mm.prn_file.open(target)) {
-      mm.prn_open_error = file_fault(mm);
+    if (auto r = mm.prn_file.open(target); !r) {
+      mm.prn_open_error = file_fault(mm, r.error().code);
       return mm.prn_open_error;
     }
   }
@@ -48,9 +47,8 @@ int prn_write(std::string_view bytes) {
   Machine& mm = m();
   if (!mm.prn_open) return mm.prn_open_error;
   if (mm.prn_port < 0) {
-    bool not_ready = false;
-    errno = 0;
-    if (!mm.prn_file.write(bytes, &not_ready)) return not_ready ? PRN_NOT_READY : file_fault(mm);
+    if (auto r = mm.prn_file.write(bytes); !r)
+      return r.error().code == ETIMEDOUT ? PRN_NOT_READY : file_fault(mm, r.error().code);
     log_printed(mm, bytes);
     return PRN_OK;
   }
@@ -77,8 +75,7 @@ int prn_write(std::string_view bytes) {
 int prn_close() {
   Machine& mm = m();
   int result = 0;
-  errno = 0;
-  if (!mm.prn_file.close()) result = file_fault(mm);
+  if (auto r = mm.prn_file.close(); !r) result = file_fault(mm, r.error().code);
   mm.prn_open = false;
   mm.prn_open_error = PRN_NOT_OPEN;
   return result;

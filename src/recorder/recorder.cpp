@@ -2,6 +2,7 @@
 #include "recorder/recorder.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -237,8 +238,8 @@ void Session::change(const PortSample& s, std::uint64_t now) {
 
 void Session::flush() {
   if (buf_.empty() || write_error_ != 0) return;
-  if (const int error = file_.append(buf_); error != 0) {
-    write_error_ = error;
+  if (auto r = file_.append(buf_); !r) {
+    write_error_ = r.error().code;
     end(Ending::WriteFailed, last_ns_);
   }
   buf_.clear();
@@ -322,9 +323,9 @@ Outcome Session::finish() {
     (void)file_.overwrite(at_changes_, field(std::to_string(changes_)));
     (void)file_.overwrite(at_ended_, field(header_safe(ended)));
   }
-  const int close_error = file_.close();
-  if (close_error != 0 && write_error_ == 0) {
-    write_error_ = close_error;
+  const auto closed = file_.close();
+  if (!closed && write_error_ == 0) {
+    write_error_ = closed.error().code;
     ending_ = Ending::WriteFailed;
   }
   if (progress_shown_) std::fputs("\r\x1b[K", stderr);
@@ -349,14 +350,16 @@ Outcome Session::finish() {
 }
 
 Outcome Session::run() {
-  if (const int error = file_.open(name_); error != 0) {
-    const std::string why = file_.refused().empty() ? std::strerror(error) : file_.refused();
+  if (auto r = file_.open(name_); !r) {
+    // A directory is named as the other kinds are.
+    const std::string why = r.error().code == EISDIR ? "it is a directory, not a regular file" : r.error().cause;
     return {2, "velkora: cannot record into " + platform::printable(name_) + ": " + why, false};
   }
   buf_.reserve(FLUSH_BYTES * 2);
   const std::string head = header();
-  if (const int error = file_.append(head); error != 0) {
-    file_.close();
+  if (auto r = file_.append(head); !r) {
+    const int error = r.error().code;
+    (void)file_.close();
     // A standard output that fails is reported as by every headless mode.
     if (name_ == "-") return {1, std::string("velkora: cannot write to standard output: ") + std::strerror(error), false};
     return {2, "velkora: cannot write " + platform::printable(name_) + ": " + std::strerror(error), false};

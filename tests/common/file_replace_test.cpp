@@ -64,10 +64,10 @@ TEST_P(FileReplace, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
   };
   for (const auto& c : cases) {
     const std::string path = c.name.front() == '/' ? c.name : dir / c.name;
-    const auto e = platform::replace_file(path, NEW);
-    ASSERT_TRUE(e) << c.name;
-    EXPECT_EQ(cp866::to_utf8(e->reason), c.reason) << c.name;
-    EXPECT_EQ(e->cause, c.cause) << c.name;
+    const auto r = platform::replace_file(path, NEW);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(cp866::to_utf8(r.error().reason), c.reason) << c.name;
+    EXPECT_EQ(r.error().cause, c.cause) << c.name;
   }
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
@@ -88,8 +88,8 @@ TEST_P(FileReplace, KeepsLinksAndModesAndGivesNewFilesTheUmasksMode) {
   std::filesystem::create_symlink("real/later", dir / "dangling");
 
   const mode_t mask = ::umask(027);
-  const bool ok = !platform::replace_file(dir / "private", NEW) && !platform::replace_file(dir / "link2", NEW) &&
-                  !platform::replace_file(dir / "new", NEW) && !platform::replace_file(dir / "dangling", NEW);
+  const bool ok = platform::replace_file(dir / "private", NEW) && platform::replace_file(dir / "link2", NEW) &&
+                  platform::replace_file(dir / "new", NEW) && platform::replace_file(dir / "dangling", NEW);
   ::umask(mask);
   ASSERT_TRUE(ok);
   EXPECT_EQ(slurp(dir / "private"), "new");
@@ -115,8 +115,8 @@ TEST_P(FileReplace, AFileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
     const rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const std::vector<std::uint8_t> bytes(4096, 'x');
-    const auto e = platform::replace_file(dir / "big", bytes);
-    ::_exit(e && e->code == EFBIG ? 0 : 1);
+    const auto r = platform::replace_file(dir / "big", bytes);
+    ::_exit(!r && r.error().code == EFBIG ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -158,12 +158,12 @@ TEST(FileReplaceLinks, ASymlinkOfAnotherUserInASharedStickyDirectoryIsRefused) {
   std::ofstream(dir / "victim") << "keep";
   std::filesystem::create_symlink("victim", dir / "trap");
   ASSERT_EQ(::lchown((dir / "trap").c_str(), 65534, 65534), 0);
-  const auto e = platform::replace_file(dir / "trap", NEW);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->code, EACCES);
+  const auto r = platform::replace_file(dir / "trap", NEW);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, EACCES);
   EXPECT_EQ(slurp(dir / "victim"), "keep");
   ASSERT_EQ(::lchown((dir / "trap").c_str(), 0, 0), 0);  // root's own link is followed
-  EXPECT_FALSE(platform::replace_file(dir / "trap", NEW));
+  EXPECT_TRUE(platform::replace_file(dir / "trap", NEW));
   EXPECT_EQ(slurp(dir / "victim"), "new");
 }
 

@@ -457,12 +457,12 @@ TEST(Files, FailedWriteLeavesNothing) {
   EXPECT_FALSE(platform::write_file("adir", std::vector<std::uint8_t>{1}));
   // The reason comes with the failure.
   const auto into_file = platform::replace_file("blocker/inside", std::vector<std::uint8_t>{1});
-  ASSERT_TRUE(into_file);
-  EXPECT_EQ(into_file->code, ENOTDIR);
-  EXPECT_EQ(cp866::to_utf8(into_file->reason), "часть пути - не каталог");
+  ASSERT_FALSE(into_file);
+  EXPECT_EQ(into_file.error().code, ENOTDIR);
+  EXPECT_EQ(cp866::to_utf8(into_file.error().reason), "часть пути - не каталог");
   const auto over_dir = platform::replace_file("adir", std::vector<std::uint8_t>{1});
-  ASSERT_TRUE(over_dir);
-  EXPECT_EQ(over_dir->code, EISDIR);
+  ASSERT_FALSE(over_dir);
+  EXPECT_EQ(over_dir.error().code, EISDIR);
   EXPECT_EQ(cp866::to_utf8(platform::file_error_text(12345)), "системная ошибка 12345");
   EXPECT_EQ(platform::read_file("keep", 10), std::vector<std::uint8_t>{7});
   int leftovers = 0;

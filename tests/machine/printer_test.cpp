@@ -282,12 +282,12 @@ TEST(PrinterDevice, ADeviceThatCannotBeWaitedOnIsNotSpunOn) {
   reset("/dev/lp7");
   platform::PrinterFile device;
   ASSERT_TRUE(device.open("/dev/lp7"));
-  bool not_ready = false;
-  EXPECT_FALSE(device.write("A", &not_ready));
-  EXPECT_TRUE(not_ready);
+  const auto written = device.write("A");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, ETIMEDOUT);  // not ready
   EXPECT_GE(writes(), 2);
   EXPECT_LE(writes(), 150);
-  device.close();
+  (void)device.close();
   reset(nullptr);
 }
 

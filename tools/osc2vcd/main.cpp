@@ -166,8 +166,8 @@ std::string utc_now() {
 void write_out(const std::string& out, const std::string& text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   if (!out.empty() && out != "-") {
-    if (const auto error = platform::replace_file(out, {bytes, text.size()}))
-      fail(1, "cannot write " + out + ": " + error->cause);
+    if (const auto written = platform::replace_file(out, {bytes, text.size()}); !written)
+      fail(1, "cannot write " + out + ": " + written.error().cause);
     return;
   }
   const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
