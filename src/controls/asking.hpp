@@ -22,6 +22,13 @@ struct IP {
   bool CHECK = false;
 };
 
+// An item as a window's menu table states it: the caption, with its '~'
+// hot-key marker, and the help line shown while the item is current.
+struct MenuItem {
+  std::string_view caption;
+  std::string_view help;
+};
+
 class TASK : public windos::TCONTROL {
  public:
   std::int16_t NOMER = 0;

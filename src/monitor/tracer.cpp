@@ -35,11 +35,7 @@ constexpr std::array<std::string_view, 8> BIT_LABELS{{
 }};
 static_assert(BIT_LABELS[0].size() == 29 && BIT_LABELS[4].size() == 29 && BIT_LABELS[7].size() == 29);
 
-struct Command {
-  std::string_view caption;
-  std::string_view help;
-};
-constexpr std::array<Command, 4> COMMANDS{{
+constexpr std::array<asking::MenuItem, 4> COMMANDS{{
     {" ~Редактировать регистры "_cp, " Перейти к редактированию регистров"_cp},
     {" Вызвать ~int 17h        "_cp, " Выполнить вызов прерывания int 17h "_cp},
     {" ~Помощь                 "_cp, " Вызов подсказки"_cp},

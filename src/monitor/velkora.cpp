@@ -27,10 +27,7 @@ constexpr std::int16_t MENU_MSG = 100;
 constexpr byte MENU_COLUMN = 65;
 constexpr byte MENU_TOP = 3;  // item k stands on row MENU_TOP + k
 
-struct MenuItem {
-  std::string_view caption;
-  std::string_view help;
-};
+using asking::MenuItem;
 
 constexpr std::array<MenuItem, 11> MENU{{
     {" Сброс    F2 "_cp, " F2 | Очистить экран \"осцилографа\" "_cp},

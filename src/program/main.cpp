@@ -2,6 +2,7 @@
 // program in the terminal.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "monitor/script_capture.hpp"
@@ -28,6 +29,27 @@ int report(int status, const std::string& message, bool to_stdout) {
   }
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return status;
+}
+
+// What a headless job leaves for its one line.
+struct JobResult {
+  int status = 0;
+  std::string message;
+  bool to_stdout = false;
+};
+
+// Runs job on the headless machine with the given signal mode and reports its line.
+int run_job(const platform::Config& config, platform::HeadlessSignals signals,
+            const std::function<JobResult()>& job) {
+  JobResult result;
+  const int status = platform::run_headless(
+      config,
+      [&] {
+        result = job();
+        return result.status;
+      },
+      signals);
+  return report(status, result.message, result.to_stdout);
 }
 
 }  // namespace
@@ -61,27 +83,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return 2;
     }
-    recorder::Outcome outcome;
-    const int status = platform::run_headless(
-        config,
-        [&] {
-          outcome = recorder::record_port(*config.record);
-          return outcome.status;
-        },
-        platform::HeadlessSignals::StopRequest);
-    return report(status, outcome.message, outcome.to_stdout);
+    return run_job(config, platform::HeadlessSignals::StopRequest, [&] {
+      const recorder::Outcome outcome = recorder::record_port(*config.record);
+      return JobResult{outcome.status, outcome.message, outcome.to_stdout};
+    });
   }
+  // An ending signal removes the capture's temporary files before it ends the run.
   if (config.capture) {
-    monitor::ScriptResult result;
-    // An ending signal removes the capture's temporary files before it ends the run.
-    const int status = platform::run_headless(
-        config,
-        [&] {
-          result = monitor::script_capture(*config.capture);
-          return result.status;
-        },
-        platform::HeadlessSignals::Cleanup);
-    return report(status, result.message, status == 0);
+    return run_job(config, platform::HeadlessSignals::Cleanup, [&] {
+      const monitor::ScriptResult result = monitor::script_capture(*config.capture);
+      return JobResult{result.status, result.message, result.status == 0};
+    });
   }
   return platform::run_in_terminal(config, [] {
     monitor::initialise_units();
