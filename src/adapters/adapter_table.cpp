@@ -8,6 +8,7 @@
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
 #include "common/numbers.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -39,8 +40,8 @@ bool parse_io(std::string_view rest, AdapterSpec& wanted) {
   if (rest.size() < 3 || rest[0] != '0' || (rest[1] != 'x' && rest[1] != 'X')) return false;
   const std::string_view digits = rest.substr(2);
   if (digits.size() > 4) return false;
-  // 0 would mean "no port"; the three registers must fit in the I/O space.
-  const auto value = hex_number(digits, 0xFFFD);
+  // 0 would mean "no port"; the registers must fit in the I/O space.
+  const auto value = hex_number(digits, register_map::LAST_BASE);
   if (!value || *value == 0) return false;
   wanted.address = static_cast<std::uint16_t>(*value);
   return true;

@@ -8,6 +8,7 @@
 
 #include "adapters/direct_io.hpp"
 #include "adapters/ioports.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -87,7 +88,7 @@ IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(w
   IoAddressCheck check = check_io_address(wanted);
   if (!check.refusal.empty()) throw ConfigError(check.refusal);
   warning_ = std::move(check.warning);
-  if (const auto permitted = direct_io::permit(base_, 3, true); !permitted) {
+  if (const auto permitted = direct_io::permit(base_, register_map::REGISTERS, true); !permitted) {
     const int refused = permitted.error().code;
     // Under lockdown the kernel refuses port access to root as well.
     const std::string mode = refused == EPERM ? lockdown_mode(wanted.device_root) : std::string();
@@ -100,15 +101,15 @@ IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(w
   }
 }
 
-IoAdapter::~IoAdapter() { (void)direct_io::permit(base_, 3, false); }
+IoAdapter::~IoAdapter() { (void)direct_io::permit(base_, register_map::REGISTERS, false); }
 
 std::uint8_t IoAdapter::read(int reg, std::uint64_t) {
-  if (reg < 0 || reg > 2) return 0xFF;
+  if (reg < 0 || reg >= register_map::REGISTERS) return register_map::FLOATING;
   return direct_io::in(static_cast<std::uint16_t>(base_ + reg));
 }
 
 void IoAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
-  if (reg < 0 || reg > 2) return;
+  if (reg < 0 || reg >= register_map::REGISTERS) return;
   direct_io::out(static_cast<std::uint16_t>(base_ + reg), value);
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/register_map.hpp"
+
 namespace platform {
 
 struct IoRange {
@@ -35,6 +37,6 @@ struct IoPortsCheck {
 // For the count registers from base: the device of the innermost range that
 // holds each (a bus window such as "PCI Bus 0000:00" holds no device); another
 // device's wins over a parallel port's, which wins over none.
-IoPortsCheck check_io_range(const std::vector<IoRange>& ranges, std::uint16_t base, unsigned count = 3);
+IoPortsCheck check_io_range(const std::vector<IoRange>& ranges, std::uint16_t base, unsigned count = register_map::REGISTERS);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "common/cp866.hpp"
 #include "common/hex.hpp"
 #include "adapters/ppdev_ioctl.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -67,7 +68,7 @@ std::optional<std::uint16_t> SystemProbe::base_address(unsigned n) const {
   const std::size_t first = i;
   for (; i < size && std::isdigit(static_cast<unsigned char>(buf[i])) && value <= 0xFFFF; ++i)
     value = value * 10 + static_cast<unsigned long>(buf[i] - '0');
-  if (i == first || value == 0 || value > 0xFFFD) return std::nullopt;
+  if (i == first || value == 0 || value > register_map::LAST_BASE) return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
 

@@ -153,8 +153,8 @@ std::uint8_t PpdevAdapter::check(const Result<std::uint8_t>& read) {
 }
 
 std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
-  if (failed_) return 0xFF;
-  std::uint8_t value = 0xFF;
+  if (failed_) return register_map::FLOATING;
+  std::uint8_t value = register_map::FLOATING;
   switch (reg) {
     case register_map::DATA: value = check(ppdev::read_data(fd_.get())); break;
     case register_map::STATUS: value = check(ppdev::read_status(fd_.get())); break;
@@ -166,9 +166,9 @@ std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
                                         (control_ & (register_map::CONTROL_IRQ | register_map::CONTROL_REVERSE)) |
                                         register_map::CONTROL_UNUSED);
       break;
-    default: return 0xFF;
+    default: return register_map::FLOATING;
   }
-  return failed_ ? 0xFF : value;
+  return failed_ ? register_map::FLOATING : value;
 }
 
 void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {

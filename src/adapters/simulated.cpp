@@ -21,7 +21,7 @@ std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
     case register_map::CONTROL:
       return control_;
     default:
-      return 0xFF;
+      return register_map::FLOATING;
   }
 }
 

@@ -16,29 +16,55 @@
 
 namespace register_map {
 
-// Register offsets from the port's base address.
+// Register offsets from the port's base address, and how many registers a
+// port has (base + 0 … base + REGISTERS - 1).
 inline constexpr int DATA = 0;
 inline constexpr int STATUS = 1;
 inline constexpr int CONTROL = 2;
+inline constexpr int REGISTERS = 3;
+// The highest base address whose registers all fit in the 16-bit I/O space.
+inline constexpr unsigned LAST_BASE = 0x10000U - REGISTERS;
 
-// Status register (base + 1). Bits 2 … 0 have no line and read 1 on most ports.
-inline constexpr std::uint8_t STATUS_ERROR = 1U << 3;      // nERROR, pin 15
-inline constexpr std::uint8_t STATUS_SELECT = 1U << 4;     // SLCT, pin 13
-inline constexpr std::uint8_t STATUS_PAPER_END = 1U << 5;  // PE, pin 12
-inline constexpr std::uint8_t STATUS_ACK = 1U << 6;        // nACK, pin 10
-inline constexpr std::uint8_t STATUS_BUSY = 1U << 7;       // BUSY, pin 11; 1 = not busy
-inline constexpr std::uint8_t STATUS_LINES = 0xF8;         // bits 7 … 3
-inline constexpr std::uint8_t STATUS_UNUSED = 0x07;
+// The data lines D0 … D7: one per bit of the data register.
+inline constexpr int DATA_LINES = 8;
 
-// Control register (base + 2). Bits 7 and 6 have no line and read 1.
-inline constexpr std::uint8_t CONTROL_STROBE = 1U << 0;     // nSTROBE, pin 1
-inline constexpr std::uint8_t CONTROL_AUTO_FEED = 1U << 1;  // nAUTOFD, pin 14
-inline constexpr std::uint8_t CONTROL_INIT = 1U << 2;       // nINIT, pin 16
-inline constexpr std::uint8_t CONTROL_SELECT_IN = 1U << 3;  // nSELIN, pin 17
-inline constexpr std::uint8_t CONTROL_IRQ = 1U << 4;        // interrupt on nACK
-inline constexpr std::uint8_t CONTROL_REVERSE = 1U << 5;    // data lines read in, not driven
-inline constexpr std::uint8_t CONTROL_LINES = 0x0F;         // bits 0 … 3
-inline constexpr std::uint8_t CONTROL_UNUSED = 0xC0;
+// The bit numbers of the named bits, each written down once; the masks, the
+// line table and the groups of bits below are derived from them.
+namespace bit {
+// Status register. Bits 2 … 0 have no line and read 1 on most ports.
+inline constexpr int ERROR = 3;      // nERROR, pin 15
+inline constexpr int SELECT = 4;     // SLCT, pin 13
+inline constexpr int PAPER_END = 5;  // PE, pin 12
+inline constexpr int ACK = 6;        // nACK, pin 10
+inline constexpr int BUSY = 7;       // BUSY, pin 11; 1 = not busy
+// Control register. Bits 7 and 6 have no line and read 1.
+inline constexpr int STROBE = 0;     // nSTROBE, pin 1
+inline constexpr int AUTO_FEED = 1;  // nAUTOFD, pin 14
+inline constexpr int INIT = 2;       // nINIT, pin 16
+inline constexpr int SELECT_IN = 3;  // nSELIN, pin 17
+inline constexpr int IRQ = 4;        // interrupt on nACK
+inline constexpr int REVERSE = 5;    // data lines read in, not driven
+}  // namespace bit
+
+constexpr std::uint8_t mask_of(int bit_number) { return static_cast<std::uint8_t>(1U << bit_number); }
+
+inline constexpr std::uint8_t STATUS_ERROR = mask_of(bit::ERROR);
+inline constexpr std::uint8_t STATUS_SELECT = mask_of(bit::SELECT);
+inline constexpr std::uint8_t STATUS_PAPER_END = mask_of(bit::PAPER_END);
+inline constexpr std::uint8_t STATUS_ACK = mask_of(bit::ACK);
+inline constexpr std::uint8_t STATUS_BUSY = mask_of(bit::BUSY);
+inline constexpr std::uint8_t STATUS_LINES = STATUS_ERROR | STATUS_SELECT | STATUS_PAPER_END | STATUS_ACK | STATUS_BUSY;
+inline constexpr std::uint8_t STATUS_UNUSED = static_cast<std::uint8_t>(~STATUS_LINES);
+
+inline constexpr std::uint8_t CONTROL_STROBE = mask_of(bit::STROBE);
+inline constexpr std::uint8_t CONTROL_AUTO_FEED = mask_of(bit::AUTO_FEED);
+inline constexpr std::uint8_t CONTROL_INIT = mask_of(bit::INIT);
+inline constexpr std::uint8_t CONTROL_SELECT_IN = mask_of(bit::SELECT_IN);
+inline constexpr std::uint8_t CONTROL_IRQ = mask_of(bit::IRQ);
+inline constexpr std::uint8_t CONTROL_REVERSE = mask_of(bit::REVERSE);
+inline constexpr std::uint8_t CONTROL_LINES = CONTROL_STROBE | CONTROL_AUTO_FEED | CONTROL_INIT | CONTROL_SELECT_IN;
+inline constexpr std::uint8_t CONTROL_UNUSED =
+    static_cast<std::uint8_t>(~(CONTROL_LINES | CONTROL_IRQ | CONTROL_REVERSE));
 
 // The bits whose register value is the opposite of the connector level.
 inline constexpr std::uint8_t STATUS_INVERTED = STATUS_BUSY;
@@ -49,6 +75,9 @@ inline constexpr std::uint8_t CONTROL_INVERTED = CONTROL_STROBE | CONTROL_AUTO_F
 inline constexpr std::uint8_t DATA_AT_RESET = 0x00;
 inline constexpr std::uint8_t CONTROL_AT_RESET = CONTROL_INIT | CONTROL_SELECT_IN;
 
+// What a register reads where no adapter answers, or from a device that failed.
+inline constexpr std::uint8_t FLOATING = 0xFF;
+
 // One named line of the port as it is on the 25-pin connector.
 struct Line {
   std::string_view name;    // printer-port name; a leading 'n' marks an active-low line
@@ -58,27 +87,28 @@ struct Line {
   int bit;                  // bit of that register
   bool inverted;            // the adapter inverts the bit: connector level = not bit
 
-  constexpr std::uint8_t mask() const { return static_cast<std::uint8_t>(1U << bit); }
+  constexpr int reg() const { return in_status ? STATUS : CONTROL; }
+  constexpr std::uint8_t mask() const { return mask_of(bit); }
 };
 
 namespace detail {
-constexpr Line line(std::string_view name, std::string_view screen, int pin, bool in_status, int bit) {
-  const auto mask = static_cast<std::uint8_t>(1U << bit);
-  return {name, screen, pin, in_status, bit, ((in_status ? STATUS_INVERTED : CONTROL_INVERTED) & mask) != 0};
+constexpr Line line(std::string_view name, std::string_view screen, int pin, int reg, int bit) {
+  const bool in_status = reg == STATUS;
+  return {name, screen, pin, in_status, bit, ((in_status ? STATUS_INVERTED : CONTROL_INVERTED) & mask_of(bit)) != 0};
 }
 }  // namespace detail
 
 // The nine named lines, in connector pin order.
 inline constexpr std::array<Line, 9> LINES{{
-    detail::line("nSTROBE", "STROBE", 1, false, 0),
-    detail::line("nACK", "ASC", 10, true, 6),
-    detail::line("BUSY", "BUSY", 11, true, 7),
-    detail::line("PE", "PE", 12, true, 5),
-    detail::line("SLCT", "SLCT OUT", 13, true, 4),
-    detail::line("nAUTOFD", "AUTO FEED", 14, false, 1),
-    detail::line("nERROR", "Error", 15, true, 3),
-    detail::line("nINIT", "INIT", 16, false, 2),
-    detail::line("nSELIN", "SLCT IN", 17, false, 3),
+    detail::line("nSTROBE", "STROBE", 1, CONTROL, bit::STROBE),
+    detail::line("nACK", "ASC", 10, STATUS, bit::ACK),
+    detail::line("BUSY", "BUSY", 11, STATUS, bit::BUSY),
+    detail::line("PE", "PE", 12, STATUS, bit::PAPER_END),
+    detail::line("SLCT", "SLCT OUT", 13, STATUS, bit::SELECT),
+    detail::line("nAUTOFD", "AUTO FEED", 14, CONTROL, bit::AUTO_FEED),
+    detail::line("nERROR", "Error", 15, STATUS, bit::ERROR),
+    detail::line("nINIT", "INIT", 16, CONTROL, bit::INIT),
+    detail::line("nSELIN", "SLCT IN", 17, CONTROL, bit::SELECT_IN),
 }};
 
 // The line of that printer-port name ("BUSY", "nSTROBE" …).
@@ -103,7 +133,7 @@ struct PortLine {
   int bit;
   bool inverted;          // connector level = not bit
 
-  constexpr std::uint8_t mask() const { return static_cast<std::uint8_t>(1U << bit); }
+  constexpr std::uint8_t mask() const { return mask_of(bit); }
   // The status lines are inputs; data and control lines are driven by the port.
   constexpr bool input() const { return reg == STATUS; }
   // An 'n' line is active low; the others are active high.
@@ -120,13 +150,16 @@ struct PortLine {
   }
 };
 
-inline constexpr std::array<PortLine, 17> PORT_LINES = [] {
-  constexpr std::array<std::string_view, 8> DATA_NAMES{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
-  std::array<PortLine, 17> all{};
+inline constexpr std::size_t PORT_LINE_COUNT = LINES.size() + DATA_LINES;
+inline constexpr std::array<PortLine, PORT_LINE_COUNT> PORT_LINES = [] {
+  constexpr std::array<std::string_view, DATA_LINES> DATA_NAMES{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+  constexpr int D0_PIN = 2;
+  std::array<PortLine, PORT_LINE_COUNT> all{};
   for (std::size_t i = 0; i < LINES.size(); ++i)
-    all[i] = {LINES[i].name, LINES[i].pin, LINES[i].in_status ? STATUS : CONTROL, LINES[i].bit, LINES[i].inverted};
-  for (int d = 0; d < 8; ++d)
-    all[LINES.size() + static_cast<std::size_t>(d)] = {DATA_NAMES[static_cast<std::size_t>(d)], 2 + d, DATA, d, false};
+    all[i] = {LINES[i].name, LINES[i].pin, LINES[i].reg(), LINES[i].bit, LINES[i].inverted};
+  for (int d = 0; d < DATA_LINES; ++d)
+    all[LINES.size() + static_cast<std::size_t>(d)] = {DATA_NAMES[static_cast<std::size_t>(d)], D0_PIN + d, DATA, d,
+                                                        false};
   return all;
 }();
 
@@ -147,7 +180,9 @@ constexpr std::optional<std::size_t> find_line(std::string_view name) {
 // The status that a loopback plug gives back: data bits 0 … 4 wired to the
 // lines of status bits 3 … 7 (BUSY inverted by the port), bits 2 … 0 reading 1.
 constexpr std::uint8_t loopback_status(std::uint8_t data) {
-  return static_cast<std::uint8_t>((((data & 0x1F) << 3) ^ STATUS_INVERTED) | STATUS_UNUSED);
+  constexpr int WIRED = 5;  // data bits wired back
+  constexpr std::uint8_t wired = static_cast<std::uint8_t>(mask_of(WIRED) - 1);
+  return static_cast<std::uint8_t>((((data & wired) << bit::ERROR) ^ STATUS_INVERTED) | STATUS_UNUSED);
 }
 
 }  // namespace register_map

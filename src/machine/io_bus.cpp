@@ -1,6 +1,7 @@
 // The I/O space: table entries to adapters, the speaker port, bus time.
 #include "machine/io_bus.hpp"
 
+#include "common/register_map.hpp"
 #include "machine/machine_state.hpp"
 
 namespace platform {
@@ -9,15 +10,15 @@ namespace {
 
 constexpr word SPEAKER_PORT = 0x61;
 
-// The entry (0 … 3) whose three registers hold the address, and the register
-// number (0 … 2); -1 when no adapter answers there. A real port whose address
+// The entry (0 … 3) whose registers hold the address, and the register
+// number (register_map::DATA …); -1 when no adapter answers there. A real port whose address
 // could not be found sits at 0 in the table and answers at 0 … 2; where two
 // entries answer at one address (two such ports), the watched entry does.
 int route(const Machine& mm, word address, int& reg) {
   int found = -1;
   for (std::size_t i = 0; i < 4; ++i) {
     const word base = mm.table[i];
-    if (address < base || address - base > 2 || !mm.adapters[i]) continue;
+    if (address < base || address - base >= register_map::REGISTERS || !mm.adapters[i]) continue;
     reg = address - base;
     if (found < 0) found = static_cast<int>(i);
     if (i == mm.watched) return static_cast<int>(i);
@@ -47,7 +48,7 @@ byte PORT_IN(word address) {
   int reg = 0;
   if (const int i = route(mm, address, reg); i >= 0) return entry_in(static_cast<std::size_t>(i), reg);
   if (address == SPEAKER_PORT) return mm.speaker;
-  return 0xFF;
+  return register_map::FLOATING;
 }
 
 void PORT_OUT(word address, byte value) {

@@ -76,14 +76,12 @@ void SAVE_OSC(std::uint16_t adr, capture::Capture& c) {
     return;
   }
   BB = lpt::GET_LPT_UPR(adr);
-  lpt::SETBIT(BB, 0, true);
   const std::uint64_t started = platform::host_nanos();
   take(adr, c, 1, capture::OSC_RISE);
-  lpt::SET_LPT_UPR(adr, BB);  // STROBE to 1; sample OSC_RISE is taken again
+  lpt::set_strobe(adr, BB, true);  // sample OSC_RISE is taken again
   const std::uint64_t rise = platform::host_nanos();
-  lpt::SETBIT(BB, 0, false);
   take(adr, c, capture::OSC_RISE, capture::OSC_FALL);
-  lpt::SET_LPT_UPR(adr, BB);  // STROBE to 0; sample OSC_FALL is taken again
+  lpt::set_strobe(adr, BB, false);  // sample OSC_FALL is taken again
   const std::uint64_t fall = platform::host_nanos();
   take(adr, c, capture::OSC_FALL, capture::OSC_SAMPLES);
   const std::uint64_t ended = platform::host_nanos();

@@ -23,7 +23,7 @@ struct Signal {
 };
 
 // Top to bottom; signal k has its upper row on screen row 2 + 2k.
-constexpr std::array<Signal, 9> SIGNALS{{
+constexpr std::array<Signal, register_map::LINES.size()> SIGNALS{{
     {&register_map::line("nERROR"), 14},
     {&register_map::line("SLCT"), 15},
     {&register_map::line("PE"), 15},
@@ -90,9 +90,9 @@ void DRAWCAPT() {
 void DRAW_REGS() {
   using lpt::PORT_ADRES;
   windos::SETATR(WHITE, BLUE);
-  REG[0] = lpt::GET_LPT_LINES(PORT_ADRES);
-  REG[1] = lpt::GET_LPT_SOST(PORT_ADRES);
-  REG[2] = lpt::GET_LPT_UPR(PORT_ADRES);
+  REG[register_map::DATA] = lpt::GET_LPT_LINES(PORT_ADRES);
+  REG[register_map::STATUS] = lpt::GET_LPT_SOST(PORT_ADRES);
+  REG[register_map::CONTROL] = lpt::GET_LPT_UPR(PORT_ADRES);
 
   for (std::size_t i = 0; i < PANEL_LINES.size(); ++i) {
     const PanelLine& line = PANEL_LINES[i];
@@ -111,8 +111,7 @@ void DRAW_REGS() {
 void DRAW_SOST() {
   for (std::size_t k = 0; k < SIGNALS.size(); ++k) {
     const register_map::Line& line = *SIGNALS[k].line;
-    const int reg = line.in_status ? register_map::STATUS : register_map::CONTROL;
-    const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(reg)], static_cast<byte>(line.bit));
+    const bool level = lpt::GETBIT(REG[static_cast<std::size_t>(line.reg())], static_cast<byte>(line.bit));
     Trace& t = STA[k];
     if (t.up.size() > TRACE_KEEP) {
       const std::size_t drop = t.up.size() - TRACE_KEEP;

@@ -111,12 +111,10 @@ void refresh() {
 void strobe() {
   using lpt::PORT_ADRES;
   BB = lpt::GET_LPT_UPR(PORT_ADRES);
-  lpt::SETBIT(BB, 0, true);
   refresh();
-  lpt::SET_LPT_UPR(PORT_ADRES, BB);
+  lpt::set_strobe(PORT_ADRES, BB, true);
   refresh();
-  lpt::SETBIT(BB, 0, false);
-  lpt::SET_LPT_UPR(PORT_ADRES, BB);
+  lpt::set_strobe(PORT_ADRES, BB, false);
   refresh();
 }
 

@@ -11,6 +11,7 @@
 #include "controls/asking.hpp"
 #include "input/akm.hpp"
 #include "common/config.hpp"
+#include "common/register_map.hpp"
 #include "adapters/ports.hpp"
 #include "windos/windows.hpp"
 
@@ -66,8 +67,8 @@ struct Trace {
 inline constexpr std::size_t TRACE_KEEP = 45;   // columns kept before a sample is added
 inline constexpr std::size_t TRACE_WIDTH = 46;  // columns on the screen
 
-inline std::array<byte, 3> REG{};   // data, status, control as read by DRAW_REGS
-inline std::array<Trace, 9> STA{};  // Error, SLCT OUT, PE, ASC, BUSY, STROBE, AUTO FEED, INIT, SLCT IN
+inline std::array<byte, register_map::REGISTERS> REG{};    // data, status, control as read by DRAW_REGS
+inline std::array<Trace, register_map::LINES.size()> STA{};  // Error, SLCT OUT, PE, ASC, BUSY, STROBE, AUTO FEED, INIT, SLCT IN
 
 void clear_traces();  // empties both rows of all nine traces
 void DRAWCAPT();      // signal captions and level labels

@@ -94,8 +94,7 @@ class Session {
 
  private:
   PortSample read() const {
-    return {platform::PORT_IN(base_), platform::PORT_IN(static_cast<std::uint16_t>(base_ + 1)),
-            platform::PORT_IN(static_cast<std::uint16_t>(base_ + 2))};
+    return {lpt::GET_LPT_LINES(base_), lpt::GET_LPT_SOST(base_), lpt::GET_LPT_UPR(base_)};
   }
   std::string port_name() const { return "LPT" + std::to_string(port_); }
   std::uint64_t stamp(std::uint64_t ns) const { return (ns - t0_) / unit_; }

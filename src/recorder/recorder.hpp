@@ -18,7 +18,7 @@ namespace recorder {
 // --trigger=LINE:EDGE: an edge of one line's connector level.
 struct Trigger {
   enum class Edge { Rise, Fall, Any };
-  int line = 0;  // 0 … 8: register_map::LINES; 9 … 16: D0 … D7
+  int line = 0;  // index in register_map::PORT_LINES
   Edge edge = Edge::Any;
   std::string text;  // as the file and the messages name it: "nACK:fall"
   int level(const capture::PortSample& s) const;

@@ -30,6 +30,22 @@ TEST(RegisterMap, NineLinesEachBitOnceAndTheInvertedOnes) {
   EXPECT_EQ(CONTROL_INVERTED, 0x0B);
 }
 
+// The groups derived from the bit numbers: the lines of each register, the
+// bits without a line, and each line's mask inside its register's group.
+TEST(RegisterMap, DerivedGroupsMatchTheHardware) {
+  EXPECT_EQ(STATUS_LINES, 0xF8);
+  EXPECT_EQ(STATUS_UNUSED, 0x07);
+  EXPECT_EQ(CONTROL_LINES, 0x0F);
+  EXPECT_EQ(CONTROL_UNUSED, 0xC0);
+  EXPECT_EQ(CONTROL_IRQ | CONTROL_REVERSE, 0x30);
+  EXPECT_EQ(CONTROL_AT_RESET, 0x0C);
+  EXPECT_EQ(LAST_BASE, 0xFFFDU);
+  for (const Line& l : LINES) {
+    EXPECT_EQ(l.mask() & (l.in_status ? STATUS_LINES : CONTROL_LINES), l.mask()) << l.name;
+    EXPECT_EQ(l.reg(), l.in_status ? STATUS : CONTROL) << l.name;
+  }
+}
+
 TEST(RegisterMap, ConnectorLevelsAndTheLoopbackPlug) {
   // All register bits 0: the inverted lines are high on the connector.
   EXPECT_EQ(line_level(line("BUSY"), 0x00, 0x00), 1);

@@ -71,6 +71,22 @@ TEST(Lpt, RegisterOperationsReachTheirOffsets) {
   EXPECT_EQ(lpt::GET_LPT_SOST(0x278), ((0x15 << 3) ^ 0x80) | 0x07);
 }
 
+// The helper changes only nSTROBE's bit of the caller's copy and writes the
+// copy: a raise after a drop latches the data byte in the printer.
+TEST(Lpt, StrobeHelperRaisesAndDropsOnlyStrobe) {
+  rig::Rig r;
+  auto& printer = dynamic_cast<platform::SimPrinter&>(r.lpt(1));
+  lpt::SET_LPT_LINES(0x378, 'A');
+  std::uint8_t control = 0x0C;
+  lpt::set_strobe(0x378, control, true);
+  EXPECT_EQ(control, 0x0D);
+  EXPECT_EQ(printer.control(), 0x0D);
+  lpt::set_strobe(0x378, control, false);
+  EXPECT_EQ(control, 0x0C);
+  EXPECT_EQ(printer.control(), 0x0C);
+  EXPECT_EQ(printer.received(), "A");
+}
+
 TEST(Lpt, EachRegisterOperationIsOneBusCycle) {
   rig::Rig r;
   const auto before = platform::bus_micros();
