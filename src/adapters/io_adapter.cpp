@@ -3,26 +3,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "adapters/direct_io.hpp"
 #include "adapters/ioports.hpp"
+#include "common/files.hpp"
 #include "common/register_map.hpp"
 
 namespace platform {
 
 namespace {
-
-std::string read_text(const std::string& path, int& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = errno != 0 ? errno : ENOENT;
-    return {};
-  }
-  error = 0;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string under(const std::string& root, const std::string& path) {
   return root.empty() || root == "/" ? path : root + path;
@@ -31,8 +20,9 @@ std::string under(const std::string& root, const std::string& path) {
 // The kernel's lockdown mode ("integrity", "confidentiality"), empty when it
 // is off or cannot be read. The file reads e.g. "none [integrity] confidentiality".
 std::string lockdown_mode(const std::string& root) {
-  int error = 0;
-  const std::string text = read_text(under(root, "/sys/kernel/security/lockdown"), error);
+  const auto read = read_system_file(under(root, "/sys/kernel/security/lockdown"));
+  if (!read) return {};
+  const std::string& text = *read;
   const std::size_t open = text.find('['), close = text.find(']');
   if (open == std::string::npos || close == std::string::npos || close < open) return {};
   const std::string mode = text.substr(open + 1, close - open - 1);
@@ -43,11 +33,11 @@ std::string lockdown_mode(const std::string& root) {
 
 IoAddressCheck check_io_address(const AdapterSpec& wanted) {
   const std::string name = printable(wanted.text);
-  int error = 0;
-  const std::string list = read_text(under(wanted.device_root, "/proc/ioports"), error);
+  const auto list = read_system_file(under(wanted.device_root, "/proc/ioports"));
+  const int error = list ? 0 : list.error().code;
   using Verdict = IoPortsCheck::Verdict;
-  const IoPortsCheck check = error != 0 ? IoPortsCheck{Verdict::Hidden, {}, {}}
-                                        : check_io_range(parse_ioports(list), wanted.address);
+  const IoPortsCheck check = !list ? IoPortsCheck{Verdict::Hidden, {}, {}}
+                                   : check_io_range(parse_ioports(*list), wanted.address);
   const std::string owner = check.where + ": " + printable(check.owner);
   IoAddressCheck result;
   switch (check.verdict) {
@@ -95,6 +85,10 @@ IoAdapter::IoAdapter(const AdapterSpec& wanted) : base_(wanted.address), text_(w
     if (!mode.empty())
       throw ConfigError(name + ": direct port I/O refused by the kernel's lockdown (" + mode +
                         "), even for root (ioperm: " + std::strerror(refused) +
+                        "); use ppdev:/dev/parportN");
+    // A kernel or container without the call: no privilege would help.
+    if (refused == ENOSYS)
+      throw ConfigError(name + ": this system has no direct port I/O (ioperm: " + std::strerror(refused) +
                         "); use ppdev:/dev/parportN");
     throw ConfigError(name + ": direct port I/O refused (ioperm: " + std::strerror(refused) +
                       "); it needs root or the CAP_SYS_RAWIO capability, or use ppdev:/dev/parportN");

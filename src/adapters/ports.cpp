@@ -1,7 +1,6 @@
 // Port detection and the resolution of the port table.
 #include "adapters/ports.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
+#include "common/files.hpp"
 #include "common/hex.hpp"
 #include "adapters/ppdev_ioctl.hpp"
 #include "common/register_map.hpp"
@@ -55,14 +55,11 @@ bool SystemProbe::device_exists(unsigned n) const {
 
 std::optional<std::uint16_t> SystemProbe::base_address(unsigned n) const {
   const std::string path = under_root("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  char buf[64];
-  const auto got = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (got <= 0) return std::nullopt;
+  const auto read = read_system_file(path, 64);
+  if (!read || read->empty()) return std::nullopt;
+  const std::string& buf = *read;
   std::size_t i = 0;
-  const auto size = static_cast<std::size_t>(got);
+  const std::size_t size = buf.size();
   while (i < size && (buf[i] == ' ' || buf[i] == '\t')) ++i;
   unsigned long value = 0;
   const std::size_t first = i;

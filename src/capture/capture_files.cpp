@@ -13,6 +13,7 @@ namespace capture {
 std::vector<OscFileError> write_capture_files(const std::string& dir, const Capture& c, const CaptureInfo& info) {
   const auto path = [&](const char* name) { return dir.empty() ? std::string(name) : dir + "/" + name; };
   const std::string text = capture_info_text(info);
+  // The period file takes its name last: it is never newer than the raw files.
   const std::array<platform::FileBytes, 3> files{{
       {path(OSC_FILE_U), c.U},
       {path(OSC_FILE_S), c.S},

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -225,9 +226,45 @@ class Pending {
       if (g_unnamed.load() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failure("open");
       if (auto r = create_named(dir); !r) return r;
     }
+    return fill(bytes);
+  }
+
+  // Gives the unnamed temporary a name beside the target: through /proc, else
+  // by its descriptor (which needs CAP_DAC_READ_SEARCH). Where neither works
+  // (no /proc mounted, no capability), the bytes go again into a named
+  // temporary.
+  Result<void, FileError> link(std::span<const std::uint8_t> bytes) {
+    if (!named_.empty()) return {};
+    const std::string dir = dir_of(target_.path);
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
+    auto linked = take_name(dir, [&](const std::string& name) {
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+      if (errno != ENOENT) return false;
+      return ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    }, "linkat");
+    if (linked || (linked.error().code != ENOENT && linked.error().code != EPERM)) return linked;
+    fd_.reset();
+    if (auto r = create_named(dir); !r) return r;
+    return fill(bytes);
+  }
+
+  // The temporary takes the target's name.
+  Result<void, FileError> commit() {
+    if (auto r = fd_.close(); !r) return file_error(r.error());
+    if (::rename(named_.c_str(), target_.path.c_str()) != 0) return failure("rename");
+    forget_temp(std::exchange(slot_, -1));
+    named_.clear();
+    return {};
+  }
+
+  const std::string& target() const { return target_.path; }
+
+ private:
+  // The temporary gets the old file's owner (where allowed) and mode, or a new
+  // file's (the umask's), and the bytes, flushed to the disk.
+  Result<void, FileError> fill(std::span<const std::uint8_t> bytes) {
     SysError error{};
     if (target_.exists) {
-      // The old file's owner (where allowed) and mode; a new file has the umask's.
       // Only root may give a file away; anyone else keeps it as their own.
       [[maybe_unused]] const int owned = ::fchown(fd_.get(), target_.st.st_uid, target_.st.st_gid);
       if (::fchmod(fd_.get(), target_.st.st_mode & 0777) != 0) error = last_error("fchmod");
@@ -244,27 +281,6 @@ class Pending {
     return {};
   }
 
-  // Gives the unnamed temporary a name beside the target.
-  Result<void, FileError> link() {
-    if (!named_.empty()) return {};
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd_.get());
-    return take_name(dir_of(target_.path), [&](const std::string& name) {
-      return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }, "linkat");
-  }
-
-  // The temporary takes the target's name.
-  Result<void, FileError> commit() {
-    if (auto r = fd_.close(); !r) return file_error(r.error());
-    if (::rename(named_.c_str(), target_.path.c_str()) != 0) return failure("rename");
-    forget_temp(std::exchange(slot_, -1));
-    named_.clear();
-    return {};
-  }
-
-  const std::string& target() const { return target_.path; }
-
- private:
   Result<void, FileError> create_named(const std::string& dir) {
     return take_name(dir, [&](const std::string& name) {
       fd_.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -304,6 +320,16 @@ class Pending {
   int slot_ = -1;
 };
 
+// fsync of a directory. One that cannot be opened for reading cannot be
+// synced and is left as it is; a file system that cannot sync directories
+// (EINVAL) is no failure.
+Result<void, FileError> sync_directory(const std::string& dir) {
+  const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return {};
+  if (::fsync(fd.get()) != 0 && errno != EINVAL) return failure("fsync");
+  return {};
+}
+
 }  // namespace
 
 std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
@@ -314,18 +340,29 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
     if (auto r = pending[i].write(files[i].name, files[i].bytes); !r) failed.push_back({i, std::move(r.error())});
   if (!failed.empty()) return failed;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto r = pending[i].link(); !r) failed.push_back({i, std::move(r.error())});
+    if (auto r = pending[i].link(files[i].bytes); !r) failed.push_back({i, std::move(r.error())});
   if (!failed.empty()) return failed;
   // Every file is complete: they take their names one after the other.
-  for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto r = pending[i].commit(); !r) failed.push_back({i, std::move(r.error())});
-  if (!files.empty()) {
-    const int dfd = ::open(dir_of(pending.back().target()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+  std::vector<std::size_t> renamed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto r = pending[i].commit(); !r)
+      failed.push_back({i, std::move(r.error())});
+    else
+      renamed.push_back(i);
   }
+  // Each directory that took a name is synced, so that the names survive a
+  // crash too; a sync that fails fails every file renamed into it.
+  std::vector<std::string> synced;
+  for (const std::size_t i : renamed) {
+    const std::string dir = dir_of(pending[i].target());
+    if (std::find(synced.begin(), synced.end(), dir) != synced.end()) continue;
+    synced.push_back(dir);
+    const auto done = sync_directory(dir);
+    if (done) continue;
+    for (const std::size_t j : renamed)
+      if (dir_of(pending[j].target()) == dir) failed.push_back({j, done.error()});
+  }
+  std::sort(failed.begin(), failed.end(), [](const SetFailure& a, const SetFailure& b) { return a.index < b.index; });
   return failed;
 }
 

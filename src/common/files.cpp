@@ -28,20 +28,20 @@ namespace platform {
 
 namespace {
 
-// Reads until the end or max_bytes; false on a read error.
-bool read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
+// Reads until the end or max_bytes.
+Result<> read_all(int fd, std::size_t max_bytes, std::vector<std::uint8_t>& data) {
   std::uint8_t chunk[65536];
   while (data.size() < max_bytes) {
     const std::size_t want = std::min(sizeof chunk, max_bytes - data.size());
     const ssize_t got = ::read(fd, chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return last_error("read");
     }
     if (got == 0) break;
     data.insert(data.end(), chunk, chunk + got);
   }
-  return true;
+  return {};
 }
 
 void fail(DataFile& r, int error) {
@@ -74,19 +74,18 @@ void read_regular(const std::string& path, std::size_t max_bytes, DataFile& r) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(r, errno);
   if (!regular(r, st.st_mode)) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(r, errno);
-  if (::fstat(fd, &st) != 0) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return fail(r, errno);
+  if (::fstat(fd.get(), &st) != 0) {
     fail(r, errno);
   } else if (regular(r, st.st_mode)) {
-    if (read_all(fd, max_bytes, r.bytes)) {
+    if (const auto read = read_all(fd.get(), max_bytes, r.bytes)) {
       r.fault = FileFault::NONE;
       r.code = 0;
     } else {
-      fail(r, errno);
+      fail(r, read.error().code);
     }
   }
-  ::close(fd);
   if (r.fault != FileFault::NONE) r.bytes.clear();
 }
 
@@ -154,13 +153,22 @@ std::string file_error_text(int code) {
   return std::string("системная ошибка "_cp) + std::to_string(code);
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+Result<std::string> read_system_file(const std::string& path, std::size_t max_bytes) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return last_error("open");
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_error("fstat");
+  if (!S_ISREG(st.st_mode)) return SysError{ENOENT, "fstat"};
   std::vector<std::uint8_t> data;
-  const bool ok = read_all(fd, max_bytes, data);
-  ::close(fd);
-  if (!ok) return std::nullopt;
+  if (auto read = read_all(fd.get(), max_bytes, data); !read) return read.error();
+  return std::string(data.begin(), data.end());
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes) {
+  const Fd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  std::vector<std::uint8_t> data;
+  if (!read_all(fd.get(), max_bytes, data)) return std::nullopt;
   return data;
 }
 

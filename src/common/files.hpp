@@ -41,8 +41,13 @@ FileError not_regular_file(unsigned mode);
 //   file gets the umask's mode;
 // - the bytes go to a temporary file in the target's directory, unnamed where
 //   the file system allows (O_TMPFILE), flushed to the disk, and only then take
-//   the name; a write that fails leaves the old file as it was, and a file size
-//   limit fails the write instead of ending the program;
+//   the name; an unnamed one is linked through /proc, else by its descriptor,
+//   else (no /proc and no CAP_DAC_READ_SEARCH) the bytes go to a named one;
+//   a write that fails leaves the old file as it was, and a file size limit
+//   fails the write instead of ending the program;
+// - every directory that took a name is synced, and a sync that fails fails
+//   the write of each file renamed into it (its new contents are in place,
+//   but may not survive a crash);
 // - no temporary file outlives the write: each is removed on a failure and by
 //   the ending signals' cleanup, and where one must be named, old ones of the
 //   program's own pattern that a killed process left are swept first.
@@ -80,6 +85,12 @@ std::string file_error_text(int code);
 // Writes all n bytes to fd, again after a signal; a write that takes nothing
 // fails with EIO.
 Result<> write_all(int fd, const void* data, std::size_t n);
+
+// A small file of the system (under /proc or /sys, or the same under a
+// fixture root), at most max_bytes of it. It is opened without waiting, and
+// only a regular file is read: a FIFO, a device or a directory there fails as
+// a missing file would (ENOENT), so that a lookup can never block.
+Result<std::string> read_system_file(const std::string& path, std::size_t max_bytes = std::size_t{1} << 20);
 
 // The file's bytes, at most max_bytes of them; nullopt when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& name, std::size_t max_bytes);

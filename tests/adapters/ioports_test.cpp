@@ -1,10 +1,17 @@
 // Direct I/O's address against /proc/ioports (in fixture trees): another
 // device's range is refused, naming it, unless overridden by its name; a
 // parallel port's range and an unlisted one are taken with a warning; and the
-// kernel's lockdown is named as such when ioperm refuses root.
+// kernel's lockdown is named as such when ioperm refuses root, and a system
+// without the call as such.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,19 +144,27 @@ TEST(IoPorts, AParallelPortsOrAnUnlistedRangeIsTakenWithAWarning) {
 TEST(IoPorts, LockdownIsNamedWhenTheKernelRefusesThePorts) {
   // Without the stand-in, ioperm would be the kernel's.
   if (!::dlsym(RTLD_DEFAULT, "fake_parport_reset")) GTEST_SKIP() << "the parport stand-in is not preloaded";
+  const auto ioperm_errno = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "fake_ioperm_errno"));
+  ASSERT_TRUE(ioperm_errno);
   const struct {
     const char* lockdown;
+    int error;  // of ioperm
     const char* says;
     const char* not_said;
   } cases[] = {
-      {"none [integrity] confidentiality\n",
+      {"none [integrity] confidentiality\n", EPERM,
        "io:0x278: direct port I/O refused by the kernel's lockdown (integrity), even for root", "needs root"},
-      {"[none] integrity confidentiality\n", "it needs root or the CAP_SYS_RAWIO capability", "lockdown"},
-      {nullptr, "it needs root or the CAP_SYS_RAWIO capability", "lockdown"},
+      {"[none] integrity confidentiality\n", EPERM, "it needs root or the CAP_SYS_RAWIO capability", "lockdown"},
+      {nullptr, EPERM, "it needs root or the CAP_SYS_RAWIO capability", "lockdown"},
+      // A kernel or container without the call: no privilege would help.
+      {nullptr, ENOSYS, "io:0x278: this system has no direct port I/O (ioperm: Function not implemented)",
+       "needs root"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lockdown ? c.lockdown : "no lockdown file");
+    SCOPED_TRACE(std::strerror(c.error));
     const Tree t(IOPORTS, c.lockdown);
+    ioperm_errno(c.error);
     try {
       platform::make_adapter(t.io("io:0x278"));
       ADD_FAILURE() << "direct I/O was granted";
@@ -159,6 +174,38 @@ TEST(IoPorts, LockdownIsNamedWhenTheKernelRefusesThePorts) {
       EXPECT_EQ(text.find(c.not_said), std::string::npos) << text;
     }
   }
+  ioperm_errno(0);
+}
+
+// FIFOs where /proc/ioports and the lockdown file should be: read like missing
+// files, at once (a blocking open would wait for a writer for ever). Run in a
+// child that an alarm ends, so a fault shows as a failure, not a hung test.
+TEST(IoPorts, AFifoInPlaceOfASystemFileIsMissingAndNeverWaitedOn) {
+  if (!::dlsym(RTLD_DEFAULT, "fake_parport_reset")) GTEST_SKIP() << "the parport stand-in is not preloaded";
+  const Tree t(nullptr);
+  fs::create_directories(t.dir.path() / "proc");
+  fs::create_directories(t.dir.path() / "sys/kernel/security");
+  ASSERT_EQ(::mkfifo((t.dir / "proc/ioports").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((t.dir / "sys/kernel/security/lockdown").c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);
+    const auto check = platform::check_io_address(t.io("io:0x378"));
+    if (check.warning != "io:0x378: the address was not checked against /proc/ioports (No such file or directory)")
+      ::_exit(1);
+    try {
+      platform::make_adapter(t.io("io:0x378"));  // the stand-in's ioperm refuses: the lockdown file is read
+    } catch (const platform::ConfigError& e) {
+      ::_exit(std::string(e.what()).find("needs root") != std::string::npos ? 0 : 2);
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "a FIFO was waited on";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

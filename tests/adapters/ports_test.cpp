@@ -4,6 +4,7 @@
 #include "adapters/ports.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "adapters/simulated.hpp"
 #include "common/cp866.hpp"
 #include "host/command_line.hpp"
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -288,6 +290,30 @@ std::string one_line(const std::string& text) {
     else if (!out.empty() && out.back() != ' ')
       out += ' ';
   return out;
+}
+
+// A FIFO in place of a port's base-addr file: velkora --ports answers at once
+// (the timeout ends a run that waits on it: status 124), and says what it
+// says when the file is missing.
+TEST(Ports, AFifoInPlaceOfBaseAddrReadsAsMissingAndNeverBlocks) {
+  const auto velkora = testing_support::built("velkora");
+  if (!fs::exists(velkora)) GTEST_SKIP() << "velkora is not built";
+  Tree t;
+  t.device(0);
+  const fs::path dir = fs::path(t.root()) / "proc/sys/dev/parport/parport0";
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "base-addr").c_str(), 0600), 0);
+  const auto ports = [&] {
+    return testing_support::run_program(velkora, "--ports", fs::temp_directory_path(),
+                                        "VELKORA_DEVICE_ROOT='" + t.root() + "' timeout 10");
+  };
+  const testing_support::Outcome with_fifo = ports();
+  ASSERT_NE(with_fifo.status, 124) << "--ports waited on the FIFO";
+  EXPECT_EQ(with_fifo.status, 0) << with_fifo.err;
+  fs::remove(dir / "base-addr");
+  const testing_support::Outcome missing = ports();
+  EXPECT_EQ(with_fifo.out, missing.out);
+  EXPECT_EQ(with_fifo.err, missing.err);
 }
 
 TEST(Ports, EveryKindParsesItsOwnSynopsisAndHasAHelpLine) {

@@ -1,13 +1,18 @@
 // Replacing files: what may be replaced, what is kept, and that no temporary
 // file outlives a write (swept when its process is gone, never while it runs).
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,6 +170,59 @@ TEST(FileReplaceLinks, ASymlinkOfAnotherUserInASharedStickyDirectoryIsRefused) {
   ASSERT_EQ(::lchown((dir / "trap").c_str(), 0, 0), 0);  // root's own link is followed
   EXPECT_TRUE(platform::replace_file(dir / "trap", NEW));
   EXPECT_EQ(slurp(dir / "victim"), "new");
+}
+
+// Drops cap from the effective set of this process; false if it cannot.
+bool drop_capability(unsigned cap) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  data[cap / 32].effective &= ~(1u << (cap % 32));
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Saving where /proc is not mounted (a container, a chroot, a rescue shell):
+// in a mount namespace of its own with an empty tmpfs over /proc, with the
+// capability that links a descriptor by itself and without it. An existing
+// file and a new one are replaced, keep or get their modes, and no temporary
+// stays.
+TEST(FileReplaceWithoutProc, SavesWithOrWithoutTheCapabilityToLinkADescriptor) {
+  constexpr int SKIPPED = 77;
+  std::string skipped;
+  for (const bool capable : {true, false}) {
+    SCOPED_TRACE(capable ? "with CAP_DAC_READ_SEARCH" : "without CAP_DAC_READ_SEARCH");
+    const TempDir dir("velkora-noproc");
+    std::ofstream(dir / "old") << "old";
+    ASSERT_EQ(::chmod((dir / "old").c_str(), 0640), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(SKIPPED);
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(SKIPPED);
+      if (::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0) ::_exit(SKIPPED);
+      if (::access("/proc/self/fd", F_OK) == 0) ::_exit(3);
+      if (!capable && !drop_capability(CAP_DAC_READ_SEARCH)) ::_exit(SKIPPED);
+      ::umask(022);
+      for (const char* name : {"old", "fresh"})
+        if (const auto r = platform::replace_file(dir / name, NEW); !r) ::_exit(100 + r.error().code % 100);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == SKIPPED) {
+      skipped += capable ? "with the capability; " : "without the capability; ";
+      continue;
+    }
+    ASSERT_NE(WEXITSTATUS(status), 3) << "/proc is still there";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "failed with " << std::strerror(WEXITSTATUS(status) - 100);
+    EXPECT_EQ(slurp(dir / "old"), "new");
+    EXPECT_EQ(slurp(dir / "fresh"), "new");
+    EXPECT_EQ(mode_of(dir / "old"), 0640u);
+    EXPECT_EQ(mode_of(dir / "fresh"), 0644u);
+    EXPECT_EQ(temporaries(dir.path().string()), std::vector<std::string>{});
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "no private mount namespace with /proc hidden could be made: " << skipped;
 }
 
 }  // namespace

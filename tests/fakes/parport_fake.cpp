@@ -43,7 +43,13 @@
 //   FAKE_PARPORT_EUID        geteuid() answers this (real and effective ids differ)
 //   FAKE_PARPORT_LOG         every request is also appended to this file
 // Requests to the second and later devices are logged with "N:" before them.
-// ioperm always fails with EPERM: no test may reach real I/O ports.
+// ioperm always fails, with EPERM unless fake_ioperm_errno says otherwise: no
+// test may reach real I/O ports.
+//
+// fsync of a directory is counted per directory (fake_fsync_count), and one
+// directory may be made to fail it with EIO (fake_fsync_fail). A race of
+// names can be staged: stat may answer ENOENT for one path that exists
+// (fake_stat_missing), and the next fstat may fail (fake_fstat_fail).
 //
 // It also stands in for a printer device of the kernel's lp driver that is not
 // ready (fake_printer_reset): every write fails with EAGAIN, and poll, which
@@ -67,6 +73,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/register_map.hpp"
@@ -348,6 +355,30 @@ void fake_stat(const Device& d, struct stat* st) {
   st->st_rdev = makedev(99, minor);
 }
 
+// The errno of every ioperm (0: EPERM, the default).
+int g_ioperm_errno = 0;
+
+// Directories' fsyncs: counted by the directory's device and inode.
+struct DirSyncs {
+  struct Count {
+    dev_t dev;
+    ino_t ino;
+    int syncs;
+  };
+  std::vector<Count> counts;
+  dev_t fail_dev = 0;
+  ino_t fail_ino = 0;
+  bool failing = false;
+};
+DirSyncs& dir_syncs() {
+  static DirSyncs d;
+  return d;
+}
+
+// The path that stat answers as missing, and the errno of the next fstat (0: none).
+std::string g_stat_missing;
+int g_fstat_errno = 0;
+
 }  // namespace
 
 extern "C" {
@@ -374,6 +405,9 @@ void fake_parport_reset(const char* devices) {
   s.fail_after = -1;
   s.remove_after = -1;
   s.log.clear();
+  g_ioperm_errno = 0;
+  g_stat_missing.clear();
+  g_fstat_errno = 0;
 }
 void fake_parport_fail_after(long requests) { state().fail_after = requests; }
 void fake_parport_remove() {
@@ -406,6 +440,32 @@ int fake_parport_open() {
 // The first device's control register as the chip holds it.
 int fake_parport_chip_control() { return state().devices.empty() ? -1 : state().devices[0].chip_control; }
 
+void fake_ioperm_errno(int error) { g_ioperm_errno = error; }
+// stat answers ENOENT for path from now on (nullptr: for none), as if the
+// name appeared only after the stat.
+void fake_stat_missing(const char* path) { g_stat_missing = path ? path : ""; }
+// The next fstat fails with error (0: none does).
+void fake_fstat_fail(int error) { g_fstat_errno = error; }
+
+// From now on, fsync of the directory at path fails with EIO (nullptr: none
+// fails); the counts start again.
+void fake_fsync_fail(const char* path) {
+  DirSyncs& d = dir_syncs();
+  d.counts.clear();
+  struct stat st {};
+  d.failing = path && ::stat(path, &st) == 0;
+  d.fail_dev = d.failing ? st.st_dev : 0;
+  d.fail_ino = d.failing ? st.st_ino : 0;
+}
+// How often the directory at path was fsynced since the last fake_fsync_fail.
+int fake_fsync_count(const char* path) {
+  struct stat st {};
+  if (!path || ::stat(path, &st) != 0) return -1;
+  for (const auto& c : dir_syncs().counts)
+    if (c.dev == st.st_dev && c.ino == st.st_ino) return c.syncs;
+  return 0;
+}
+
 // ---- the interposed calls ----
 
 // open and open64 alike: the fake's answer, or the C library's.
@@ -431,6 +491,7 @@ int __open_2(const char* path, int flags) {
 }
 
 int stat(const char* path, struct stat* st) {
+  if (!g_stat_missing.empty() && g_stat_missing == path) return fail(ENOENT);
   if (const Device* d = device_at(path)) {
     fake_stat(*d, st);
     return 0;
@@ -507,8 +568,29 @@ int ioperm(unsigned long from, unsigned long count, int on) {
   char what[48];
   std::snprintf(what, sizeof what, "ioperm %lX %lu %d", from, count, on);
   record(nullptr, what);
-  errno = EPERM;
+  errno = g_ioperm_errno != 0 ? g_ioperm_errno : EPERM;
   return -1;
+}
+
+int fstat(int fd, struct stat* st) {
+  if (g_fstat_errno != 0) return fail(std::exchange(g_fstat_errno, 0));
+  static auto real = next<int (*)(int, struct stat*)>("fstat");
+  return real(fd, st);
+}
+
+int fsync(int fd) {
+  static auto real_fstat = next<int (*)(int, struct stat*)>("fstat");
+  struct stat st {};
+  if (real_fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    DirSyncs& d = dir_syncs();
+    bool counted = false;
+    for (auto& c : d.counts)
+      if (c.dev == st.st_dev && c.ino == st.st_ino) counted = (++c.syncs, true);
+    if (!counted) d.counts.push_back({st.st_dev, st.st_ino, 1});
+    if (d.failing && st.st_dev == d.fail_dev && st.st_ino == d.fail_ino) return fail(EIO);
+  }
+  static auto real = next<int (*)(int)>("fsync");
+  return real(fd);
 }
 
 }  // extern "C"

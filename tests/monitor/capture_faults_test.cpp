@@ -29,11 +29,13 @@
 #include "monitor/oscilloscope.hpp"
 #include "common/cp866.hpp"
 #include "common/files.hpp"
+#include "support/run_program.hpp"
 #include "support/session.hpp"
 
 namespace {
 
 using capture::Capture;
+using testing_support::Outcome;
 
 constexpr const char* DIR = "cap";
 constexpr int SKIPPED = 77;  // the child could not make the fault here
@@ -223,6 +225,66 @@ TEST(CaptureFaults, SigtermWhileWritingLeavesEachFileOldOrNew) {
     for (const std::string& name : left) std::filesystem::remove(std::string(DIR) + "/" + name);
   }
   RecordProperty("killed_inside_a_write", cut_off);
+}
+
+// The set's promise under SIGKILL between its renames. The files take their
+// names in the order demo-u.osc, demo-s.osc, demo.osc.txt, so what a kill can
+// leave is: the old set, the new demo-u.osc beside the old others, or both new
+// raw files beside the old period file. The period file is never newer than a
+// raw file, so a mixed set always has a period file whose capture_id is not
+// the files', and osc2vcd refuses it. Each capture here is numbered in its
+// first two bytes, so which capture each file holds can be told.
+TEST(CaptureFaults, SigkillBetweenTheRenamesLeavesAWholeSetOrOneThatOsc2vcdRefuses) {
+  const auto osc2vcd = testing_support::built("osc2vcd");
+  if (!std::filesystem::exists(osc2vcd)) GTEST_SKIP() << "osc2vcd is not built";
+  testing_support::Session s;
+  std::filesystem::create_directory(DIR);
+  const auto numbered = [](unsigned k) {
+    Capture c = pattern(static_cast<std::uint8_t>(k));
+    c.U[0] = c.S[0] = static_cast<std::uint8_t>(k);
+    c.U[1] = c.S[1] = static_cast<std::uint8_t>(k >> 8);
+    return c;
+  };
+  const auto number_of = [](const std::vector<std::uint8_t>& bytes) { return bytes[0] | bytes[1] << 8; };
+  std::mt19937 rng(29);
+  int mixed = 0;
+  unsigned first = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(monitor::write_osc_files(DIR, numbered(first)).empty());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+      for (unsigned k = first + 1;; ++k) (void)monitor::write_osc_files(DIR, numbered(k & 0xFFFF));
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + rng() % 2000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const auto u = file(capture::OSC_FILE_U), st = file(capture::OSC_FILE_S), text = file(capture::OSC_FILE_INFO);
+    ASSERT_TRUE(u && st && text);
+    ASSERT_EQ(u->size(), capture::OSC_SAMPLES);
+    ASSERT_EQ(st->size(), capture::OSC_SAMPLES);
+    const auto info = capture::parse_capture_info({reinterpret_cast<const char*>(text->data()), text->size()});
+    ASSERT_TRUE(info) << "demo.osc.txt is not a whole period file";
+    const unsigned nu = number_of(*u), ns = number_of(*st);
+    // The capture the period file belongs to: the raw files' or the one before.
+    const bool info_of_s = info->info.id == capture::capture_id(numbered(ns));
+    const bool info_before = info->info.id == capture::capture_id(numbered((ns - 1) & 0xFFFF));
+    EXPECT_TRUE(nu == ns || nu == ((ns + 1) & 0xFFFF)) << "demo-u.osc " << nu << ", demo-s.osc " << ns;
+    EXPECT_TRUE(info_of_s || info_before) << "the period file is of neither capture";
+    const bool whole = nu == ns && info_of_s;
+    if (!whole) {
+      ++mixed;
+      const Outcome o = testing_support::run_program(osc2vcd, DIR, std::filesystem::current_path());
+      EXPECT_EQ(o.status, 1);
+      EXPECT_NE(o.err.find("the set is mixed"), std::string::npos) << o.err;
+    }
+    first = (nu + 1) & 0xFFFF;
+  }
+  RecordProperty("mixed_sets", mixed);
+  std::printf("100 kills: %d left a mixed set, each refused by osc2vcd\n", mixed);
 }
 
 // SIGKILL, which no handler sees, at random moments of capture writes, 100
