@@ -57,7 +57,7 @@ constexpr std::array<AdapterKind, 6> KINDS{{
      "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp, false,
      parse_sim_printer, make_sim_printer},
     {K::SimLoopback, "sim-loopback", "sim-loopback",
-     "simulated loopback plug (data lines wired to status lines)", "имитация заглушки"_cp, false, no_rest,
+     "simulated loopback plug (pins 1-13, 14-12, 16-10, 17-11, 2-15)", "имитация заглушки"_cp, false, no_rest,
      make_sim_loopback},
     {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
      "имитация пустого порта"_cp, false, no_rest, make_sim_unplugged},

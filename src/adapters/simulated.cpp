@@ -15,7 +15,7 @@ std::uint8_t SimAdapter::read(int reg, std::uint64_t now) {
   advance(now);
   switch (reg) {
     case register_map::DATA:
-      return data_;
+      return data_input() ? data_in(now) : data_;
     case register_map::STATUS:
       return status(now);
     case register_map::CONTROL:
@@ -37,7 +37,7 @@ void SimAdapter::write(int reg, std::uint8_t value, std::uint64_t now) {
 }
 
 std::uint8_t SimLoopback::status(std::uint64_t) {
-  return register_map::loopback_status(data_);
+  return register_map::loopback_status(data_, control_);
 }
 
 SimPrinter::SimPrinter(std::string spool_path) : spool_path_(std::move(spool_path)) {

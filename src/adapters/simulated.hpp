@@ -33,7 +33,9 @@ class Adapter {
 };
 
 // Data and control read back the last byte written (00h and 0Ch at start);
-// writes to the status register are ignored.
+// writes to the status register are ignored. With control bit 5 set the data
+// lines read in: the data register reads what the device drives (data_in),
+// and the byte written stays latched for when the port drives them again.
 class SimAdapter : public Adapter {
  public:
   std::uint8_t read(int reg, std::uint64_t now) override;
@@ -45,6 +47,13 @@ class SimAdapter : public Adapter {
   // Called with the bus time before every register access.
   virtual void advance(std::uint64_t now) { (void)now; }
   virtual std::uint8_t status(std::uint64_t now) = 0;
+  // The data lines as the device drives them while the port reads them in;
+  // lines that nothing drives float high.
+  virtual std::uint8_t data_in(std::uint64_t now) {
+    (void)now;
+    return 0xFF;
+  }
+  bool data_input() const { return (control_ & register_map::CONTROL_REVERSE) != 0; }
   virtual void control_written(std::uint8_t old_value, std::uint8_t new_value, std::uint64_t now) {
     (void)old_value, (void)new_value, (void)now;
   }
@@ -52,7 +61,8 @@ class SimAdapter : public Adapter {
   std::uint8_t control_ = register_map::CONTROL_AT_RESET;
 };
 
-// Nothing plugged in: status reads 7Fh.
+// Nothing plugged in: status reads 7Fh, every input floating high (BUSY is
+// inverted by the port); the data lines read in float high too.
 class SimUnplugged : public SimAdapter {
  public:
   std::string name() const override { return "sim-unplugged"; }
@@ -61,7 +71,8 @@ class SimUnplugged : public SimAdapter {
   std::uint8_t status(std::uint64_t) override { return 0x7F; }
 };
 
-// A loopback plug: status = (((data & 1Fh) << 3) ^ 80h) | 07h.
+// A loopback plug: each status line wired to an output (register_map::loopback_status):
+// 1-13, 14-12, 16-10, 17-11, 2-15. Nothing drives the data lines read in.
 class SimLoopback : public SimAdapter {
  public:
   std::string name() const override { return "sim-loopback"; }

@@ -177,12 +177,18 @@ constexpr std::optional<std::size_t> find_line(std::string_view name) {
   return std::nullopt;
 }
 
-// The status that a loopback plug gives back: data bits 0 … 4 wired to the
-// lines of status bits 3 … 7 (BUSY inverted by the port), bits 2 … 0 reading 1.
-constexpr std::uint8_t loopback_status(std::uint8_t data) {
-  constexpr int WIRED = 5;  // data bits wired back
-  constexpr std::uint8_t wired = static_cast<std::uint8_t>(mask_of(WIRED) - 1);
-  return static_cast<std::uint8_t>((((data & wired) << bit::ERROR) ^ STATUS_INVERTED) | STATUS_UNUSED);
+// The status that a loopback plug gives back for the data and control bytes.
+// Its wires, connector pin to pin: 1 nSTROBE - 13 SLCT, 14 nAUTOFD - 12 PE,
+// 16 nINIT - 10 nACK, 17 nSELIN - 11 BUSY, 2 D0 - 15 nERROR. With the data
+// lines reading in (control bit 5) nothing drives D0, which floats high.
+constexpr std::uint8_t loopback_status(std::uint8_t data, std::uint8_t control) {
+  const unsigned d0 = (control & CONTROL_REVERSE) != 0 ? 1U : data & 1U;
+  const auto c = [control](int b) { return (control >> b) & 1U; };
+  // SLCT and PE take the inverted lines' level, nACK's is INIT's own; BUSY,
+  // inverted by the port, reads SELECT IN's bit.
+  return static_cast<std::uint8_t>(STATUS_UNUSED | d0 << bit::ERROR | (c(bit::STROBE) ^ 1U) << bit::SELECT |
+                                   (c(bit::AUTO_FEED) ^ 1U) << bit::PAPER_END | c(bit::INIT) << bit::ACK |
+                                   c(bit::SELECT_IN) << bit::BUSY);
 }
 
 }  // namespace register_map

@@ -85,17 +85,39 @@ TEST(IoSpace, SpeakerPortKeepsItsByte) {
   EXPECT_EQ(PORT_IN(0x61), 0x30);
 }
 
-TEST(SimAdapters, LoopbackStatusFollowsData) {
+// The plug wires D0 to nERROR and the four control lines to SLCT, PE, nACK
+// and BUSY; with the data lines reading in nothing drives them: they read FFh.
+TEST(SimAdapters, LoopbackStatusFollowsDataAndControl) {
   rig::Rig r;
   const struct {
-    std::uint8_t data, status;
+    std::uint8_t data, control, status, data_read;
   } cases[] = {
-      {0x00, 0x87}, {0x01, 0x8F}, {0x10, 0x07}, {0x1F, 0x7F},
-      {0x20, 0x87}, {0xFF, 0x7F}, {0x0A, 0xD7},
+      {0x00, 0x0C, 0xF7, 0x00}, {0x01, 0x0C, 0xFF, 0x01}, {0xFE, 0x0C, 0xF7, 0xFE}, {0x00, 0x01, 0x27, 0x00},
+      {0x00, 0x02, 0x17, 0x00}, {0x00, 0x00, 0x37, 0x00}, {0x00, 0x08, 0xB7, 0x00}, {0x00, 0x2C, 0xFF, 0xFF},
+      {0x55, 0x3F, 0xCF, 0xFF},
   };
   for (const auto& c : cases) {
     PORT_OUT(0x278, c.data);
-    EXPECT_EQ(PORT_IN(0x279), c.status) << std::hex << int(c.data);
+    PORT_OUT(0x27A, c.control);
+    EXPECT_EQ(PORT_IN(0x279), c.status) << std::hex << int(c.data) << " " << int(c.control);
+    EXPECT_EQ(PORT_IN(0x278), c.data_read) << std::hex << int(c.data) << " " << int(c.control);
+  }
+  // Driving again, the port puts the byte it latched back on the lines.
+  PORT_OUT(0x27A, 0x0C);
+  EXPECT_EQ(PORT_IN(0x278), 0x55);
+  EXPECT_EQ(PORT_IN(0x279), 0xFF);
+}
+
+// An unplugged port and the printer do not drive the data lines either.
+TEST(SimAdapters, DataLinesReadingInFloatHighWithoutADevice) {
+  rig::Rig r(config_of("sim-printer", "sim-unplugged", "absent", "absent"));
+  for (const platform::word base : {0x378, 0x278}) {
+    PORT_OUT(base, 0x12);
+    PORT_OUT(static_cast<platform::word>(base + 2), 0x2C);
+    EXPECT_EQ(PORT_IN(base), 0xFF) << std::hex << base;
+    EXPECT_EQ(PORT_IN(static_cast<platform::word>(base + 2)), 0x2C) << std::hex << base;
+    PORT_OUT(static_cast<platform::word>(base + 2), 0x0C);
+    EXPECT_EQ(PORT_IN(base), 0x12) << std::hex << base;
   }
 }
 

@@ -53,10 +53,15 @@ TEST(RegisterMap, ConnectorLevelsAndTheLoopbackPlug) {
   EXPECT_EQ(line_level(line("nINIT"), 0x00, 0x00), 0);
   EXPECT_EQ(line_level(line("nACK"), STATUS_ACK, 0x00), 1);
   EXPECT_EQ(line_level(line("nSELIN"), 0x00, CONTROL_SELECT_IN), 0);
-  // Data bits 0 … 4 come back on status bits 3 … 7, BUSY inverted, bits 2 … 0 set.
-  const std::pair<int, int> loop[] = {{0x00, 0x87}, {0x1F, 0x7F}, {0x01, 0x8F}, {0x10, 0x07}, {0xE0, 0x87}};
-  for (const auto& [data, status] : loop)
-    EXPECT_EQ(loopback_status(static_cast<std::uint8_t>(data)), status) << "data " << data;
+  // The plug's five wires: D0 to nERROR, the four control lines to SLCT, PE, nACK, BUSY.
+  struct Loop {
+    int data, control, status;
+  };
+  const Loop loop[] = {{0x00, 0x0C, 0xF7}, {0x01, 0x0C, 0xFF}, {0xFE, 0x00, 0x37},
+                       {0x00, 0x0F, 0xC7}, {0x01, 0x03, 0x0F}, {0x00, 0x2C, 0xFF}};  // 2Ch: D0 not driven
+  for (const auto& [data, control, status] : loop)
+    EXPECT_EQ(loopback_status(static_cast<std::uint8_t>(data), static_cast<std::uint8_t>(control)), status)
+        << "data " << data << " control " << control;
 }
 
 // Names in any letter case find their line; the data lines are pins 2 … 9;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The register editor and the oscilloscope in a real terminal, on port 2 (the
-# loopback plug): F3, a new data value and Enter change the data lines and with
-# them the status lines on the main panel; F4 captures, writes both capture
+# loopback plug): F3, a new data value and Enter change the data lines and
+# with D0 the nERROR status line on the main panel; F4 captures, writes both capture
 # files into the current directory and shows the picture, F2 moves the view,
 # F10 returns to the main window as it was.
 #
@@ -21,20 +21,20 @@ tm send-keys -t main Enter
 
 expect_at 1 36 " Порт LPT2 "
 expect_at 21 3 "Состояние линий порта  = 00000000 (0=00h)"
-expect_at 22 3 "Регистр состояния      = 10000111 (135=87h)"
+expect_at 22 3 "Регистр состояния      = 11110111 (247=F7h)"
 
 # The editor, pre-filled with the registers; a new data value, then Enter.
 tm send-keys -t main F3
 expect_at 8 29 " Редактируем порт LPT2 "
 expect_at 10 32 "0           "
-expect_at 12 32 "135         "
+expect_at 12 32 "247         "
 expect_at 14 32 "12          "
 tm send-keys -t main "31"
 expect_at 10 32 "31          "
 tm send-keys -t main Enter
 wait_gone "Редактируем"
 expect_at 21 3 "Состояние линий порта  = 00011111 (31=1Fh)"
-expect_at 22 3 "Регистр состояния      = 01111111 (127=7Fh)"
+expect_at 22 3 "Регистр состояния      = 11111111 (255=FFh)"
 expect_at 23 3 "Регистр управления     = 00001100 (12=0Ch)"
 
 # The menu column and the frame, which the live trace does not touch.
@@ -48,7 +48,7 @@ expect_at 25 1 "Окно скоростного осцилографа"
 expect_at 1 8 " 1  "
 expect_at 3 2 " BUSY  1"
 expect_at 20 3 " Позиция маркера    1  "
-expect_at 21 3 " Регистр состояния  7Fh (01111111) "
+expect_at 21 3 " Регистр состояния  FFh (11111111) "
 expect_at 22 3 " Регистр управления 0Ch (00001100) "
 tm send-keys -t main F2
 expect_at 1 8 " 90  "

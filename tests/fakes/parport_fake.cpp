@@ -1,6 +1,7 @@
 // A stand-in for the kernel's parport driver, loaded into the program with
 // LD_PRELOAD by the tests only. It answers open, stat, ioctl and close on its
-// fake devices as ports with a loopback plug, answers each port's base-addr
+// fake devices as ports with a data loopback plug (data bits 0 … 4 on the
+// status lines 3 … 7, so a test sets any status through the data), answers each port's base-addr
 // file under /proc, and records every request. Everything else goes on to the
 // C library.
 //
@@ -79,6 +80,12 @@
 #include "common/register_map.hpp"
 
 namespace {
+
+// The status of the stand-in's plug: data bits 0 … 4 wired to the lines of
+// status bits 3 … 7 (BUSY inverted by the port), bits 2 … 0 reading 1.
+unsigned char data_loopback_status(unsigned char data) {
+  return static_cast<unsigned char>((((data & 0x1F) << 3) ^ register_map::STATUS_INVERTED) | register_map::STATUS_UNUSED);
+}
 
 // One port behind one device node.
 struct Device {
@@ -322,7 +329,7 @@ int fake_ioctl(Device& d, unsigned long request, void* arg) {
     case PPRDATA: *byte = d.data; record(&d, "PPRDATA", *byte); return 0;
     case PPWDATA: d.data = *byte; record(&d, "PPWDATA", *byte); return 0;
     case PPRSTATUS:
-      *byte = register_map::loopback_status(d.data);
+      *byte = data_loopback_status(d.data);
       record(&d, "PPRSTATUS", *byte);
       return 0;
     case PPRCONTROL: *byte = static_cast<unsigned char>(d.control & register_map::CONTROL_LINES); record(&d, "PPRCONTROL", *byte); return 0;

@@ -38,20 +38,21 @@ platform::Config with_lpt1(const char* name) {
 
 TEST(PrinterBios, StatusIsTheRegisterWithBitsSixAndThreeInverted) {
   rig::Rig r(with_lpt1("sim-loopback"));
-  // The loopback plug lets the data byte choose the status register.
+  // The loopback plug lets the control lines and D0 choose the status register.
   const struct {
-    std::uint8_t data;
+    std::uint8_t data, control;
     std::uint8_t status;
   } cases[] = {
-      {0x0B, 0x90},  // raw DFh: a ready printer → not busy, selected
-      {0x10, 0x48},  // raw 07h
-      {0x0F, 0xB0},  // raw FFh
-      {0x01, 0xC0},  // raw 8Fh
-      {0x1F, 0x30},  // raw 7Fh
+      {0x01, 0x0E, 0x90},  // raw DFh: a ready printer → not busy, selected
+      {0x00, 0x03, 0x48},  // raw 07h
+      {0x01, 0x0C, 0xB0},  // raw FFh
+      {0x01, 0x0B, 0xC0},  // raw 8Fh
+      {0x01, 0x04, 0x30},  // raw 7Fh
   };
   for (const auto& c : cases) {
     platform::PORT_OUT(0x378, c.data);
-    EXPECT_EQ(bios(2), c.status) << std::hex << int(c.data);
+    platform::PORT_OUT(0x37A, c.control);
+    EXPECT_EQ(bios(2), c.status) << std::hex << int(c.data) << " " << int(c.control);
   }
 }
 

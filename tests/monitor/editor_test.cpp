@@ -17,11 +17,11 @@ namespace {
 using monitor_test::Writes;
 using rig::Key;
 
-// Runs the editor on LPT2 (the loopback plug: data 00h, status 87h, control 0Ch).
+// Runs the editor on LPT2 (the loopback plug: data 00h, status F7h, control 0Ch).
 // Returns whether EDT returned.
 bool run_editor(testing_support::Session& s) { return monitor_test::run_tool(s, 2, monitor::EDT); }
 
-const Writes AS_READ{{0, 0x00}, {1, 0x87}, {2, 0x0C}};
+const Writes AS_READ{{0, 0x00}, {1, 0xF7}, {2, 0x0C}};
 
 TEST(Editor, WritesAllThreeInOrderOrNothing) {
   struct Case {
@@ -37,12 +37,12 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
       {"Выход clicked", [](rig::Rig& r) { r.key("5").click(58, 12); }, {}},
       {"Enter on Выход", [](rig::Rig& r) { r.key(Key::Tab).key(Key::Tab).key(Key::Tab).key(Key::Tab).key(Key::Enter); }, {}},
       {"Enter on Записать", [](rig::Rig& r) { r.key(Key::ShiftTab).key(Key::ShiftTab).key(Key::ShiftTab).key(Key::Enter); }, AS_READ},
-      {"з inside an editor", [](rig::Rig& r) { r.key("7з"); }, {{0, 7}, {1, 0x87}, {2, 0x0C}}},
+      {"з inside an editor", [](rig::Rig& r) { r.key("7з"); }, {{0, 7}, {1, 0xF7}, {2, 0x0C}}},
       {"З inside an editor", [](rig::Rig& r) { r.key(Key::Down).key("$A5З"); }, {{0, 0}, {1, 0xA5}, {2, 0x0C}}},
       {"в inside an editor", [](rig::Rig& r) { r.key("7в"); }, {}},
       // On a Latin layout d is the key of в: a focused editor takes it as text
       // (a hex digit), a focused button lets it press Выход; p is the key of з.
-      {"d inside an editor is text", [](rig::Rig& r) { r.key("$d").key(Key::Enter); }, {{0, 0x0D}, {1, 0x87}, {2, 0x0C}}},
+      {"d inside an editor is text", [](rig::Rig& r) { r.key("$d").key(Key::Enter); }, {{0, 0x0D}, {1, 0xF7}, {2, 0x0C}}},
       {"d on a focused button", [](rig::Rig& r) { r.key("5").key(Key::Tab).key(Key::Tab).key(Key::Tab).key("d"); }, {}},
       {"p on a focused button", [](rig::Rig& r) { r.key(Key::ShiftTab).key("p"); }, AS_READ},
       {"every editor changed", [](rig::Rig& r) { r.key("1").key(Key::Tab).key("2").key(Key::Tab).key("101/").key(Key::Enter); },
@@ -75,7 +75,7 @@ TEST(Editor, WindowLayoutAndReadValues) {
      EXPECT_EQ(r.text(12, 12, 17), "Регистр состояния");
      EXPECT_EQ(r.text(12, 14, 18), "Регистр управления");
      EXPECT_EQ(r.text(32, 10, 12), "0           ");
-     EXPECT_EQ(r.text(32, 12, 12), "135         ");
+     EXPECT_EQ(r.text(32, 12, 12), "247         ");
      EXPECT_EQ(r.text(32, 14, 12), "12          ");
      EXPECT_EQ(r.text(55, 10, 12), "  Записать  ");
      EXPECT_EQ(r.text(55, 12, 12), "   Выход    ");
@@ -117,7 +117,7 @@ TEST(Editor, HelpKeepsTheWindowAndItsValues) {
         })
         .key(Key::Enter);
     EXPECT_TRUE(run_editor(s));
-    EXPECT_EQ(log, (Writes{{0, 42}, {1, 0x87}, {2, 0x0C}}));
+    EXPECT_EQ(log, (Writes{{0, 42}, {1, 0xF7}, {2, 0x0C}}));
   }
 }
 

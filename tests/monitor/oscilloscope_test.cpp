@@ -17,6 +17,7 @@
 #include "monitor/oscilloscope.hpp"
 #include "monitor/velkora.hpp"
 #include "common/files.hpp"
+#include "common/register_map.hpp"
 #include "port/lpt.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
@@ -125,7 +126,7 @@ TEST(Capture, SimulatedCaptureIsTheSameWhateverTheHostClockDoes) {
   EXPECT_EQ(first_with(captures[0], 105, 7, true), 180u);
 }
 
-TEST(Capture, LoopbackShowsTheDataLines) {
+TEST(Capture, LoopbackAnswersEachSampleOfTheControlLines) {
   testing_support::Session s;
   Capture c;
   s.run([&] {
@@ -133,7 +134,10 @@ TEST(Capture, LoopbackShowsTheDataLines) {
     lpt::SET_LPT_LINES(adr, 0x15);
     monitor::SAVE_OSC(adr, c);
   });
-  for (std::uint8_t v : c.S) ASSERT_EQ(v, ((0x15 << 3) ^ 0x80) | 0x07);
+  // D0 comes back on nERROR, STROBE (raised for samples 100 … 199) on SLCT.
+  for (std::size_t i = 0; i < c.S.size(); ++i) ASSERT_EQ(c.S[i], register_map::loopback_status(0x15, c.U[i])) << i;
+  EXPECT_EQ(c.S[0], 0xFF);
+  EXPECT_EQ(c.S[150], 0xEF);
 }
 
 // Files: 700 bytes each, byte n = sample n + 1, U in demo-u.osc and S in demo-s.osc.

@@ -122,8 +122,8 @@ TEST_F(ScriptCapture, IntoADirectoryOnPortTwo) {
   EXPECT_FALSE(std::filesystem::exists(dir / "demo-u.osc"));
   const vcd_test::Dump d = dump("out");
   EXPECT_EQ(d.scopes.at(0), "module LPT2");
-  // The loopback plug answers with the data lines, which stay at 0.
-  EXPECT_EQ(register_at(d, 'S', 0), 0x87u);
+  // The loopback plug answers with D0 and the control lines (data 00h, control 0Ch).
+  EXPECT_EQ(register_at(d, 'S', 0), 0xF7u);
 }
 
 // --osc-dir (or VELKORA_OSC_DIR) is where --capture writes when it names no directory.

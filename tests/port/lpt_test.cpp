@@ -62,13 +62,13 @@ TEST(Lpt, RegisterOperationsReachTheirOffsets) {
   rig::Rig r;
   auto& a = dynamic_cast<platform::SimAdapter&>(r.lpt(2));  // loopback at 278h
   lpt::SET_LPT_LINES(0x278, 0x15);
-  lpt::SET_LPT_UPR(0x278, 0x2A);
+  lpt::SET_LPT_UPR(0x278, 0x0A);
   lpt::SET_LPT_SOST(0x278, 0x00);  // ignored by the adapter
   EXPECT_EQ(a.data(), 0x15);
-  EXPECT_EQ(a.control(), 0x2A);
+  EXPECT_EQ(a.control(), 0x0A);
   EXPECT_EQ(lpt::GET_LPT_LINES(0x278), 0x15);
-  EXPECT_EQ(lpt::GET_LPT_UPR(0x278), 0x2A);
-  EXPECT_EQ(lpt::GET_LPT_SOST(0x278), ((0x15 << 3) ^ 0x80) | 0x07);
+  EXPECT_EQ(lpt::GET_LPT_UPR(0x278), 0x0A);
+  EXPECT_EQ(lpt::GET_LPT_SOST(0x278), 0x9F);  // D0 on nERROR, the control lines on SLCT, PE, nACK, BUSY
 }
 
 // The helper changes only nSTROBE's bit of the caller's copy and writes the
