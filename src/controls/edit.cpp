@@ -75,22 +75,23 @@ std::optional<std::int32_t> parse_longint(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i >= text.size()) return std::nullopt;
+  std::string_view digits = text.substr(i);
+  // Hexadecimal as "$55", "0x55" / "0X55" or "55h" / "55H"; decimal otherwise.
+  bool hex = true;
+  if (!digits.empty() && digits.front() == '$')
+    digits.remove_prefix(1);
+  else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.remove_prefix(2);
+  else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H'))
+    digits.remove_suffix(1);
+  else
+    hex = false;
+  if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  if (text[i] == '$') {
-    ++i;
-    if (i >= text.size()) return std::nullopt;
-    for (; i < text.size(); ++i) {
-      if (!is_hex(text[i])) return std::nullopt;
-      value = value * 16 + static_cast<std::uint64_t>(hex_value(text[i]));
-      if (value > 0xFFFFFFFFu) return std::nullopt;
-    }
-  } else {
-    for (; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-      if (value > 2147483647u) return std::nullopt;
-    }
+  for (const char c : digits) {
+    if (hex ? !is_hex(c) : c < '0' || c > '9') return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(hex_value(c));
+    if (value > (hex ? 0xFFFFFFFFu : 2147483647u)) return std::nullopt;
   }
   // 32-bit two's complement: a hexadecimal value with the top bit set is negative.
   std::uint32_t bits = static_cast<std::uint32_t>(value);
@@ -286,7 +287,8 @@ void EDITLONGINT::MENEDGER() {
     LONG = v.value_or(0);
   }
 
-  if (was_active && akm::ACTIVNOMER != NOMER && (!valid || LONG < MIN || LONG > MAX)) {
+  refused = was_active && akm::ACTIVNOMER != NOMER && (!valid || LONG < MIN || LONG > MAX);
+  if (refused) {
     akm::ACTIVNOMER = NOMER;
     windos::BEEP();
     akm::REPFLAG = true;

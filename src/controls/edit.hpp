@@ -1,5 +1,5 @@
 // One-line text fields: TEDITOR, and EDITLONGINT for a signed 32-bit number in
-// decimal, "$" hexadecimal or base 2 with a trailing "/".
+// decimal, hexadecimal ("$55", "0x55", "55h") or base 2 with a trailing "/".
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,13 @@ using byte = std::uint8_t;
 
 // The number grammar shared by the number fields and the printer-control
 // window: leading blanks, an optional sign, then decimal digits (at most
-// 2147483647) or "$" and hexadecimal digits fitting 32 bits (the top bit set
-// reads negative); nothing may follow. nullopt when invalid.
+// 2147483647) or hexadecimal digits fitting 32 bits (the top bit set reads
+// negative) written "$55", "0x55", "0X55", "55h" or "55H"; nothing may follow.
+// nullopt when invalid.
 std::optional<std::int32_t> parse_longint(std::string_view text);
 
 // Characters a number field accepts.
-inline constexpr std::string_view LONGINT_CHARS = "1234567890-ABCDEFabcdef$#/";
+inline constexpr std::string_view LONGINT_CHARS = "1234567890-ABCDEFabcdef$#/xXhH";
 
 class TEDITOR : public windos::TCONTROL {
  public:
@@ -53,6 +54,9 @@ class TEDITOR : public windos::TCONTROL {
 class EDITLONGINT : public TEDITOR {
  public:
   std::int32_t MIN = 0, MAX = 0, START = 0, LONG = 0;
+  // The last MENEDGER beeped and took the focus back: it was left holding no
+  // number in MIN … MAX.
+  bool refused = false;
 
   EDITLONGINT() = default;
   EDITLONGINT(byte X, byte Y, byte COL, byte BGR, byte WBG, byte COL1, byte BGR1,

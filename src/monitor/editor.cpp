@@ -1,5 +1,6 @@
 // The register editor: data, status and control edited as numbers and written
 // back together, all three or none.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -62,7 +63,8 @@ void EDT() {
   for (;;) {
     akm::ANALIZKM();
     for (windos::TCONTROL* c : controls) c->MENEDGER();
-    if (W.TESTCLOSE()) akm::MESSAGE = WRITE;
+    // The close mark answers its press (its release would ask again after a refusal).
+    if (W.TESTCLOSE() && (akm::MSTAT.K1 || akm::MSTAT.K3)) akm::MESSAGE = WRITE;
     akm::MENEDGER(1, 6);
     if (akm::KPRESS && akm::KSTAT.DDB) {
       switch (akm::KSTAT.DD) {
@@ -81,13 +83,22 @@ void EDT() {
         continue;
       }
       if (akm::MESSAGE == WRITE) {
-        // All three or none: a value that is not a number in 0 … 255 cancels the write.
-        const auto data = register_value(E1), status = register_value(E2), control = register_value(E3);
-        if (data && status && control) {
-          lpt::SET_LPT_LINES(PORT_ADRES, *data);
-          lpt::SET_LPT_SOST(PORT_ADRES, *status);
-          lpt::SET_LPT_UPR(PORT_ADRES, *control);
+        // All three or none: a field that holds no number in 0 … 255 keeps the
+        // window open with the focus on it (one beep, the field's own when it
+        // was just left).
+        const std::array<edit::EDITLONGINT*, 3> fields{&E1, &E2, &E3};
+        const auto bad = std::find_if(fields.begin(), fields.end(),
+                                      [](const edit::EDITLONGINT* e) { return !register_value(*e); });
+        if (bad != fields.end()) {
+          if (std::none_of(fields.begin(), fields.end(), [](const edit::EDITLONGINT* e) { return e->refused; }))
+            windos::BEEP();
+          akm::ACTIVNOMER = (*bad)->NOMER;
+          akm::MESSAGE = 0;
+          continue;
         }
+        lpt::SET_LPT_LINES(PORT_ADRES, *register_value(E1));
+        lpt::SET_LPT_SOST(PORT_ADRES, *register_value(E2));
+        lpt::SET_LPT_UPR(PORT_ADRES, *register_value(E3));
       }
       leave_tool(W);
       return;

@@ -280,9 +280,13 @@ bool Oscilloscope::key() {
       default: break;
     }
   }
+  // The marker keys with and without Shift, on the Latin and the Russian
+  // layout alike (б and ю stand on the keys of ',' and '.').
   if (akm::KPRESS && !akm::KSTAT.EXT) {
-    if (akm::KSTAT.SCAN == ',') SETMARKER(MARKER - 1);
-    if (akm::KSTAT.SCAN == '.') SETMARKER(MARKER + 1);
+    static constexpr std::string_view LEFT = ",<бБ"_cp, RIGHT = ".>юЮ"_cp;
+    const char key = static_cast<char>(akm::KSTAT.SCAN);
+    if (LEFT.find(key) != std::string_view::npos) SETMARKER(MARKER - 1);
+    if (RIGHT.find(key) != std::string_view::npos) SETMARKER(MARKER + 1);
   }
   return true;
 }

@@ -55,7 +55,7 @@ constexpr byte TRACE_COLUMN = 14;   // screen column 15
 constexpr byte PANEL_COLUMN = 2;    // screen column 3
 constexpr byte PANEL_ROW = 20;      // screen row 21
 
-// The panel's lines: data, status, control, one row each.
+// The panel's lines: data, status, control (register_map's order), one row each.
 struct PanelLine {
   std::string_view label;
   byte (*read)(lpt::word);
@@ -90,17 +90,14 @@ void DRAWCAPT() {
 void DRAW_REGS() {
   using lpt::PORT_ADRES;
   windos::SETATR(WHITE, BLUE);
-  REG[register_map::DATA] = lpt::GET_LPT_LINES(PORT_ADRES);
-  REG[register_map::STATUS] = lpt::GET_LPT_SOST(PORT_ADRES);
-  REG[register_map::CONTROL] = lpt::GET_LPT_UPR(PORT_ADRES);
-
   for (std::size_t i = 0; i < PANEL_LINES.size(); ++i) {
     const PanelLine& line = PANEL_LINES[i];
-    // The bits and the decimal value are fresh reads; the hex value is the snapshot's.
+    // One read per register: its bits, decimal and hex values always agree.
+    REG[i] = line.read(PORT_ADRES);
     std::string text(line.label);
-    text += hex::BYTETOBITS(line.read(PORT_ADRES));
+    text += hex::BYTETOBITS(REG[i]);
     text += " ("_cp;
-    text += windos::LST(line.read(PORT_ADRES));
+    text += windos::LST(REG[i]);
     text += "="_cp;
     text += hex::BYTETOHEX(REG[i]);
     text += "h)  "_cp;

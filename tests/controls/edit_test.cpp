@@ -46,6 +46,13 @@ TEST(ParseLongInt, Grammar) {
       {"$", {}},             {"-$", {}},            {"12 ", {}},
       {"1-2", {}},           {"--1", {}},           {"$G", {}},
       {"$ FF", {}},          {"101/", {}},          {"9999999999999", {}},
+      // Hexadecimal written as in C and as in assembly, as the panel shows it.
+      {"0x55", 0x55},        {"0X55", 0x55},        {"55h", 0x55},
+      {"55H", 0x55},         {"0ffh", 255},         {"-0x10", -16},
+      {"0h", 0},             {"FFFFFFFFh", -1},     {"0x100000000", {}},
+      {"0x", {}},            {"h", {}},             {"0x5h", {}},
+      {"$55h", {}},          {"0x$5", {}},          {"55 h", {}},
+      {"x55", {}},           {"0b101", {}},         {"1h2", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(edit::parse_longint(c.text), c.value) << '"' << c.text << '"';
 }

@@ -23,17 +23,25 @@ inline bool hexadecimal(char c) {
   return decimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Leading blanks, an optional sign, then "$" and hexadecimal digits that fit in
-// 32 bits or decimal digits up to 2147483647, nothing after; the value is the
-// 32-bit two's complement of the magnitude, negated for '-'.
+// Leading blanks, an optional sign, then hexadecimal digits that fit in 32 bits
+// ("$" or "0x"/"0X" before them, or "h"/"H" after them) or decimal digits up to
+// 2147483647, nothing after; the value is the 32-bit two's complement of the
+// magnitude, negated for '-'.
 inline std::optional<std::int32_t> number(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return std::nullopt;
   text.remove_prefix(first);
   const bool negative = text.front() == '-';
   if (text.front() == '+' || text.front() == '-') text.remove_prefix(1);
-  const bool hex = !text.empty() && text.front() == '$';
-  if (hex) text.remove_prefix(1);
+  bool hex = true;
+  if (text.starts_with('$'))
+    text.remove_prefix(1);
+  else if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X")))
+    text.remove_prefix(2);
+  else if (text.size() > 1 && (text.ends_with('h') || text.ends_with('H')))
+    text.remove_suffix(1);
+  else
+    hex = false;
   if (text.empty() || !all_of(text, hex ? hexadecimal : decimal)) return std::nullopt;
   std::uint64_t magnitude = 0;
   const auto [end, error] =

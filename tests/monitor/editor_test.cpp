@@ -47,9 +47,6 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
       {"p on a focused button", [](rig::Rig& r) { r.key(Key::ShiftTab).key("p"); }, AS_READ},
       {"every editor changed", [](rig::Rig& r) { r.key("1").key(Key::Tab).key("2").key(Key::Tab).key("101/").key(Key::Enter); },
        {{0, 1}, {1, 2}, {2, 5}}},
-      {"300 in the status editor", [](rig::Rig& r) { r.key("9").key(Key::Down).key("300").key(Key::Enter); }, {}},
-      {"a text that is no number", [](rig::Rig& r) { r.key(Key::Down).key(Key::Down).key("$").key(Key::Enter); }, {}},
-      {"a negative value", [](rig::Rig& r) { r.key("-1").key(Key::Enter); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,6 +59,55 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
     EXPECT_EQ(log, c.written);
     EXPECT_EQ(s.text(12, 10, 4), "░░░░");  // the screen beneath is back
     EXPECT_FALSE(akm::MPRESS || akm::KPRESS || akm::MESSAGE != 0);
+  }
+}
+
+// Every way of writing 55h writes it.
+TEST(Editor, ReadsEveryNumberFormAsTyped) {
+  for (const char* typed : {"0x55", "0X55", "55h", "55H", "$55", "01010101/", "85"}) {
+    SCOPED_TRACE(typed);
+    testing_support::Session s;
+    Writes log;
+    monitor_test::record_writes(2, log);
+    s.key(typed).key(Key::Enter);
+    EXPECT_TRUE(run_editor(s));
+    EXPECT_EQ(log, (Writes{{0, 0x55}, {1, 0x87}, {2, 0x0C}}));
+  }
+}
+
+// A field without a number in 0 … 255 keeps the window open on every way of
+// writing: one beep per refusal, the focus on the bad field, nothing written;
+// Esc then leaves without writing.
+TEST(Editor, RefusesToWriteWhatIsNoRegisterValue) {
+  struct Case {
+    const char* name;
+    std::function<void(rig::Rig&)> script;
+    int field;  // the focus after the refusal
+    int bells = 1;
+  };
+  const std::vector<Case> cases = {
+      {"300 and Enter", [](rig::Rig& r) { r.key("9").key(Key::Down).key("300").key(Key::Enter); }, 2},
+      {"0AA (decimal) and Enter", [](rig::Rig& r) { r.key(Key::Down).key(Key::Down).key("0AA").key(Key::Enter); }, 3},
+      {"$ and the close mark", [](rig::Rig& r) { r.key(Key::Down).key(Key::Down).key("$").click(13, 8); }, 3},
+      {"-1 and Записать clicked", [](rig::Rig& r) { r.key("-1").click(58, 10); }, 1},
+      {"0x100 and з", [](rig::Rig& r) { r.key(Key::Down).key("0x100з"); }, 2},
+      {"256, Tab (refused), then Enter", [](rig::Rig& r) { r.key("256").key(Key::Tab).key(Key::Enter); }, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::Session s;
+    Writes log;
+    monitor_test::record_writes(2, log);
+    c.script(s);
+    s.check([&](rig::Rig& r) {
+       EXPECT_EQ(r.bells(), c.bells);
+       EXPECT_EQ(r.text(29, 8, 23), " Редактируем порт LPT2 ");
+       EXPECT_EQ(akm::ACTIVNOMER, c.field);
+       EXPECT_EQ(r.cursor().row, 7 + 2 * c.field);
+     })
+        .key(Key::Esc);
+    EXPECT_TRUE(run_editor(s));
+    EXPECT_EQ(log, Writes{});
   }
 }
 

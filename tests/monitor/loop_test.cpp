@@ -144,18 +144,18 @@ TEST(MainLoop, StrobeWhileFrozenAddsThreeSamples) {
         EXPECT_EQ(lpt::GET_LPT_UPR(lpt::PORT_ADRES), 0x0C);  // other bits as they were
         EXPECT_EQ(r.text(3, 23, 33), "Регистр управления     = 00001100");
         EXPECT_EQ(r.printer().received().size(), 1u);  // the printer latched one byte
-        // The printer answers with BUSY 10 µs after the strobe: the third sample,
-        // read a few register accesses after STROBE dropped, sees it.
+        // The printer answers with BUSY 10 µs after the strobe: later than the
+        // third sample, three register reads after STROBE dropped.
         const monitor::Trace& busy = monitor::STA[4];
-        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "──┐");
-        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "  └");
-        EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 01011111 (95=5Fh)   ");
+        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "───");
+        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "   ");
+        EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11011111 (223=DFh)  ");
       });
   EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 // In the simulation a strobe shows the printer's answer in the live trace: BUSY
-// in the strobe's third sample, then the ACK pulse (ASC) at the next refresh.
+// at the first refresh after the strobe, then the ACK pulse (ASC) at the next.
 TEST(MainLoop, StrobeShowsBusyThenAcknowledgeInTheTrace) {
   testing_support::Session s;
   std::size_t before = 0;
@@ -165,14 +165,15 @@ TEST(MainLoop, StrobeShowsBusyThenAcknowledgeInTheTrace) {
       .key("т")
       .ticks(4)
       .ticks(4)
+      .ticks(4)
       .check([&](rig::Rig& r) {
         const monitor::Trace& busy = monitor::STA[4];
         const monitor::Trace& ack = monitor::STA[3];
-        ASSERT_EQ(busy.up.size(), before + 5);
-        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "──┐──");
-        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "  └  ");
-        EXPECT_EQ(cp866::to_utf8(ack.up.substr(before)), "───┐─");
-        EXPECT_EQ(cp866::to_utf8(ack.down.substr(before)), "   └ ");
+        ASSERT_EQ(busy.up.size(), before + 6);
+        EXPECT_EQ(cp866::to_utf8(busy.up.substr(before)), "───┐──");
+        EXPECT_EQ(cp866::to_utf8(busy.down.substr(before)), "   └  ");
+        EXPECT_EQ(cp866::to_utf8(ack.up.substr(before)), "────┐─");
+        EXPECT_EQ(cp866::to_utf8(ack.down.substr(before)), "    └ ");
         EXPECT_EQ(r.text(3, 22, 45), "Регистр состояния      = 11011111 (223=DFh)  ");
       });
   EXPECT_FALSE(s.run(monitor::velkora).exited);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -401,7 +402,13 @@ TEST(Oscilloscope, MarkerMovesWithinItsColumnsAndReadsItsSample) {
      EXPECT_EQ(readout(r, 20), " Позиция маркера    2");
      EXPECT_EQ(readout(r, 21), " Регистр состояния  02h (00000010)");
    });
-  s.key("<>,,,");  // the shifted characters do nothing; the marker stops at 1
+  // Shifted and on the Russian layout too: each pair moves the marker back and on.
+  for (const auto& [left, right] : {std::pair{"<", ">"}, {"б", "ю"}, {"Б", "Ю"}}) {
+    SCOPED_TRACE(left);
+    s.key(left).check([](rig::Rig& r) { EXPECT_EQ(readout(r, 20), " Позиция маркера    1"); });
+    s.key(right).check([](rig::Rig& r) { EXPECT_EQ(readout(r, 20), " Позиция маркера    2"); });
+  }
+  s.key(",,,");  // the marker stops at 1
   s.check([](rig::Rig& r) { EXPECT_EQ(r.ch(11, 2), 0x1F); });
   for (int i = 0; i < 80; ++i) s.key(".");
   s.check([](rig::Rig& r) {  // stops at 69, column 79

@@ -2,6 +2,7 @@
 // main window.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,29 @@ TEST(Panel, RegisterLinesForData5AndStatusDF) {
   EXPECT_EQ(monitor::REG, (std::array<std::uint8_t, 3>{5, 0xDF, 0x0C}));
 }
 
-TEST(Panel, HexIsTheSnapshotBitsAndDecimalAreFreshReads) {
-  // The simulated printer drops BUSY (status bit 7) BUSY_DELAY µs of bus time
-  // after a strobe, one µs per register access. Placed so that the snapshot
-  // still reads the idle status and the later reads of the status line see BUSY.
+// A port whose every register answers another value on every read.
+class Restless : public platform::Adapter {
+ public:
+  std::uint8_t read(int, std::uint64_t) override { return static_cast<std::uint8_t>(reads_++ * 37 + 5); }
+  void write(int, std::uint8_t, std::uint64_t) override {}
+  std::string name() const override { return "restless"; }
+
+ private:
+  unsigned reads_ = 0;
+};
+
+TEST(Panel, EachRowShowsOneReadInAllThreeForms) {
   testing_support::Session s;
+  platform::swap_adapter(1, std::make_unique<Restless>());
   in_main_window(s, [] {
-    lpt::SET_LPT_UPR(lpt::PORT_ADRES, 0x0D);
-    for (std::uint64_t i = 0; i + 4 < platform::SimPrinter::BUSY_DELAY; ++i)
-      lpt::GET_LPT_LINES(lpt::PORT_ADRES);
     monitor::DRAW_REGS();
-    lpt::SET_LPT_UPR(lpt::PORT_ADRES, 0x0C);
+    monitor::DRAW_REGS();
   });
-  EXPECT_EQ(monitor::REG[1], 0xDF);
-  EXPECT_EQ(s.text(3, 22, 45), "Регистр состояния      = 01011111 (95=DFh)   ");
+  // The second pass reads 3, 4 and 5: 116, 153 and 190.
+  EXPECT_EQ(s.text(3, 21, 45), "Состояние линий порта  = 01110100 (116=74h)  ");
+  EXPECT_EQ(s.text(3, 22, 45), "Регистр состояния      = 10011001 (153=99h)  ");
+  EXPECT_EQ(s.text(3, 23, 45), "Регистр управления     = 10111110 (190=BEh)  ");
+  EXPECT_EQ(monitor::REG, (std::array<std::uint8_t, 3>{116, 153, 190}));
 }
 
 // Feeds the levels of one signal (BUSY, status bit 7) as samples.
