@@ -23,6 +23,21 @@ bool run_editor(testing_support::Session& s) { return monitor_test::run_tool(s, 
 
 const Writes AS_READ{{0, 0x00}, {1, 0xF7}, {2, 0x0C}};
 
+// The writes of one editor run on LPT2: the script, the check at the point it
+// ran to, then the keys after it; the editor must have returned.
+Writes edited(const std::function<void(rig::Rig&)>& script, const std::function<void(rig::Rig&)>& then,
+              const std::function<void(rig::Rig&)>& after = [](rig::Rig&) {}) {
+  testing_support::Session s;
+  Writes log;
+  monitor_test::record_writes(2, log);
+  script(s);
+  s.check(then);
+  after(s);
+  EXPECT_TRUE(run_editor(s));
+  EXPECT_EQ(s.text(12, 10, 4), "░░░░");  // the screen beneath is back
+  return log;
+}
+
 TEST(Editor, WritesAllThreeInOrderOrNothing) {
   struct Case {
     const char* name;
@@ -50,14 +65,7 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing_support::Session s;
-    Writes log;
-    monitor_test::record_writes(2, log);
-    c.script(s);
-    s.check([](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; });
-    EXPECT_TRUE(run_editor(s));
-    EXPECT_EQ(log, c.written);
-    EXPECT_EQ(s.text(12, 10, 4), "░░░░");  // the screen beneath is back
+    EXPECT_EQ(edited(c.script, [](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; }), c.written);
     EXPECT_FALSE(akm::MPRESS || akm::KPRESS || akm::MESSAGE != 0);
   }
 }
@@ -66,12 +74,9 @@ TEST(Editor, WritesAllThreeInOrderOrNothing) {
 TEST(Editor, ReadsEveryNumberFormAsTyped) {
   for (const char* typed : {"0x55", "0X55", "55h", "55H", "$55", "01010101/", "85"}) {
     SCOPED_TRACE(typed);
-    testing_support::Session s;
-    Writes log;
-    monitor_test::record_writes(2, log);
-    s.key(typed).key(Key::Enter);
-    EXPECT_TRUE(run_editor(s));
-    EXPECT_EQ(log, (Writes{{0, 0x55}, {1, 0x87}, {2, 0x0C}}));
+    const auto nothing_left = [](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; };
+    EXPECT_EQ(edited([&](rig::Rig& r) { r.key(typed).key(Key::Enter); }, nothing_left),
+              (Writes{{0, 0x55}, {1, 0x87}, {2, 0x0C}}));
   }
 }
 
@@ -95,19 +100,13 @@ TEST(Editor, RefusesToWriteWhatIsNoRegisterValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing_support::Session s;
-    Writes log;
-    monitor_test::record_writes(2, log);
-    c.script(s);
-    s.check([&](rig::Rig& r) {
-       EXPECT_EQ(r.bells(), c.bells);
-       EXPECT_EQ(r.text(29, 8, 23), " Редактируем порт LPT2 ");
-       EXPECT_EQ(akm::ACTIVNOMER, c.field);
-       EXPECT_EQ(r.cursor().row, 7 + 2 * c.field);
-     })
-        .key(Key::Esc);
-    EXPECT_TRUE(run_editor(s));
-    EXPECT_EQ(log, Writes{});
+    const auto still_open = [&](rig::Rig& r) {
+      EXPECT_EQ(r.bells(), c.bells);
+      EXPECT_EQ(r.text(29, 8, 23), " Редактируем порт LPT2 ");
+      EXPECT_EQ(akm::ACTIVNOMER, c.field);
+      EXPECT_EQ(r.cursor().row, 7 + 2 * c.field);
+    };
+    EXPECT_EQ(edited(c.script, still_open, [](rig::Rig& r) { r.key(Key::Esc); }), Writes{});
   }
 }
 
