@@ -76,7 +76,7 @@ TEST(Editor, ReadsEveryNumberFormAsTyped) {
     SCOPED_TRACE(typed);
     const auto nothing_left = [](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; };
     EXPECT_EQ(edited([&](rig::Rig& r) { r.key(typed).key(Key::Enter); }, nothing_left),
-              (Writes{{0, 0x55}, {1, 0x87}, {2, 0x0C}}));
+              (Writes{{0, 0x55}, AS_READ[1], AS_READ[2]}));
   }
 }
 
