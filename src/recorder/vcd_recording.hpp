@@ -1,0 +1,76 @@
+// The recording's value change dump as it streams into its file: the header,
+// whose run figures are filled in at the end, the samples as time-stamped
+// changes, and the closing comment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "capture/capture_dump.hpp"
+#include "common/record_file.hpp"
+
+namespace recorder {
+
+// What the header says of the run before it starts.
+struct RecordingAbout {
+  std::string port;          // "LPT1"
+  std::string adapter;       // the adapter's name as the command line gives it
+  std::uint16_t base = 0;    // the port's base address
+  std::int64_t start_ms = 0; // UTC of the first sample
+  std::string rate_asked;    // "1000 Hz", "max"
+  std::string trigger;       // "nACK:fall, 5 samples kept from before it", "none"
+  std::string timescale;     // the dump's time unit: "1 us"
+};
+
+// The header's figures that only the end of the run knows.
+enum class Field { Reached, Missed, Samples, Changes, Ended };
+inline constexpr std::size_t FIELDS = 5;
+
+class VcdRecording {
+ public:
+  VcdRecording();
+
+  // Opens the file (see platform::RecordFile::open).
+  platform::Result<void, platform::FileError> open(const std::string& name) { return file_.open(name); }
+  // Writes the header at once, its fields still saying that the run was ended hard.
+  platform::Result<> start(const RecordingAbout& about);
+
+  // The first sample at time unit t, with every value.
+  void first(std::uint64_t t, const capture::PortSample& s);
+  // A later sample at time unit t (moved just past the last time stamp where
+  // it would not be later); false when no value changed.
+  bool change(std::uint64_t t, const capture::PortSample& s);
+  bool started() const { return started_; }
+  const capture::PortSample& last() const { return writer_.last(); }
+  std::uint64_t last_stamp() const { return last_stamp_; }
+
+  // Enough is waiting to be written now.
+  bool full() const;
+  // Writes what waits; the first failure is kept and no more is written after it.
+  platform::Result<> flush();
+  // The last state lasting until time unit t, then the closing comment (a
+  // comment comes only after the last time stamp: some importers stop reading
+  // at one), written out.
+  platform::Result<> finish(std::uint64_t t, const std::string& comment);
+  // Fills in a header field (a regular file only).
+  void fill(Field field, const std::string& text);
+  platform::Result<> close() { return file_.close(); }
+
+  // Bytes written, and bytes written or waiting.
+  std::uint64_t written() const { return file_.size(); }
+  std::uint64_t size() const { return file_.size() + buf_.size(); }
+  const platform::Result<>& failure() const { return failure_; }
+
+ private:
+  capture::VcdWriter writer_;
+  platform::RecordFile file_;
+  std::string buf_;
+  bool started_ = false;
+  std::uint64_t last_stamp_ = 0;
+  platform::Result<> failure_;
+  std::array<std::size_t, FIELDS> at_{};  // where each field starts in the file
+};
+
+}  // namespace recorder
