@@ -305,7 +305,8 @@ TEST(Ports, AFifoInPlaceOfBaseAddrReadsAsMissingAndNeverBlocks) {
   ASSERT_EQ(::mkfifo((dir / "base-addr").c_str(), 0600), 0);
   const auto ports = [&] {
     return testing_support::run_program(velkora, "--ports", fs::temp_directory_path(),
-                                        "VELKORA_DEVICE_ROOT='" + t.root() + "' timeout 10");
+                                        "ASAN_OPTIONS=verify_asan_link_order=0 VELKORA_DEVICE_ROOT='" + t.root() +
+                                            "' timeout 10");
   };
   const testing_support::Outcome with_fifo = ports();
   ASSERT_NE(with_fifo.status, 124) << "--ports waited on the FIFO";
