@@ -57,6 +57,7 @@ struct Config {
   // directory) instead of the full-screen program.
   std::optional<std::string> capture;
   std::optional<RecordOptions> record;  // --record[=FILE]: a recording instead of the program
+  bool selftest = false;  // --selftest: the loopback self-test on the selected port, then exit
   // --osc-dir=DIR: where the oscilloscope writes its capture files ("" = the
   // current directory); also --capture's directory when it names none.
   std::string osc_dir;

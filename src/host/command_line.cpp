@@ -120,6 +120,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.ports = true;
     } else if (arg == "--version") {
       c.version = true;
+    } else if (arg == "--selftest") {
+      c.selftest = true;
     } else if (arg == "--capture" || arg.starts_with("--capture=")) {
       if (arg == "--capture=") return fail("--capture= needs a directory (see --help)");
       c.capture = arg.size() > 10 ? arg.substr(10) : std::string();
@@ -171,6 +173,7 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     return fail("--rate, --duration, --changes, --trigger and --pre go with --record (see --help)");
   }
   if (c.record && c.capture) return fail("--record and --capture cannot be used together");
+  if (c.selftest && (c.record || c.capture)) return fail("--selftest goes with neither --record nor --capture");
   if (c.record && c.record->pre > 0 && c.record->trigger.empty()) return fail("--pre needs --trigger (see --help)");
 
   for (std::size_t n = 0; n < 4; ++n) {
@@ -205,7 +208,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
 std::string usage() {
   std::string u =
       "Usage: velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER ... --lpt4=ADAPTER]\n"
-      "               [--prn=TARGET] [--osc-dir=DIR] [--capture[=DIR]] [--ports]\n"
+      "               [--prn=TARGET] [--osc-dir=DIR] [--capture[=DIR]] [--selftest]\n"
+      "               [--ports]\n"
       "               [--record[=FILE] [--rate=HZ|max] [--duration=TIME]\n"
       "                [--changes=N] [--trigger=LINE:EDGE [--pre=N]]]\n"
       "               [--help] [--version]\n"
@@ -232,6 +236,11 @@ std::string usage() {
       "                   one line and exits 0; 2 with a message if there is no port,\n"
       "                   the port fails or DIR cannot be written. osc2vcd turns the\n"
       "                   files into a waveform dump.\n"
+      "  --selftest       test the selected port with a loopback plug wired 1-13,\n"
+      "                   14-12, 16-10, 17-11, 2-15 (nSTROBE-SLCT, nAUTOFD-PE,\n"
+      "                   nINIT-nACK, nSELIN-BUSY, D0-nERROR): prints each line's\n"
+      "                   result and the verdict; exits 0 if all 9 lines pass, 1 if\n"
+      "                   one fails or no plug answers, 2 if the test cannot run\n"
       "  --record[=FILE]  record the selected port's 17 lines, without the screen,\n"
       "                   into a value change dump (only the changes): FILE, - for\n"
       "                   standard output, default velkora-YYYYMMDD-HHMMSS.vcd. Ends\n"

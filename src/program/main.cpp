@@ -6,6 +6,7 @@
 #include <string>
 
 #include "monitor/script_capture.hpp"
+#include "monitor/script_selftest.hpp"
 #include "monitor/velkora.hpp"
 #include "host/command_line.hpp"
 #include "host/headless.hpp"
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
     return run_job(config, platform::HeadlessSignals::StopRequest, [&] {
       const recorder::Outcome outcome = recorder::record_port(*config.record);
       return JobResult{outcome.status, outcome.message, outcome.to_stdout};
+    });
+  }
+  // An ending signal releases the claimed port before it ends the run.
+  if (config.selftest) {
+    return run_job(config, platform::HeadlessSignals::Cleanup, [] {
+      const monitor::ScriptResult result = monitor::script_selftest();
+      return JobResult{result.status, result.message, result.status != 2};
     });
   }
   // An ending signal removes the capture's temporary files before it ends the run.
