@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,7 +90,28 @@ TEST(FileFailures, OneFailureReadsAlikeWhereverANameIsOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.code == EACCES && ::geteuid() == 0) continue;  // root writes anywhere
+    if (c.code == EACCES && ::geteuid() == 0) {
+      // Root writes anywhere: this one is tried by another user, in a child.
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const Answers a = try_all(dir / c.name);
+        const auto same = [&](const platform::FileError& x, const platform::FileError& y) {
+          return x.code == c.code && y.code == x.code && y.reason == x.reason && y.cause == x.cause;
+        };
+        ::_exit(!a.replaced && !a.recorded && !a.printed && same(a.replaced.error(), a.recorded.error()) &&
+                        same(a.replaced.error(), a.printed.error())
+                    ? 0
+                    : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_NE(WEXITSTATUS(status), 2) << "cannot become another user";
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the three read a denied write differently";
+      continue;
+    }
     const Answers a = try_all(dir / c.name);
     ASSERT_FALSE(a.replaced);
     ASSERT_FALSE(a.recorded);
