@@ -257,15 +257,42 @@ std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
   return text;
 }
 
-std::string port_caption(unsigned n, const Port& port, const std::string& failed_device) {
+namespace {
+
+// A path cut to at most room characters by its end, which names the device:
+// ".../parport0" from the longest tail after a '/' that fits, else the name
+// alone ("parport0"), else its last characters after "...".
+std::string path_end(const std::string& path, std::size_t room) {
+  static constexpr std::string_view CUT = "...";
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    if (CUT.size() + path.size() - slash <= room) return std::string(CUT) + path.substr(slash);
+  const std::size_t last = path.rfind('/');
+  const std::string name = last == std::string::npos ? path : path.substr(last + 1);
+  if (name.size() <= room) return name;
+  return room > CUT.size() ? std::string(CUT) + path.substr(path.size() - (room - CUT.size())) : std::string();
+}
+
+}  // namespace
+
+std::string simulated_instead_text(const std::string& failed_device, std::size_t max_chars) {
+  static constexpr std::string_view BEFORE = "имитация, "_cp, AFTER = " недоступен"_cp;
+  std::string device = cp866::from_utf8(printable(failed_device));
+  const std::size_t room = max_chars > BEFORE.size() + AFTER.size() ? max_chars - BEFORE.size() - AFTER.size() : 0;
+  if (device.size() > room) device = path_end(device, room);
+  std::string text;
+  text += BEFORE;
+  text += device;
+  text += AFTER;
+  return text.substr(0, max_chars);
+}
+
+std::string port_caption(unsigned n, const Port& port, const std::string& failed_device, std::size_t max_chars) {
   std::string text;
   text += "LPT"_cp;
   text += std::to_string(n) + ": ";
   const AdapterKind& kind = adapter_kind(port.adapter.kind);
   if (!failed_device.empty()) {
-    text += "имитация, "_cp;
-    text += cp866::from_utf8(printable(failed_device, 24));
-    text += " недоступен"_cp;
+    text += simulated_instead_text(failed_device, max_chars > text.size() ? max_chars - text.size() : 0);
   } else if (!kind.real) {
     text += kind.screen;
   } else {

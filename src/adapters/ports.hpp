@@ -82,9 +82,16 @@ std::string ports_report(const Ports& ports);
 // characters of it, then "…" as '?'), a direct-I/O port as "прямой доступ".
 std::string adapter_screen_name(const Port& port, std::size_t max_chars);
 
+// How the screen says that a port is simulated because its detected device
+// failed (CP866), in at most max_chars characters: "имитация, /dev/parport0
+// недоступен"; a device path too long for that keeps its end (".../parport0",
+// or "parport0" alone).
+std::string simulated_instead_text(const std::string& failed_device, std::size_t max_chars);
+
 // The splash's line about entry n (CP866), e.g. "LPT1: /dev/parport0 (378h)";
-// failed_device: the detected device that could not be opened (port is then the default).
-std::string port_caption(unsigned n, const Port& port, const std::string& failed_device);
+// failed_device: the detected device that could not be opened (port is then
+// the default), said in at most max_chars characters in all.
+std::string port_caption(unsigned n, const Port& port, const std::string& failed_device, std::size_t max_chars);
 
 // Empty when the process runs with its own ids; otherwise why it refuses to
 // start (it never runs set-user-ID or set-group-ID).

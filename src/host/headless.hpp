@@ -25,8 +25,9 @@ enum class HeadlessSignals {
 // Starts the machine with the configuration on a host with the system's clock
 // and no input, runs program and returns its result (HALT's code if it ends
 // that way). Returns 2 with a one-line message on standard error when an
-// adapter cannot be opened. A detected device that could not be opened is not
-// reported: the program asks replaced_device() for the ports it uses.
+// adapter cannot be opened. The warnings about opened ports go to standard
+// error first, one line each; a detected device that could not be opened is
+// not reported: the program asks replaced_device() for the ports it uses.
 int run_headless(const Config& config, const std::function<int()>& program,
                  HeadlessSignals signals = HeadlessSignals::Default);
 

@@ -117,10 +117,10 @@ std::string port_adapter_text(unsigned n, std::size_t max_chars) {
   return adapter_screen_name(m().ports[n - 1], max_chars);
 }
 
-std::string entry_caption(unsigned n) {
+std::string entry_caption(unsigned n, std::size_t max_chars) {
   if (n < 1 || n > 4) return {};
   Machine& mm = m();
-  return port_caption(n, mm.ports[n - 1], mm.failed_device[n - 1]);
+  return port_caption(n, mm.ports[n - 1], mm.failed_device[n - 1], max_chars);
 }
 
 const std::vector<std::string>& port_notices() {
@@ -131,6 +131,16 @@ std::string replaced_device(unsigned n) {
   if (n < 1 || n > 4) return {};
   Machine& mm = m();
   return mm.failed_device[n - 1].empty() ? std::string() : mm.failed_reason[n - 1];
+}
+
+std::string replaced_device_text(unsigned n, std::size_t max_chars) {
+  if (n < 1 || n > 4) return {};
+  const std::string& device = m().failed_device[n - 1];
+  return device.empty() ? std::string() : simulated_instead_text(device, max_chars);
+}
+
+const std::vector<std::string>& port_warnings() {
+  return m().warnings;
 }
 
 }  // namespace platform

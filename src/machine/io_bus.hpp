@@ -62,13 +62,20 @@ std::string adapter_name(unsigned n);
 // "имитация принтера", "/dev/parport0" (at most max_chars of the path),
 // "прямой доступ".
 std::string port_adapter_text(unsigned n, std::size_t max_chars);
-// One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)".
-std::string entry_caption(unsigned n);
+// One line about entry n's adapter (CP866), e.g. "LPT1: /dev/parport0 (378h)";
+// a detected device that failed is said in at most max_chars characters.
+std::string entry_caption(unsigned n, std::size_t max_chars);
 // Detected devices that could not be opened, and what the user should know
 // about an opened port (one line each: why, what to do).
 const std::vector<std::string>& port_notices();
 // Why entry n's detected device could not be opened, naming the device ("" when
 // entry n has the adapter it was meant to have); the entry then has its default.
 std::string replaced_device(unsigned n);
+// The same, as the screen says it (CP866) in at most max_chars characters:
+// "имитация, /dev/parport0 недоступен"; "" when entry n has its own adapter.
+std::string replaced_device_text(unsigned n, std::size_t max_chars);
+// What the user should know about the opened ports (Adapter::warning), one
+// line each; the replaced devices are not among them.
+const std::vector<std::string>& port_warnings();
 
 }  // namespace platform

@@ -113,8 +113,9 @@ void idle_until_input() {
 bool start_or_report(const Config& config, Host& host, bool notices) {
   try {
     start(config, host);
-    if (notices)
-      for (const std::string& notice : port_notices()) std::fprintf(stderr, "velkora: %s\n", notice.c_str());
+    // Without notices (a headless run refuses a replaced device itself) the warnings still go out, once.
+    for (const std::string& notice : notices ? port_notices() : port_warnings())
+      std::fprintf(stderr, "velkora: %s\n", notice.c_str());
     return true;
   } catch (const ConfigError& e) {
     if (running()) stop();
@@ -140,7 +141,10 @@ void start(const Config& config, Host& host) {
       machine->failed_device[i] = wanted[i].adapter.path;
       machine->failed_reason[i] = opened.reason;
     }
-    if (!opened.warning.empty()) machine->notices.push_back(opened.warning);
+    if (!opened.warning.empty()) {
+      machine->notices.push_back(opened.warning);
+      machine->warnings.push_back(opened.warning);
+    }
     machine->adapters[i] = std::move(opened.adapter);
     machine->ports[i] = opened.port;
     machine->table[i] = machine->adapters[i] ? opened.port.base : 0;

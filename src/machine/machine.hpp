@@ -101,7 +101,8 @@ void start(const Config& config, Host& host);
 // start() for a program's entry: when an adapter cannot be opened, the reason
 // goes to standard error as one line and the result is false; a detected
 // device that was replaced by the default is named there too (port_notices)
-// unless the program says itself what it makes of that (notices false).
+// unless the program says itself what it makes of that (notices false: then
+// only the warnings about opened ports are, port_warnings).
 bool start_or_report(const Config& config, Host& host, bool notices = true);
 // Ends the machine; nothing above may be called afterwards.
 void stop();

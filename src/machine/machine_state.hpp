@@ -30,7 +30,8 @@ struct Machine {
   Ports ports;
   std::array<std::string, 4> failed_device;  // a detected device that could not be opened
   std::array<std::string, 4> failed_reason;  // why it could not be opened
-  std::vector<std::string> notices;
+  std::vector<std::string> notices;   // the replaced devices and the warnings, as they came
+  std::vector<std::string> warnings;  // the warnings alone
   VideoBuffer buffer1, buffer2;
   byte equipment = 0x20;
   byte speaker = 0;

@@ -31,7 +31,9 @@ void INFO() {
       line += hex::LONGINTTOHEX(ADR);
       line += "h"_cp;
       constexpr std::size_t room = X2 - ADAPTER_X;  // up to the frame
-      std::string adapter = platform::port_adapter_text(I, room);
+      // A port simulated because its device failed says so, naming the device.
+      std::string adapter = platform::replaced_device_text(I, room);
+      if (adapter.empty()) adapter = platform::port_adapter_text(I, room);
       if (platform::port_failed(I)) adapter += " (недоступен)"_cp;
       windos::WRITEABS(ADAPTER_X, y, adapter.substr(0, room));
     } else {

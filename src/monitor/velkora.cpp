@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "controls/button.hpp"
 #include "help/help.hpp"
@@ -52,6 +54,66 @@ void set_item(std::size_t k, const MenuItem& item) {
            static_cast<asking::word>(k));
 }
 
+// Text cut into lines of at most width characters at its blanks (a word longer
+// than a line is cut where the line ends).
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    std::size_t take = std::min(width, text.size());
+    if (take < text.size()) {
+      const std::size_t blank = text.substr(0, take + 1).rfind(' ');
+      if (blank != std::string_view::npos && blank > 0) take = blank;
+    }
+    lines.emplace_back(text.substr(0, take));
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
+
+// A box at start: the headline, then the text (wrapped), then OK.
+void notice_box(const std::string& title, std::string_view headline, const std::string& text_utf8) {
+  static constexpr byte X1 = 3, X2 = 77, TEXT_X = X1 + 2, WIDTH = X2 - X1 - 3;  // a blank column each side
+  const std::vector<std::string> lines = wrapped(cp866::from_utf8(text_utf8), WIDTH);
+  const auto rows = static_cast<byte>(std::min<std::size_t>(lines.size(), 14));
+  const auto Y1 = static_cast<byte>((25 - (rows + 7)) / 2 + 1);
+  const auto Y2 = static_cast<byte>(Y1 + rows + 6);
+  windos::TWINWD box;
+  box.OPEN(X1, Y1, X2, Y2, 15, 4, title, 1, true);
+  windos::SETATR(15, 4);
+  windos::WRITEABS(X1 + 1, Y1, "════"_cp);  // no close mark: OK is the one way on
+  windos::SETATR(14, 4);
+  windos::WRITEABS(TEXT_X, static_cast<byte>(Y1 + 1), headline);
+  windos::SETATR(15, 4);
+  for (byte i = 0; i < rows; ++i) windos::WRITEABS(TEXT_X, static_cast<byte>(Y1 + 3 + i), lines[i]);
+  button::WAITBUTTON(36, static_cast<byte>(Y2 - 2), 0, 15, 14, 0, 2, "   ~OK   "_cp);
+  box.CLOSEW();
+  windos::SETCURSV(windos::CURT::OFF);
+  windos::CLRKEYBUF();
+}
+
+// Before the splash: each port whose detected device could not be opened (it
+// is simulated now), with the text --ports gives, and each warning about an
+// opened port, in a box of its own.
+void port_notices() {
+  for (unsigned n = 1; n <= 4; ++n) {
+    const std::string why = platform::replaced_device(n);
+    if (why.empty()) continue;
+    std::string title;  // appended to, not built from a literal: clang 14 crashes on that
+    title += " Порт LPT"_cp;
+    title += windos::LST(static_cast<std::int32_t>(n));
+    title += " недоступен "_cp;
+    notice_box(title, "Устройство порта не открылось, вместо него работает имитация:"_cp,
+               "LPT" + std::to_string(n) + ": cannot be opened: " + why + "; the program uses " +
+                   platform::adapter_name(n) + " instead");
+  }
+  for (const std::string& warning : platform::port_warnings()) {
+    std::string title;
+    title += " Внимание "_cp;
+    notice_box(title, "Порт открыт, но о нем нужно знать:"_cp, warning);
+  }
+}
+
 // The start-up splash: the title on a yellow-on-red caption, no close mark,
 // two lines about the program and an OK button.
 void ZAST() {
@@ -70,11 +132,23 @@ void ZAST() {
   title += VELKORA_VERSION;
   title += " - монитор порта LPT"_cp;
   windos::CENTERWRITE(2, title);
-  windos::CENTERWRITE(4, platform::entry_caption(lpt::PORT_NOMER).substr(0, X2 - X1 - 1));
+  windos::CENTERWRITE(4, platform::entry_caption(lpt::PORT_NOMER, X2 - X1 - 1));
   button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
   Z.CLOSEW();
   windos::SETCURSV(windos::CURT::OFF);
   windos::CLRKEYBUF();
+}
+
+// " Порт LPT1 "; for a port simulated because its device failed, that too:
+// " Порт LPT1: имитация, /dev/parport0 недоступен ".
+std::string main_title() {
+  std::string title;  // appended to, not built from a literal: clang 14 crashes on that
+  title += " Порт LPT"_cp;
+  title += windos::LST(lpt::PORT_NOMER);
+  const std::string replaced = platform::replaced_device_text(lpt::PORT_NOMER, 60);
+  if (!replaced.empty()) title += ": " + replaced;
+  title += " ";
+  return title;
 }
 
 // Item 1 and F2: empty traces, blank interior, menu drawn again.
@@ -225,14 +299,14 @@ void velkora() {
   if (mono_switch(platform::PARAMSTR(1))) windos::MONOHROME = true;
 
   windos::FON(7, 1);
+  port_notices();
   ZAST();
   windos::FON(7, 1);
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
   help::SETHELPFILE("velkora.hlp"_cp);
   clear_traces();
 
-  W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
-         true);
+  W.OPEN(1, 1, 80, 24, 14, 1, main_title(), 1, true);
   A.INIT(11, 0, 3, 14, 15, 2, MENU_MSG, 1);
   for (std::size_t k = 1; k <= MENU.size(); ++k) set_item(k, MENU[k - 1]);
 

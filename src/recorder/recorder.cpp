@@ -1,6 +1,8 @@
 // velkora --record: the watched port checked, the file named, the session run.
 #include "recorder/recorder.hpp"
 
+#include <cstdio>
+
 #include "machine/clock.hpp"
 #include "machine/machine.hpp"
 #include "monitor/velkora.hpp"
@@ -20,6 +22,14 @@ Outcome record_port(const platform::RecordOptions& options) {
   if (!platform::port_present(port)) return fail(name + " has no port");
   if (lpt::PORT_ADRES == 0) return fail(name + " has no address in the port table");
   if (platform::port_failed(port)) return fail(name + " does not answer");
+  // A device that was meant to be there is never stood in for by a simulated one.
+  if (const std::string why = platform::replaced_device(port); !why.empty())
+    return fail(name + ": " + why + "; nothing was recorded");
+  if (trigger)
+    if (const std::string warning = trigger_warning(*trigger, port, platform::adapter_name(port).starts_with("ppdev:"),
+                                                    lpt::PORT_ADRES);
+        !warning.empty())
+      std::fprintf(stderr, "%s\n", warning.c_str());
   const std::int64_t start_ms = platform::utc_millis();
   const std::string file =
       options.file.empty() ? "velkora-" + platform::local_file_stamp(start_ms) + ".vcd" : options.file;

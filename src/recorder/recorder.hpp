@@ -22,7 +22,9 @@ struct Outcome {
   bool to_stdout = false;  // the summary of a run whose file is not standard output
 };
 
-// On a running machine: records the port the program's arguments select.
+// On a running machine: records the port the program's arguments select. A
+// detected device that was replaced by the simulation is refused (nothing is
+// recorded, no file made); a trigger_warning goes to standard error first.
 // Ends at the duration, the number of changes, a stop request (the ending
 // signals), a port failure or a write failure.
 Outcome record_port(const platform::RecordOptions& options);

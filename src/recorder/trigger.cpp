@@ -2,6 +2,7 @@
 #include "recorder/trigger.hpp"
 
 #include "common/config.hpp"
+#include "common/hex.hpp"
 #include "common/register_map.hpp"
 
 namespace recorder {
@@ -50,6 +51,18 @@ std::string trigger_problem(std::string_view text) {
   return "velkora: bad --trigger '" + platform::printable(text) +
          "': give LINE:EDGE, a line nSTROBE, nACK, BUSY, PE, SLCT, nAUTOFD, nERROR, nINIT, nSELIN or D0 ... D7 "
          "and an edge rise, fall or any";
+}
+
+std::string trigger_warning(const Trigger& trigger, unsigned port, bool ppdev, std::uint16_t base) {
+  const auto line = static_cast<std::size_t>(trigger.line);
+  if (!ppdev || line >= register_map::PORT_LINES.size() || register_map::PORT_LINES[line].reg != register_map::CONTROL)
+    return {};
+  const std::string n = std::to_string(port);
+  return "velkora: LPT" + n + ": --trigger=" + trigger.text +
+         " watches a control line, and through ppdev the control lines read back what this program wrote: "
+         "another program's strobes cannot be seen; use the io: adapter, which reads the chip (--lpt" + n + "=io:0x" +
+         (base != 0 ? hex::LONGINTTOHEX(base) : std::string("ADDR")) +
+         "), or a trigger on a status line (nACK, BUSY, PE, SLCT, nERROR)";
 }
 
 }  // namespace recorder

@@ -1,6 +1,7 @@
 // --trigger=LINE:EDGE: the edge of one line's connector level that starts a recording.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,10 @@ std::optional<Trigger> parse_trigger(std::string_view text);
 
 // The message for a --trigger that parse_trigger refuses; "" for a good one or none.
 std::string trigger_problem(std::string_view text);
+
+// The start-up warning for a trigger on a control line of a ppdev port, whose
+// control lines read back what this program wrote: another program's strobes
+// never fire it. "" for any other trigger or port; base: the port's address, if known.
+std::string trigger_warning(const Trigger& trigger, unsigned port, bool ppdev, std::uint16_t base);
 
 }  // namespace recorder

@@ -79,8 +79,19 @@ void WRITEWIND(byte X, byte Y, std::string_view S) {
 
 void CENTERWRITE(byte Y, std::string_view S) {
   mouse::HIDEMOUSE();
-  const int d = (lo(console::WINDMAX) - lo(console::WINDMIN)) - static_cast<int>(S.size());
-  if (d > 1) put_string(CONWERTX(static_cast<byte>(d / 2)), CONWERTY(Y), S);
+  const int width = lo(console::WINDMAX) - lo(console::WINDMIN) + 1;
+  const int d = width - 1 - static_cast<int>(S.size());
+  if (d > 1) {
+    put_string(CONWERTX(static_cast<byte>(d / 2)), CONWERTY(Y), S);
+  } else if (d >= -1) {
+    // Too wide for the margin the rule above keeps: centred in the whole width.
+    put_string(CONWERTX(static_cast<byte>((d + 1) / 2 + 1)), CONWERTY(Y), S);
+  } else {
+    // Wider than the window: its start, with "..." for the rest.
+    std::string cut(S.substr(0, static_cast<std::size_t>(std::max(0, width - 3))));
+    cut += std::string_view("...").substr(0, static_cast<std::size_t>(width) - cut.size());
+    put_string(CONWERTX(1), CONWERTY(Y), cut);
+  }
   mouse::SHOWMOUSE();
 }
 

@@ -38,6 +38,9 @@ void PUTNCHARATR(byte X, byte Y, byte T, byte N, COORD M);
 byte GETCHARATR(byte X, byte Y, COORD M);
 void WRITEABS(byte X, byte Y, std::string_view S);
 void WRITEWIND(byte X, byte Y, std::string_view S);
+// S on window row Y, centred as the original rule places it while two columns are
+// left over; a text that leaves less is centred in the whole width, and one
+// wider than the window is cut, ending in "...".
 void CENTERWRITE(byte Y, std::string_view S);
 void INITSTR(byte X, byte Y, byte N, byte B, COORD M);
 byte CONWERTX(byte X);

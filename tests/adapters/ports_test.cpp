@@ -354,8 +354,35 @@ TEST(Ports, ScreenNamesOfTheAdapters) {
   for (const auto& c : cases) {
     const platform::Port port{*platform::parse_adapter(c.adapter), 0x278};
     EXPECT_EQ(cp866::to_utf8(platform::adapter_screen_name(port, 40)), c.name) << c.adapter;
-    EXPECT_EQ(cp866::to_utf8(platform::port_caption(2, port, "")), c.caption) << c.adapter;
+    EXPECT_EQ(cp866::to_utf8(platform::port_caption(2, port, "", 41)), c.caption) << c.adapter;
   }
+}
+
+// A port simulated because its device failed is said so in the room there is,
+// the device named by the end of its path.
+TEST(Ports, SimulatedInsteadOfAFailedDeviceFitsItsPlace) {
+  const struct {
+    const char* device;
+    std::size_t room;
+    const char* text;  // UTF-8
+  } cases[] = {
+      {"/dev/parport0", 40, "имитация, /dev/parport0 недоступен"},
+      {"/dev/parport0", 34, "имитация, /dev/parport0 недоступен"},
+      {"/dev/parport0", 33, "имитация, .../parport0 недоступен"},
+      {"/dev/parport0", 31, "имитация, parport0 недоступен"},
+      {"/tmp/velkora-detect-123456789/dev/parport0", 35, "имитация, .../parport0 недоступен"},
+      {"/tmp/a-long-device-name-without-a-slash", 31, "имитация, ...a-slash недоступен"},
+      {"/dev/parport0", 21, "имитация,  недоступен"},
+      {"/dev/parport0", 12, "имитация,  н"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = platform::simulated_instead_text(c.device, c.room);
+    EXPECT_EQ(cp866::to_utf8(text), c.text) << c.device << " in " << c.room;
+    EXPECT_LE(text.size(), c.room);
+  }
+  const platform::Port port = platform::default_port(1);
+  EXPECT_EQ(cp866::to_utf8(platform::port_caption(1, port, "/dev/parport0", 41)),
+            "LPT1: имитация, /dev/parport0 недоступен");
 }
 
 }  // namespace

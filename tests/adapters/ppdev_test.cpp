@@ -279,7 +279,7 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     rig::Rig r(c);
     EXPECT_EQ(r.lpt(1).name(), "ppdev:" + device);
     EXPECT_EQ(platform::LPT_BASE_TABLE(1), 0x378);  // its base-addr in the tree
-    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: " + shown + " (378h)");
+    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1, 41)), "LPT1: " + shown + " (378h)");
     EXPECT_TRUE(platform::port_notices().empty());
     EXPECT_EQ(r.lpt(2).name(), "sim-loopback");  // no dev/parport1: the default stays
   }
@@ -296,7 +296,8 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     EXPECT_NE(notice.find("mode crw-rw----"), std::string::npos) << notice;
     EXPECT_NE(notice.find("sudo usermod -aG "), std::string::npos) << notice;
     EXPECT_NE(notice.find("(using sim-printer instead)"), std::string::npos) << notice;
-    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: имитация, " + shown + " недоступен");
+    // The splash's 41 columns name the device by the end of its path.
+    EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1, 41)), "LPT1: имитация, .../parport0 недоступен");
   }
 }
 
@@ -308,7 +309,7 @@ TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
   EXPECT_TRUE(platform::port_present(1));
   PORT_OUT(0, 0x41);
   EXPECT_EQ(PORT_IN(1), 0x8F);
-  EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1)), "LPT1: /dev/parport0 (адрес не найден)");
+  EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1, 41)), "LPT1: /dev/parport0 (адрес не найден)");
   // The information window shows the address found, and the device beside it.
   s.check([](rig::Rig& r) {
     EXPECT_EQ(r.text(18, 10, 13), "LPT1      00h");

@@ -117,9 +117,19 @@ TEST(Cells, CenterWrite) {
   EXPECT_EQ(s.text(35, 3, 9), "123456789");
   EXPECT_EQ(s.attr(35, 3), 0x2F);
   EXPECT_EQ(s.ch(34, 3), ' ');
-  // As wide as the window minus one column: nothing fits.
-  windos::CENTERWRITE(4, std::string(79, '#'));
-  EXPECT_EQ(s.row(4), std::string(80, ' '));
+  // Texts that leave fewer than two columns over are still shown whole; wider
+  // ones are cut to the window, ending in "...".
+  struct Wide {
+    std::size_t size;
+    std::string row;
+  };
+  for (const Wide& w : {Wide{78, " " + std::string(78, '#') + " "}, Wide{79, std::string(79, '#') + " "},
+                        Wide{80, std::string(80, '#')}, Wide{81, std::string(77, '#') + "..."}}) {
+    SCOPED_TRACE(w.size);
+    console::CLRSCR();
+    windos::CENTERWRITE(4, std::string(w.size, '#'));
+    EXPECT_EQ(s.row(4), w.row);
+  }
   small_window();  // 20 columns: W = 19
   windos::CENTERWRITE(2, "abc");  // D = 16, window column 8
   EXPECT_EQ(s.text(18, 7, 3), "abc");
