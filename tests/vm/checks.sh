@@ -80,6 +80,11 @@ chgrp lp $DEV
 chmod 0660 $DEV
 ports_check ports_group_member "$OPENED" "" as_user alice velkora --ports
 ports_check ports_not_member "permission denied \(group lp, mode crw-rw----\)" "busy" as_user bob velkora --ports
+# The same user's --record is refused on the one line, with no file made, not
+# made a recording of the simulation that stands in for the port.
+ports_check record_not_member "permission denied \(group lp.*; nothing was recorded status=2$" "FILE MADE" \
+  as_user bob "cd /tmp && out=\$(velkora --record=/tmp/refused.vcd --duration=1s 2>&1); echo \"\$out status=\$?\"; \
+test -e /tmp/refused.vcd && echo FILE MADE"
 
 load lp
 ports_check ports_lp_holds "cannot be opened: $DEV: busy" "" velkora --ports
@@ -109,6 +114,11 @@ ports_check io_other_device "0060: keyboard" "can be opened" velkora --lpt1=io:0
 ports_check io_parport_pc "io:0x378 at 378h \(--lpt1\): can be opened.*parport_pc|parport_pc.*io:0x378" "" \
   velkora --lpt1=io:0x378 --ports
 ports_check io_unlisted "io:0x278 at 278h \(--lpt1\): can be opened" "" velkora --lpt1=io:0x278 --ports
+# A headless run says the same warning on standard error, once, before its summary.
+ports_check io_headless_warning "^warnings=1$" "" \
+  sh -c 'velkora --lpt1=io:0x378 --record=/tmp/io.vcd --duration=1s 2>&1 >/dev/null |
+    grep -c "parport_pc driver drives this port too" | sed "s/^/warnings=/"'
+rm -f /tmp/io.vcd
 ports_check io_not_root "cannot be opened: io:0x378: direct port I/O refused .*needs root" "" \
   as_user bob velkora --lpt1=io:0x378 --ports
 
