@@ -138,11 +138,21 @@ tm new-session -d -s main -x 80 -y 25 "/bin/sh" || bad setup "tmux does not star
 tm set-option -t main status off >/dev/null
 RUN=0
 
+# At the splash; a box before it (a warning about a port, as io: on parport_pc's
+# range gets) is closed with Enter first.
+at_splash() {
+  if on_screen " Внимание "; then
+    tm send-keys -t main Enter
+    sleep 0.5
+    return 1
+  fi
+  on_row 12 "OK"
+}
 # start ARGS...: the program in the pane, past its splash, at the main window.
 start() {
   RUN=$((RUN + 1))
   tm send-keys -t main "clear; velkora $*; echo EXIT$RUN=\$?" Enter
-  wait_until on_row 12 "OK" || { show_screen; return 1; }
+  wait_until at_splash || { show_screen; return 1; }
   tm send-keys -t main Enter
   wait_until on_row 1 " Порт LPT1 " || { show_screen; return 1; }
 }
