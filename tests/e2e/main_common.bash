@@ -34,6 +34,16 @@ tm set-option -t main status off >/dev/null
 
 screen() { tm capture-pane -p -t main; }
 
+# The parport stand-in, preloaded by the tests that need it, in $FAKE; without
+# it the test is skipped.
+need_parport_fake() {
+  FAKE="$BUILD/tests/libparport_fake.so"
+  if [ ! -e "$FAKE" ]; then
+    echo "skipped: the parport stand-in is not built"
+    exit 77
+  fi
+}
+
 fail() {
   echo "FAIL: $*"
   echo "---- screen ----"

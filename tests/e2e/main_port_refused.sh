@@ -12,11 +12,7 @@ SESSION_NAME=refused
 # shellcheck source=main_common.bash
 source "$(dirname "$0")/main_common.bash"
 
-FAKE="$BUILD/tests/libparport_fake.so"
-if [ ! -e "$FAKE" ]; then
-  echo "skipped: the parport stand-in is not built"
-  exit 77
-fi
+need_parport_fake
 WORK=$(mktemp -d /tmp/vkXXXX)
 trap 'cleanup; rm -rf "$WORK"' EXIT
 

@@ -12,11 +12,7 @@ SESSION_NAME=ppdev
 # shellcheck source=main_common.bash
 source "$(dirname "$0")/main_common.bash"
 
-FAKE="$BUILD/tests/libparport_fake.so"
-if [ ! -e "$FAKE" ]; then
-  echo "skipped: the parport stand-in is not built"
-  exit 77
-fi
+need_parport_fake
 # The tree's path is short enough for the splash to show the device whole: a
 # long $TMPDIR gives way to /tmp.
 TOP=${TMPDIR:-/tmp}
