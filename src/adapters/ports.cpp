@@ -267,7 +267,7 @@ std::string path_end(const std::string& path, std::size_t room) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     if (CUT.size() + path.size() - slash <= room) return std::string(CUT) + path.substr(slash);
   const std::size_t last = path.rfind('/');
-  const std::string name = last == std::string::npos ? path : path.substr(last + 1);
+  std::string name = last == std::string::npos ? path : path.substr(last + 1);
   if (name.size() <= room) return name;
   return room > CUT.size() ? std::string(CUT) + path.substr(path.size() - (room - CUT.size())) : std::string();
 }
