@@ -18,6 +18,7 @@
 
 #include "host/terminal_display.hpp"
 #include "host/terminal_input.hpp"
+#include "host/terminal_session.hpp"
 #include "host/terminal_signals.hpp"
 #include "machine/machine.hpp"
 
@@ -232,13 +233,13 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
       std::fprintf(stderr, "velkora: standard %s is not a terminal\n", fd == STDIN_FILENO ? "input" : "output");
       return 2;
     }
-  Terminal terminal;
-  if (!terminal.open(config.no_color)) {
+  TerminalSession session;
+  if (!session.open(config.no_color)) {
     stop();
     return 2;
   }
-  host.attach(terminal);
-  set_mouse_present(terminal.mouse());
+  host.attach(session.screen());
+  set_mouse_present(session.screen().mouse());
   int code = 0;
   try {
     program();
@@ -247,11 +248,11 @@ int run_in_terminal(const Config& config, const std::function<void()>& program) 
     host.take_last_release();
   } catch (...) {
     stop();
-    terminal.close(1);
+    session.end(1);
     throw;
   }
   stop();
-  terminal.close(code);
+  session.end(code);
   return code;
 }
 

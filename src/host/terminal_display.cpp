@@ -46,7 +46,6 @@ namespace {
 constexpr int COLUMNS = 80, ROWS = 25;
 constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-constexpr unsigned EXIT_BOUND_MS = 500;  // the longest the way out waits for the terminal
 
 // ---- what a cell looks like -----------------------------------------------------
 
@@ -150,15 +149,40 @@ bool size_variable_usable(const char* name) {
   return errno == 0 && *end == '\0' && n >= 1 && n <= 1000;
 }
 
+// LINES and COLUMNS, where unset, hold the terminal's size for as long as the
+// object lives (curses reads them when it starts).
+class SizeForCurses {
+ public:
+  SizeForCurses() {
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    set_lines_ = set_if_unset("LINES", ws.ws_row);
+    set_columns_ = set_if_unset("COLUMNS", ws.ws_col);
+  }
+  ~SizeForCurses() {
+    if (set_lines_) ::unsetenv("LINES");
+    if (set_columns_) ::unsetenv("COLUMNS");
+  }
+  SizeForCurses(const SizeForCurses&) = delete;
+  SizeForCurses& operator=(const SizeForCurses&) = delete;
+
+ private:
+  static bool set_if_unset(const char* name, unsigned value) {
+    if (const char* v = std::getenv(name); v != nullptr && *v != '\0') return false;
+    return ::setenv(name, std::to_string(value).c_str(), 1) == 0;
+  }
+  bool set_lines_ = false, set_columns_ = false;
+};
+
 }  // namespace
 
 class Terminal::Curses {
  public:
-  ~Curses() { close(1); }
+  ~Curses() { close(); }
 
-  // Locale, signals, curses; no_color draws without any colour. Prints a message
-  // and returns false if the terminal cannot be used.
-  bool open(bool no_color) {
+  // The locale, and whether the terminal type can show the screen; prints a
+  // message and returns false if not. Nothing is sent to the terminal.
+  bool usable() {
     std::setlocale(LC_CTYPE, "");  // only the character type: number formats stay as they are
     utf8_ = locale_is_utf8();
     if (!utf8_ && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) utf8_ = locale_is_utf8();
@@ -169,10 +193,15 @@ class Terminal::Curses {
                       : static_cast<wchar_t>(look_alike(c));
     }
     cyrillic_lost_ = !utf8_ && !representable(L'\x0416');
-    if (!can_address_cursor()) return false;
+    return can_address_cursor();
+  }
 
-    signals::install();
-
+  // Curses on the terminal, writing to out_fd (the relay's pipe, or a copy of
+  // standard output without one), which it owns from here on; no_color draws
+  // without any colour. Prints a message and returns false if curses cannot
+  // start.
+  bool open(int out_fd, OutputRelay& relay, bool no_color) {
+    relay_ = &relay;
     escape_delay_us_ = terminal::escape_delay_us(std::getenv("ESCDELAY"));
     set_escdelay(static_cast<int>(escape_delay_us_ / 1000));
     // A size in LINES or COLUMNS that no terminal has is dropped: curses then
@@ -180,15 +209,15 @@ class Terminal::Curses {
     for (const char* name : {"LINES", "COLUMNS"})
       if (!size_variable_usable(name)) ::unsetenv(name);
     have_modes_ = ::tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
-    // Curses writes through a descriptor of its own, which the output relay
-    // later takes over.
-    const int out_fd = ::dup(STDOUT_FILENO);
     out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
     if (out_ == nullptr && out_fd >= 0) ::close(out_fd);
+    // Curses writing to the relay's pipe cannot ask it for the window's size,
+    // so it is told the terminal's own from the start (LINES and COLUMNS that
+    // the user set still win, as they do in curses).
+    const SizeForCurses size;
     screen_ = newterm(nullptr, out_ != nullptr ? out_ : stdout, stdin);
     if (screen_ == nullptr) {
       close_out();
-      signals::uninstall();
       report_terminal_type(0);
       return false;
     }
@@ -200,14 +229,19 @@ class Terminal::Curses {
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
-    // Every control key reaches the program (Ctrl+C is keystroke 3, Ctrl+S 19 …);
-    // only Ctrl+Z keeps its job-control meaning.
+    // The modes are set here: curses writes to the relay's pipe, where its own
+    // settings do not reach the terminal. Keys one at a time and unechoed,
+    // newlines not translated either way, tabs not expanded, nothing typed
+    // ahead dropped by Ctrl+Z; every control key reaches the program (Ctrl+C
+    // is keystroke 3, Ctrl+S 19 …), only Ctrl+Z keeps its job-control meaning.
     termios t{};
     if (::tcgetattr(STDIN_FILENO, &t) == 0) {
       t.c_cc[VINTR] = _POSIX_VDISABLE;
       t.c_cc[VQUIT] = _POSIX_VDISABLE;
       t.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
-      t.c_lflag &= static_cast<tcflag_t>(~IEXTEN);
+      t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+      t.c_lflag |= ISIG | NOFLSH;
+      t.c_oflag &= static_cast<tcflag_t>(~(ONLCR | TABDLY));
       t.c_cc[VMIN] = 1;
       t.c_cc[VTIME] = 0;
       ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
@@ -225,10 +259,9 @@ class Terminal::Curses {
     restore += terminfo("sgr0") + terminfo("cnorm") + terminfo("rmkx") + terminfo("rmcup");
     signals::set_restore(restore.data(), restore.size());
 
-    // From here on the terminal's modes are set here, not by curses: its
-    // descriptor becomes the relay's pipe.
+    // The terminal's modes are set here, not by curses, whose descriptor is
+    // the relay's pipe.
     have_modes_ = have_modes_ && ::tcgetattr(STDIN_FILENO, &prog_modes_) == 0;
-    if (out_ != nullptr) relay_.start(::fileno(out_), STDOUT_FILENO);
 
     erase();
     refresh();
@@ -237,15 +270,11 @@ class Terminal::Curses {
     return true;
   }
 
-  // The shell's screen and modes back. On a terminal that takes no output
-  // this gives up after EXIT_BOUND_MS and ends the process with exit_code.
-  void close(int exit_code) {
+  // The shell's screen back: curses' last bytes written and its descriptor
+  // closed, which ends the relay's pipe. The modes are the session's to put back.
+  void close() {
     if (!open_) return;
     open_ = false;
-    // Nothing below waits for the terminal but the relay's drain, which gives
-    // up once the terminal has taken nothing for a while; the timer bounds
-    // the rest all the same (without a relay, curses writes to the terminal).
-    signals::arm_exit(exit_code, stall_ms());
     if (mouse_) send(MOUSE_OFF);
     curs_set(1);
     attrset(A_NORMAL);
@@ -260,22 +289,10 @@ class Terminal::Curses {
     // could overtake the relay's bytes.
     send(wipe);
     std::fflush(stdout);
-    const bool relayed = relay_.running();
     close_out();
-    signals::disarm_exit();
-    const bool drained = !relayed || relay_.finish(stall_ms());
-    signals::arm_exit(exit_code, EXIT_BOUND_MS);
-    if (!drained)
-      signals::restore_now();  // a terminal that takes nothing: what can be put back without waiting
-    else if (have_modes_)
-      ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
-    signals::clear_restore();  // the screen is back; only the modes are left to a late timer
-    if (cyrillic_lost_)
-      std::fprintf(stderr, "velkora: this terminal's character set has no Cyrillic letters; "
-                           "run it with a UTF-8 locale to see the texts\n");
-    signals::uninstall();
-    signals::disarm_exit();
   }
+
+  bool cyrillic_lost() const { return cyrillic_lost_; }
 
   bool mouse() const { return mouse_; }
   std::uint64_t escape_delay_us() const { return escape_delay_us_; }
@@ -313,7 +330,7 @@ class Terminal::Curses {
     if (!open_) return false;
     // The terminal has not taken the last picture: this one waits for it
     // (output_ready_fd() says when), and curses keeps what changed.
-    if (relay_.behind()) return false;
+    if (relay_->behind()) return false;
     if (small_) {
       if (small_drawn_) return false;
       erase();
@@ -364,7 +381,7 @@ class Terminal::Curses {
     refresh();
     endwin();
     std::fflush(stdout);
-    relay_.drain(stall_ms());  // the shell's screen is on the terminal before the stop
+    relay_->drain(signals::stall_bound_ms());  // the shell's screen is on the terminal before the stop
     if (have_modes_) ::tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
     signals::stop_process();  // returns when the shell continues the job
     resumed_ = true;
@@ -376,7 +393,7 @@ class Terminal::Curses {
   void resume() {
     ::tcflow(STDOUT_FILENO, TCOON);
     if (have_modes_) ::tcsetattr(STDIN_FILENO, TCSANOW, &prog_modes_);
-    if (!relay_.running()) reset_prog_mode();
+    if (!relay_->running()) reset_prog_mode();
     keypad(stdscr, TRUE);  // endwin turned the keypad mode off; this sends it again
     if (mouse_) send(MOUSE_ON);
     cursor_known_ = false;
@@ -407,13 +424,11 @@ class Terminal::Curses {
     out_ = nullptr;
   }
 
-  // How long the way out waits for a terminal that takes nothing (longer on
-  // a slow serial line, by one piece of the relay's writes).
-  static unsigned stall_ms() { return signals::exit_bound_ms(EXIT_BOUND_MS, 256); }
-
  public:
-  int output_ready_fd() const { return relay_.ready_fd(); }
-  void take_output_ready() { relay_.take_ready(); }
+  int output_ready_fd() const { return relay_ != nullptr ? relay_->ready_fd() : -1; }
+  void take_output_ready() {
+    if (relay_ != nullptr) relay_->take_ready();
+  }
 
  private:
 
@@ -484,8 +499,8 @@ class Terminal::Curses {
   }
 
   SCREEN* screen_ = nullptr;
-  std::FILE* out_ = nullptr;  // curses' output: a descriptor of its own, then the relay's pipe
-  OutputRelay relay_;
+  std::FILE* out_ = nullptr;  // curses' output: the relay's pipe
+  OutputRelay* relay_ = nullptr;
   termios shell_modes_{}, prog_modes_{};
   bool have_modes_ = false;
   bool open_ = false;
@@ -506,8 +521,10 @@ class Terminal::Curses {
 
 Terminal::Terminal() : curses_(std::make_unique<Curses>()) {}
 Terminal::~Terminal() = default;
-bool Terminal::open(bool no_color) { return curses_->open(no_color); }
-void Terminal::close(int exit_code) { curses_->close(exit_code); }
+bool Terminal::usable() { return curses_->usable(); }
+bool Terminal::open(int out_fd, OutputRelay& relay, bool no_color) { return curses_->open(out_fd, relay, no_color); }
+void Terminal::close() { curses_->close(); }
+bool Terminal::cyrillic_lost() const { return curses_->cyrillic_lost(); }
 bool Terminal::mouse() const { return curses_->mouse(); }
 std::uint64_t Terminal::escape_delay_us() const { return curses_->escape_delay_us(); }
 const std::vector<terminal::KeyString>& Terminal::key_strings() const { return curses_->key_strings(); }

@@ -1,7 +1,8 @@
 // The terminal's screen: curses set up and put back, the active video memory
 // drawn cell by cell, the cursor, the bell, suspend and resume, and the
 // notice shown while the terminal is too small. Curses stays inside
-// terminal_display.cpp; nothing here needs its header.
+// terminal_display.cpp; nothing here needs its header. The terminal session
+// (terminal_session.hpp) opens and closes it between its other layers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/terminal_input.hpp"
+#include "host/terminal_output.hpp"
 
 namespace platform {
 
@@ -19,12 +21,18 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Locale, signals, curses; no_color draws without any colour. Prints a message
-  // and returns false if the terminal cannot be used.
-  bool open(bool no_color);
-  // The shell's screen and modes back. On a terminal that takes no output
-  // this gives up after a bound and ends the process with exit_code.
-  void close(int exit_code);
+  // The locale, and whether the terminal type can show the screen; prints a
+  // message and returns false if not. Sends nothing.
+  bool usable();
+  // Curses on the terminal, writing to out_fd (which it owns from now on)
+  // through the relay; no_color draws without any colour. Prints a message and
+  // returns false if curses cannot start.
+  bool open(int out_fd, OutputRelay& relay, bool no_color);
+  // The shell's screen back and curses' descriptor closed (the modes are the
+  // session's to put back).
+  void close();
+  // The character set has no Cyrillic letters (the way out says so).
+  bool cyrillic_lost() const;
 
   // The terminal reports the pointer.
   bool mouse() const;

@@ -1,5 +1,5 @@
 // Signal handlers of the terminal host and the state they reach. The handlers
-// call only fcntl, write, tcsetattr, sigaction, sigprocmask, raise and _exit,
+// call only fcntl, write, tcsetattr, setitimer, sigaction, sigprocmask, raise and _exit,
 // and touch only lock-free atomics and data that is complete before it is
 // published.
 #include "host/terminal_signals.hpp"
@@ -56,13 +56,21 @@ void end_by(int sig) {
   ::_exit(128 + sig);  // not reached: the default action of every handled signal ends the process
 }
 
+// The exit timer's countdown stopped: the way out a handler takes is its own.
+void stop_countdown() {
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+}
+
 extern "C" void on_end(int sig) {
+  stop_countdown();
   run_cleanup();
   restore_now();
   end_by(sig);
 }
 
 extern "C" void on_crash(int sig) {
+  stop_countdown();
   run_cleanup();
   restore_now();
   // SA_RESETHAND put the default action back; raising again keeps the status and the core.
@@ -154,7 +162,10 @@ void ignore_broken_pipe() {
 
 void install() {
   if (g_installed) return;
-  ignore_broken_pipe();
+  struct sigaction ign {};
+  sigemptyset(&ign.sa_mask);
+  ign.sa_handler = SIG_IGN;
+  handle(SIGPIPE, ign);
   if (::tcgetattr(STDIN_FILENO, &g_shell) == 0) g_have_shell = true;
   if (::pipe(g_wake) == 0) {
     for (int fd : g_wake) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -208,23 +219,34 @@ void clear_restore() { g_restore_len = 0; }
 
 void arm_exit(int code, unsigned ms) {
   g_exit_code = code;
-  struct sigaction sa {};
-  sigfillset(&sa.sa_mask);
-  sa.sa_handler = on_exit_timer;
-  sigaction(SIGALRM, &sa, &g_old_alarm);
+  if (!g_armed) {
+    // Saved once: arming again must not take the timer's own handler for the one to put back.
+    struct sigaction sa {};
+    sigfillset(&sa.sa_mask);
+    sa.sa_handler = on_exit_timer;
+    sigaction(SIGALRM, &sa, &g_old_alarm);
+    g_armed = true;
+  }
   itimerval t{};
   t.it_value.tv_sec = ms / 1000;
   t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+  if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0) t.it_value.tv_usec = 1;  // zero would disarm
   setitimer(ITIMER_REAL, &t, nullptr);
-  g_armed = true;
+}
+
+void pause_exit() {
+  if (g_armed) stop_countdown();
 }
 
 void disarm_exit() {
   if (!g_armed) return;
   g_armed = false;
-  const itimerval off{};
-  setitimer(ITIMER_REAL, &off, nullptr);
+  stop_countdown();
   sigaction(SIGALRM, &g_old_alarm, nullptr);
+}
+
+void restore_shell_modes() {
+  if (g_have_shell.load()) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_shell);
 }
 
 unsigned exit_bound_ms(unsigned base_ms, unsigned long baud, unsigned long bytes) {
@@ -248,6 +270,8 @@ unsigned exit_bound_ms(unsigned base_ms, unsigned long pending) {
   if (::ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
   return exit_bound_ms(base_ms, baud_of(cfgetospeed(&t)), pending + static_cast<unsigned long>(queued));
 }
+
+unsigned stall_bound_ms() { return exit_bound_ms(EXIT_BOUND_MS, 256); }
 
 namespace {
 

@@ -21,6 +21,8 @@ namespace platform::signals {
 void install();
 // The previous handlers back, the pipe closed.
 void uninstall();
+// The terminal's modes as install() found them (nothing if it could not read them).
+void restore_shell_modes();
 
 // The bytes that put the terminal back (modes the program set, screen, cursor);
 // at most 511 are kept. restore_now() writes them.
@@ -34,8 +36,11 @@ void restore_now();
 
 // Ends the process with `code` after restore_now() unless disarm_exit() comes
 // within `ms` milliseconds: bounds the normal way out on a terminal that takes
-// no output.
+// no output. Arming again sets a new code and bound; pause_exit() stops the
+// countdown and leaves the timer's handler in place; disarm_exit() stops it and
+// puts back the SIGALRM disposition from before the first arm_exit().
 void arm_exit(int code, unsigned ms);
+void pause_exit();
 void disarm_exit();
 
 // How long the way out may wait for the terminal: base_ms, and on a serial
@@ -45,6 +50,11 @@ void disarm_exit();
 unsigned exit_bound_ms(unsigned base_ms, unsigned long pending);
 // The same for a line of `baud` (0: unknown) with `bytes` still to go out.
 unsigned exit_bound_ms(unsigned base_ms, unsigned long baud, unsigned long bytes);
+// The longest the way out waits for the terminal.
+constexpr unsigned EXIT_BOUND_MS = 500;
+// How long a wait for a terminal that takes nothing lasts before it gives up:
+// EXIT_BOUND_MS, longer on a slow serial line by one piece of the relay's writes.
+unsigned stall_bound_ms();
 
 // SIGPIPE ignored: a write to a pipe or socket whose reader has gone fails
 // with EPIPE instead of ending the process. For every mode of the program.

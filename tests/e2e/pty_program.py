@@ -26,12 +26,15 @@ def set_size(fd, rows, columns):
 
 
 class Program:
-    """argv on a new pseudo-terminal in workdir, with env added to the environment."""
+    """argv on a new pseudo-terminal in workdir, with env added to the environment;
+    with stopped, the terminal's output is stopped (flow control) before it starts."""
 
-    def __init__(self, argv, workdir, env=None):
+    def __init__(self, argv, workdir, env=None, stopped=False):
         self.master, self.slave = os.openpty()
         set_size(self.slave, 25, 80)
         self.modes_before = termios.tcgetattr(self.slave)
+        if stopped:
+            termios.tcflow(self.slave, termios.TCOOFF)
         self.output = b""
         self.pid = os.fork()
         if self.pid == 0:

@@ -119,6 +119,24 @@ def keys_on_stopped_output(argv, workdir, how, keys, what):
         p.close()
 
 
+def keys_on_output_stopped_from_start(argv, workdir):
+    """Output stopped before the program starts: it sets up the screen all the
+    same, reads the keys, and Esc in the main window ends it with status 0."""
+    p = Program(argv, workdir, stopped=True)
+    try:
+        time.sleep(0.5)
+        for k in (b"\r", b"\x1b"):  # past the splash, then out
+            p.send(k)
+            time.sleep(0.3)
+        took = p.wait_exit(ENDS_WITHIN)
+        ok = took is not None and p.shell_status() == 0
+        check(ok, f"Esc ends the program with status 0 although its output was stopped from the start "
+                  f"({seconds(took)}, status {p.shell_status() if took is not None else '-'})")
+    finally:
+        termios.tcflow(p.slave, termios.TCOON)
+        p.close()
+
+
 def state(pid):
     with open(f"/proc/{pid}/stat") as f:
         return f.read().rsplit(")", 1)[1].split()[0]
@@ -161,6 +179,7 @@ def main():
         for how in ("stopped", "backed up"):
             keys_on_stopped_output([velkora], workdir, how, [b"\x1b"], "Esc in the main window")
             keys_on_stopped_output([velkora], workdir, how, ["в".encode(), b"\r"], "the exit prompt's Да")
+        keys_on_output_stopped_from_start([velkora], workdir)
         exit_on_stopped_output([keyecho], workdir)
         output_restarted_on_continue([keyecho], workdir)
     return 1 if pty_program.failures else 0
