@@ -62,6 +62,9 @@ struct Config {
   // current directory); also --capture's directory when it names none.
   std::string osc_dir;
   bool ports = false;  // --ports: list what each entry would use, then exit
+  // --lang=LANG: the language of the screens (ru, en, …); "" = as VELKORA_LANG
+  // and the locale say.
+  std::string lang;
   // Entries that no option or variable sets take the parport devices that
   // exist (the program turns this on; tests leave it off).
   bool detect_ports = false;

@@ -23,6 +23,13 @@
 #ifndef VELKORA_DATADIR_FROM_BIN
 #define VELKORA_DATADIR_FROM_BIN "../share/velkora"
 #endif
+// The locale directory (compiled catalogues), and the same seen from the executable's.
+#ifndef VELKORA_LOCALEDIR
+#define VELKORA_LOCALEDIR "/usr/local/share/locale"
+#endif
+#ifndef VELKORA_LOCALEDIR_FROM_BIN
+#define VELKORA_LOCALEDIR_FROM_BIN "../share/locale"
+#endif
 
 namespace platform {
 
@@ -184,6 +191,20 @@ std::vector<std::string> data_file_places(const std::string& name) {
     add((std::filesystem::path(dir) / VELKORA_DATADIR_FROM_BIN / name).lexically_normal().string());
   }
   add(std::string(VELKORA_DATADIR) + "/" + name);
+  return places;
+}
+
+std::vector<std::string> catalogue_places(const std::string& language) {
+  const std::string tail = "/" + language + "/LC_MESSAGES/velkora.mo";
+  std::vector<std::string> places;
+  const auto add = [&places](std::string place) {
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
+  };
+  if (const std::string dir = executable_dir(); !dir.empty()) {
+    add(dir + "/locale" + tail);
+    add((std::filesystem::path(dir) / VELKORA_LOCALEDIR_FROM_BIN).lexically_normal().string() + tail);
+  }
+  add(std::string(VELKORA_LOCALEDIR) + tail);
   return places;
 }
 

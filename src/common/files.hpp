@@ -122,6 +122,12 @@ struct DataFile {
 // A name with a '/' is only the name itself. Repeated places are listed once.
 std::vector<std::string> data_file_places(const std::string& name);
 
+// The places of a language's compiled catalogue (velkora.mo), in this order:
+//   1. locale/<language>/LC_MESSAGES/ beside the executable (the build tree);
+//   2. the locale directory relative to the executable (<bin>/../share/locale);
+//   3. the locale directory of the configured install prefix.
+std::vector<std::string> catalogue_places(const std::string& language);
+
 // The first of places that is a readable regular file. Places that are missing
 // or unusable (no permission, a directory, a FIFO or device) are skipped; a
 // FIFO is never opened for reading, so a lookup cannot block.

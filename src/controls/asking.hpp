@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/text.hpp"
 #include "windos/control.hpp"
 #include "windos/hot_keys.hpp"
 
@@ -25,8 +26,8 @@ struct IP {
 // An item as a window's menu table states it: the caption, with its '~'
 // hot-key marker, and the help line shown while the item is current.
 struct MenuItem {
-  std::string_view caption;
-  std::string_view help;
+  catalogue::Text caption;
+  catalogue::Text help;
 };
 
 class TASK : public windos::TCONTROL {

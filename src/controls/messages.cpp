@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalogue/text.hpp"
 #include "controls/button.hpp"
 #include "input/akm.hpp"
 #include "machine/console.hpp"
@@ -30,10 +31,10 @@ void MESSAGEDLG(std::string_view S, std::uint8_t TYP) {
   std::string_view title;
   if (TYP == MTINFORMATION) {
     bg = 3;
-    title = " Информация "_cp;
+    title = TR("message", " Информация ");
   } else if (TYP == MTERROR) {
     bg = 4;
-    title = " Ошибка "_cp;
+    title = TR("message", " Ошибка ");
   }
 
   windos::TWINWD w;
@@ -59,7 +60,7 @@ void MESSAGEDLG(std::string_view S, std::uint8_t TYP) {
 
   akm::ACTIVNOMER = 1;
   button::TBUTTON ok(static_cast<std::uint8_t>((X2 - X1) / 2 + X1 - 4), 13, 0, 15, 14, 0, 2,
-                     "   ~OK   "_cp, 1);
+                     TR("message", "   ~OK   "), 1);
   do {
     akm::ANALIZKM();
     ok.MENEDGER();

@@ -122,6 +122,9 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       c.version = true;
     } else if (arg == "--selftest") {
       c.selftest = true;
+    } else if (arg.starts_with("--lang=")) {
+      if (arg == "--lang=") return fail("--lang= needs a language: ru or en (see --help)");
+      c.lang = arg.substr(7);
     } else if (arg == "--capture" || arg.starts_with("--capture=")) {
       if (arg == "--capture=") return fail("--capture= needs a directory (see --help)");
       c.capture = arg.size() > 10 ? arg.substr(10) : std::string();
@@ -212,7 +215,7 @@ std::string usage() {
       "               [--ports]\n"
       "               [--record[=FILE] [--rate=HZ|max] [--duration=TIME]\n"
       "                [--changes=N] [--trigger=LINE:EDGE [--pre=N]]]\n"
-      "               [--help] [--version]\n"
+      "               [--lang=ru|en] [--help] [--version]\n"
       "\n"
       "Watch and drive the parallel ports in a full-screen text display.\n"
       "\n"
@@ -257,6 +260,8 @@ std::string usage() {
       "                   velkora --record --trigger=nACK:fall --pre=1000 --duration=8h\n"
       "  --ports          list the adapter of each entry, its address and whether it\n"
       "                   can be opened (and if not, why), then exit\n"
+      "  --lang=ru|en     the language of the screens and the help: ru, the original\n"
+      "                   (the default), or en; over VELKORA_LANG and the locale\n"
       "  --help           show this text and exit\n"
       "  --version        show the version and exit\n"
       "\n"
@@ -288,6 +293,10 @@ std::string usage() {
        "  VELKORA_DEVICE_ROOT=DIR         look for /dev/parportN, their /proc and /sys\n"
        "                                  files and /proc/ioports under DIR, not /\n"
       "  VELKORA_OSC_DIR                 capture directory if --osc-dir is not given\n"
+       "  VELKORA_LANG=ru|en              language if --lang is not given; without either,\n"
+       "                                  LANGUAGE, LC_ALL, LC_MESSAGES and LANG choose\n"
+       "                                  as gettext does (en_* English, anything else\n"
+       "                                  Russian), whether or not the locale is generated\n"
        "  NO_COLOR                        if set and not empty, draw without any colour:\n"
        "                                  reverse video, underline and bold tell the\n"
        "                                  current item, focus and selection apart\n";

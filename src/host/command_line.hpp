@@ -3,7 +3,7 @@
 //
 //   velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
 //           [--capture[=DIR]] [--record[=FILE] [--rate=HZ|max] [--duration=TIME]
-//           [--changes=N] [--trigger=LINE:EDGE] [--pre=N]] [--ports] [--help] [--version]
+//           [--changes=N] [--trigger=LINE:EDGE] [--pre=N]] [--ports] [--lang=ru|en] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN

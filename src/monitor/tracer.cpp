@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/text.hpp"
 #include "controls/edit.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
@@ -23,25 +24,25 @@ constexpr std::int16_t CHOSEN = 100;  // the command list's message
 constexpr asking::word HELP_TOPIC = 3;
 
 // The decode panel, bit 7 on the first row down to bit 0.
-constexpr std::array<std::string_view, 8> BIT_LABELS{{
-    "Бит 7: не занят            = "_cp,
-    "Бит 6: подтверждение       = "_cp,
-    "Бит 5: нет бумаги          = "_cp,
-    "Бит 4: выбран              = "_cp,
-    "Бит 3: ошибка ввода/вывода = "_cp,
-    "Бит 2: не используется     = "_cp,
-    "Бит 1: не используется     = "_cp,
-    "Бит 0: тайм аут устройства = "_cp,
+constexpr std::array<catalogue::Text, 8> BIT_LABELS{{
+    TR("tracer", "Бит 7: не занят            = "),
+    TR("tracer", "Бит 6: подтверждение       = "),
+    TR("tracer", "Бит 5: нет бумаги          = "),
+    TR("tracer", "Бит 4: выбран              = "),
+    TR("tracer", "Бит 3: ошибка ввода/вывода = "),
+    TR("tracer", "Бит 2: не используется     = "),
+    TR("tracer", "Бит 1: не используется     = "),
+    TR("tracer", "Бит 0: тайм аут устройства = "),
 }};
-static_assert(BIT_LABELS[0].size() == 29 && BIT_LABELS[4].size() == 29 && BIT_LABELS[7].size() == 29);
+static_assert(BIT_LABELS[0].cp.size() == 29 && BIT_LABELS[4].cp.size() == 29 && BIT_LABELS[7].cp.size() == 29);
 
 constexpr std::array<asking::MenuItem, 4> COMMANDS{{
-    {" ~Редактировать регистры "_cp, " Перейти к редактированию регистров"_cp},
-    {" Вызвать ~int 17h        "_cp, " Выполнить вызов прерывания int 17h "_cp},
-    {" ~Помощь                 "_cp, " Вызов подсказки"_cp},
-    {" ~Выход                  "_cp, " Выйти из окна трассировщика"_cp},
+    {TR("tracer", " ~Редактировать регистры "), TR("tracer:80", " Перейти к редактированию регистров")},
+    {TR("tracer", " Вызвать ~int 17h        "), TR("tracer:80", " Выполнить вызов прерывания int 17h ")},
+    {TR("tracer", " ~Помощь                 "), TR("tracer:80", " Вызов подсказки")},
+    {TR("tracer", " ~Выход                  "), TR("tracer:80", " Выйти из окна трассировщика")},
 }};
-static_assert(COMMANDS[0].caption.size() == 25 && COMMANDS[1].caption.size() == 25);
+static_assert(COMMANDS[0].caption.cp.size() == 25 && COMMANDS[1].caption.cp.size() == 25);
 
 enum : std::int16_t { ITEM_EDIT = 1, ITEM_CALL = 2, ITEM_HELP = 3, ITEM_EXIT = 4 };
 
@@ -55,7 +56,7 @@ char GETBIT(byte B, byte BIT) {
 void DECODEAH(byte AH_) {
   windos::SETATR(0, 7);
   for (byte bit = 0; bit < 8; ++bit) {
-    std::string line(BIT_LABELS[7u - bit]);
+    std::string line(BIT_LABELS[7u - bit].get());
     line += GETBIT(AH_, bit);
     windos::WRITEABS(9, static_cast<byte>(20 - bit), line);
   }
@@ -80,7 +81,7 @@ void draw_listing(const edit::EDITLONGINT& E1, const edit::EDITLONGINT& E2,
   static constexpr std::string_view RULE = " ----//----"_cp;
   static constexpr std::string_view TAIL = "h        "_cp;
   windos::SETATR(0, 7);
-  windos::WRITEABS(50, 6, " Ассемблер : "_cp);
+  windos::WRITEABS(50, 6, TR("tracer", " Ассемблер : "));
   windos::WRITEABS(52, 7, RULE);
   windos::WRITEABS(52, 12, RULE);
   if (fitting(E2) == 0)
@@ -105,20 +106,20 @@ bool refused_leave(edit::EDITLONGINT& e) {
 void INT17TRASE() {
   akm::ACTIVNOMER = 4;
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(5, 5, 75, 22, 15, 7, " Трассировщик прерывания int 17h "_cp, 1, true);
+  W.OPEN(5, 5, 75, 22, 15, 7, TR("tracer", " Трассировщик прерывания int 17h "), 1, true);
   windos::SETATR(0, 7);
   byte AH_ = 0x22;
-  windos::WRITEABS(7, 6, " Регистры : "_cp);
+  windos::WRITEABS(7, 6, TR("tracer", " Регистры : "));
   windos::WRITEABS(10, 8, "AL = "_cp);
   edit::EDITLONGINT E1(15, 8, 0, 7, 2, 0, 7, 0, 0, 255, 4, 1);
-  windos::WRITEABS(19, 8, " - выводимый символ "_cp);
+  windos::WRITEABS(19, 8, TR("tracer", " - выводимый символ "));
   windos::WRITEABS(10, 9, "AH = "_cp);
   edit::EDITLONGINT E2(15, 9, 0, 7, 2, 0, 7, 0, 0, 2, 3, 2);
-  windos::WRITEABS(19, 9, " - номер функции (00-02)"_cp);
+  windos::WRITEABS(19, 9, TR("tracer", " - номер функции (00-02)"));
   windos::WRITEABS(10, 10, "DX = "_cp);
   edit::EDITLONGINT E3(15, 10, 0, 7, 2, 0, 7, 0, 0, 2, 3, 3);
-  windos::WRITEABS(19, 10, " - номер принтера (00-02)"_cp);
-  windos::WRITEABS(7, 12, " Расшифровка возвращаемого AH:"_cp);
+  windos::WRITEABS(19, 10, TR("tracer", " - номер принтера (00-02)"));
+  windos::WRITEABS(7, 12, TR("tracer", " Расшифровка возвращаемого AH:"));
   DECODEAH(AH_);
   asking::TASK A(COMMANDS.size(), 0, 3, 14, 15, 2, CHOSEN, 4);
   for (std::size_t k = 1; k <= COMMANDS.size(); ++k)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/text.hpp"
 #include "controls/button.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
@@ -32,22 +33,22 @@ constexpr byte MENU_TOP = 3;  // item k stands on row MENU_TOP + k
 using asking::MenuItem;
 
 constexpr std::array<MenuItem, 11> MENU{{
-    {" Сброс    F2 "_cp, " F2 | Очистить экран \"осцилографа\" "_cp},
-    {" ~Стоп        "_cp, " Остановить изображение на длительное время"_cp},
-    {" Р~едактор F3 "_cp, " F3 | Изменяет состояние линий порта путем прямого обращения к адаптеру "_cp},
-    {" С~троб       "_cp, " Выдать строб стандартной длинны на линию Strobe "_cp},
-    {" ~АРС      F4 "_cp, " F4 | Анализатор Реакции на Строб "_cp},
-    {" ~Управление  "_cp, " Передать введенный набор байт или управляющие коды "_cp},
-    {" ~INT 17h     "_cp, " Вызов трассировщика прерывания обслуживания принтера "_cp},
-    {" ~Настройки   "_cp, " Настройка параметров программы "_cp},
-    {" ~Информация  "_cp, " Вывод информации о адресах портов "_cp},
-    {" ~Помощь   F1 "_cp, " F1 | Описание программы и инструкции по работе с ней"_cp},
-    {" ~Выход  ESC  "_cp, " ESC | Завершение работы с программой "_cp},
+    {TR("main", " Сброс    F2 "), TR("main:80", " F2 | Очистить экран \"осцилографа\" ")},
+    {TR("main", " ~Стоп        "), TR("main:80", " Остановить изображение на длительное время")},
+    {TR("main", " Р~едактор F3 "), TR("main:80", " F3 | Изменяет состояние линий порта путем прямого обращения к адаптеру ")},
+    {TR("main", " С~троб       "), TR("main:80", " Выдать строб стандартной длинны на линию Strobe ")},
+    {TR("main", " ~АРС      F4 "), TR("main:80", " F4 | Анализатор Реакции на Строб ")},
+    {TR("main", " ~Управление  "), TR("main:80", " Передать введенный набор байт или управляющие коды ")},
+    {TR("main", " ~INT 17h     "), TR("main:80", " Вызов трассировщика прерывания обслуживания принтера ")},
+    {TR("main", " ~Настройки   "), TR("main:80", " Настройка параметров программы ")},
+    {TR("main", " ~Информация  "), TR("main:80", " Вывод информации о адресах портов ")},
+    {TR("main", " ~Помощь   F1 "), TR("main:80", " F1 | Описание программы и инструкции по работе с ней")},
+    {TR("main", " ~Выход  ESC  "), TR("main:80", " ESC | Завершение работы с программой ")},
 }};
 
 // Item 2 after a stop or a start; without a hot-key marker.
-constexpr MenuItem ITEM_STOP{" Стоп        "_cp, " Остановить изображение на длительное время"_cp};
-constexpr MenuItem ITEM_START{" Пуск        "_cp, " Запустить остановленный \"осцилограф\""_cp};
+constexpr MenuItem ITEM_STOP{TR("main", " Стоп        "), TR("main:80", " Остановить изображение на длительное время")};
+constexpr MenuItem ITEM_START{TR("main", " Пуск        "), TR("main:80", " Запустить остановленный \"осцилограф\"")};
 
 void set_item(std::size_t k, const MenuItem& item) {
   A.SETASK(MENU_COLUMN, static_cast<byte>(MENU_TOP + k), item.caption, item.help,
@@ -130,10 +131,10 @@ void ZAST() {
   std::string title;  // appended to, not built from a literal: clang 14 crashes on that
   title += "VELKORA "_cp;
   title += VELKORA_VERSION;
-  title += " - монитор порта LPT"_cp;
+  title += TR("splash", " - монитор порта LPT");
   windos::CENTERWRITE(2, title);
   windos::CENTERWRITE(4, platform::entry_caption(lpt::PORT_NOMER, X2 - X1 - 1));
-  button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, "   ~OK   "_cp);
+  button::WAITBUTTON(36, 12, 0, 15, 14, 0, 2, TR("splash", "   ~OK   "));
   Z.CLOSEW();
   windos::SETCURSV(windos::CURT::OFF);
   windos::CLRKEYBUF();
@@ -143,7 +144,7 @@ void ZAST() {
 // " Порт LPT1: имитация, /dev/parport0 недоступен ".
 std::string main_title() {
   std::string title;  // appended to, not built from a literal: clang 14 crashes on that
-  title += " Порт LPT"_cp;
+  title += TR("main", " Порт LPT");
   title += windos::LST(lpt::PORT_NOMER);
   const std::string replaced = platform::replaced_device_text(lpt::PORT_NOMER, 60);
   if (!replaced.empty()) title += ": " + replaced;
@@ -175,7 +176,7 @@ void refresh() {
     std::string line;  // appended to, not built from a literal: clang 14 crashes on that
     line += "LPT"_cp;
     line += windos::LST(lpt::PORT_NOMER);
-    line += ": устройство недоступно"_cp;
+    line += TR("main:73", ": устройство недоступно");
     windos::HELPIN25(line);
   }
 }

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/catalogue.hpp"
+#include "catalogue/language.hpp"
+#include "common/files.hpp"
 #include "monitor/script_capture.hpp"
 #include "monitor/script_selftest.hpp"
 #include "monitor/velkora.hpp"
@@ -53,6 +56,33 @@ int run_job(const platform::Config& config, platform::HeadlessSignals signals,
   return report(status, result.message, result.to_stdout);
 }
 
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Chooses the language of the screens (--lang, VELKORA_LANG, the locale) and
+// makes its catalogue current; a message when it names no language or its
+// catalogue cannot be read.
+std::string use_language(const platform::Config& config) {
+  const catalogue::LocaleVariables vars{env("VELKORA_LANG"), env("LANGUAGE"), env("LC_ALL"), env("LC_MESSAGES"),
+                                        env("LANG")};
+  constexpr std::size_t MO_LIMIT = 4u << 20;
+  const auto find = [](std::string_view language) {
+    return platform::read_first_usable(platform::catalogue_places(std::string(language)), MO_LIMIT);
+  };
+  const catalogue::Choice choice = catalogue::choose_language(
+      config.lang, vars, [&](std::string_view language) { return find(language).fault == platform::FileFault::NONE; });
+  if (!choice.error.empty()) return choice.error;
+  if (choice.language == catalogue::ORIGINAL) return {};
+  const platform::DataFile mo = find(choice.language);
+  std::string why;
+  auto c = catalogue::load_mo(mo.bytes, choice.language, &why);
+  if (!c) return mo.path + ": " + why;
+  catalogue::use(std::move(*c));
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +98,10 @@ int main(int argc, char** argv) {
   platform::Config& config = parsed.config;
   if (config.help) return platform::print_and_close(platform::usage());
   if (config.version) return platform::print_and_close("velkora " VELKORA_VERSION "\n");
+  if (const std::string problem = use_language(config); !problem.empty()) {
+    std::fprintf(stderr, "velkora: %s\n", problem.c_str());
+    return 2;
+  }
   if (const std::string problem = platform::identity_problem(); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "input/akm.hpp"
 #include "common/cp866.hpp"
 #include "windos/cells.hpp"
@@ -45,21 +46,42 @@ byte russian_layout_letter(byte c) {
   return at == std::string_view::npos ? 0 : static_cast<byte>(RUSSIAN_KEYS[at]);
 }
 
+byte latin_layout_letter(byte c) {
+  if (c == 0) return 0;
+  // Only the letter keys: a Cyrillic letter on a punctuation key (х on '[') gives none.
+  for (std::size_t i = 0; i < RUSSIAN_KEYS.size(); ++i) {
+    const char latin = LATIN_KEYS[i];
+    if (latin < 'a' || latin > 'z') continue;
+    const auto small = static_cast<byte>(RUSSIAN_KEYS[i]);
+    if (c == small) return static_cast<byte>(latin);
+    if (c == UPCASE(small)) return static_cast<byte>(latin - 'a' + 'A');
+  }
+  return 0;
+}
+
 byte latin_look_alike(byte c) {
   const std::size_t at = CYRILLIC_LOOKS.find(static_cast<char>(UPCASE(c)));
   return at == std::string_view::npos ? 0 : static_cast<byte>(LATIN_LOOKS[at]);
 }
 
-bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus) {
+bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus, bool latin_keys) {
   const byte wanted = UPCASE(letter);
   const byte typed = UPCASE(key);
   if (typed == wanted) return true;
   // The key means itself where it is a hot key of the window, and where a line
   // editor takes it as text.
   if (text_focus || contains_folded(window_letters, typed)) return false;
+  if (latin_keys) {
+    const byte latin = latin_layout_letter(key);
+    return latin != 0 && UPCASE(latin) == wanted;
+  }
   if (const byte cyrillic = russian_layout_letter(key); cyrillic != 0) return UPCASE(cyrillic) == wanted;
   if (const byte latin = latin_look_alike(key); latin != 0) return latin == wanted;
   return false;
+}
+
+bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus) {
+  return hot_key_hit(letter, key, window_letters, text_focus, !catalogue::original());
 }
 
 HotKeys::HotKeys() { registry().push_back(this); }

@@ -7,8 +7,11 @@
 //    on the same key of the standard Russian layout (d is в, f is а, ',' is б);
 //  - a Cyrillic letter that is no hot key of the window and looks like a Latin
 //    hot key answers it (О for the O of OK).
-// While a line editor of the window has the focus neither stand-in applies:
-// the editor takes the letter as text.
+// With a translation in use (Latin hot keys) the rule is mirrored: a Cyrillic
+// key that is no hot key of the window counts as the Latin letter on the same
+// key (в is d, а is f).
+// While a line editor of the window has the focus no stand-in applies: the
+// editor takes the letter as text.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +31,16 @@ byte russian_layout_letter(byte c);
 // Е E, К K, М M, Н H, О O, Р P, С C, Т T, У Y, Х X, either case); 0 if none.
 byte latin_look_alike(byte c);
 
+// The Latin character on the key that gives the CP866 Cyrillic letter c on the
+// standard Russian layout (й q … ё `, capitals give capitals); 0 if none.
+byte latin_layout_letter(byte c);
+
 // Does the typed character key choose the hot-key letter? window_letters holds
 // every hot-key letter of the window (the letter itself among them);
 // text_focus: a line editor of the window has the focus.
+// latin_keys: the hot keys are Latin letters (a translation is in use); the
+// form without it asks the catalogue.
+bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus, bool latin_keys);
 bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus);
 
 // A control's hot-key letters, or a line editor, made known to the window that

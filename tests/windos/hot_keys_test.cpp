@@ -80,4 +80,36 @@ TEST(HotKeys, Hits) {
         << c.name;
 }
 
+// With a translation in use the hot keys are Latin and the rule is mirrored:
+// a Cyrillic key stands for the Latin letter on the same key.
+TEST(HotKeys, LatinHotKeysMirrorTheLayout) {
+  const struct {
+    const char* name;
+    const char* letter;
+    const char* key;
+    const char* window;
+    bool text_focus;
+    bool hit;
+  } cases[] = {
+      {"the letter itself", "X", "x", "TEX", false, true},
+      {"в is on the key of d", "D", "в", "DS", false, true},
+      {"its capital", "D", "В", "DS", false, true},
+      {"щ is on the key of o", "O", "щ", "O", false, true},
+      {"no look-alike: Cyrillic О is on the key of j", "O", "О", "O", false, false},
+      {"the key of another letter", "D", "а", "DS", false, false},
+      {"a Cyrillic hot key of the window means itself", "D", "в", "DВ", false, false},
+      {"a Latin key never becomes Cyrillic", "D", "d", "D", false, true},
+      {"b is no stand-in for и", "I", "b", "I", false, false},
+      {"a line editor with the focus takes the Cyrillic key", "D", "в", "D", true, false},
+      {"х is on '[', which is no letter", "H", "х", "H", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windos::hot_key_hit(cp(c.letter), cp(c.key), cp866::from_utf8(c.window), c.text_focus, true), c.hit)
+        << c.name;
+  EXPECT_EQ(windos::latin_layout_letter(cp("й")), 'q');
+  EXPECT_EQ(windos::latin_layout_letter(cp("Я")), 'Z');
+  EXPECT_EQ(windos::latin_layout_letter(cp("б")), 0);
+  EXPECT_EQ(windos::latin_layout_letter('q'), 0);
+}
+
 }  // namespace
