@@ -30,11 +30,12 @@ DEB=${debs[0]}
 pass "built $(basename "$DEB")"
 
 files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)
-for f in ./usr/bin/velkora ./usr/share/man/man1/velkora.1.gz ./usr/share/velkora/velkora.hlp; do
+for f in ./usr/bin/velkora ./usr/share/man/man1/velkora.1.gz ./usr/share/velkora/velkora.hlp \
+  ./usr/share/locale/en/LC_MESSAGES/velkora.mo; do
   check "contents: $f" grep -qxF -- "$f" <<<"$files"
 done
-# Programs, their data and manual pages only: no test binary or build helper.
-stray=$(grep -Ev '^\./usr/(bin/[^/]+|share/velkora/[^/]+|share/man/man1/[^/]+\.1\.gz|share/doc/velkora/[^/]+)$' <<<"$files")
+# Programs, their data, catalogues and manual pages only: no test binary or build helper.
+stray=$(grep -Ev '^\./usr/(bin/[^/]+|share/velkora/[^/]+|share/locale/[^/]+/LC_MESSAGES/velkora\.mo|share/man/man1/[^/]+\.1\.gz|share/doc/velkora/[^/]+)$' <<<"$files")
 check "contents: nothing else${stray:+ (found: $stray)}" test -z "$stray"
 check "contents: no test binaries or build helpers" \
   test -z "$(grep -E '/(test_[^/]*|keyecho|hlpc)$' <<<"$files")"

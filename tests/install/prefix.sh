@@ -14,9 +14,12 @@ if ! cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1; then
   fail "cmake --install"
   finish
 fi
-for f in bin/velkora share/velkora/velkora.hlp share/man/man1/velkora.1.gz; do
+for f in bin/velkora share/velkora/velkora.hlp share/man/man1/velkora.1.gz share/locale/en/LC_MESSAGES/velkora.mo; do
   check "installed: $f" test -s "$PREFIX/$f"
 done
+# The English catalogue is found under <prefix>/share/locale (--lang=en
+# refuses to start without it); --ports needs no terminal.
+check "the installed program finds its English catalogue" "$PREFIX/bin/velkora" --lang=en --ports
 check "the installed program is executable" test -x "$PREFIX/bin/velkora"
 
 VERSION=$(program_version "$PREFIX/bin/velkora")
