@@ -49,15 +49,17 @@ TEST(HotKeys, LatinLookAlikes) {
   EXPECT_EQ(windos::latin_look_alike('O'), 0);
 }
 
+struct HitCase {
+  const char* name;
+  const char* letter;
+  const char* key;
+  const char* window;  // every hot-key letter of the window
+  bool text_focus;
+  bool hit;
+};
+
 TEST(HotKeys, Hits) {
-  const struct {
-    const char* name;
-    const char* letter;
-    const char* key;
-    const char* window;  // every hot-key letter of the window
-    bool text_focus;
-    bool hit;
-  } cases[] = {
+  const HitCase cases[] = {
       {"the letter itself", "В", "в", "В", false, true},
       {"Latin in either case", "I", "i", "I", false, true},
       {"the Latin key of в", "В", "d", "СВ", false, true},
@@ -83,14 +85,7 @@ TEST(HotKeys, Hits) {
 // With a translation in use the hot keys are Latin and the rule is mirrored:
 // a Cyrillic key stands for the Latin letter on the same key.
 TEST(HotKeys, LatinHotKeysMirrorTheLayout) {
-  const struct {
-    const char* name;
-    const char* letter;
-    const char* key;
-    const char* window;
-    bool text_focus;
-    bool hit;
-  } cases[] = {
+  const HitCase cases[] = {
       {"the letter itself", "X", "x", "TEX", false, true},
       {"в is on the key of d", "D", "в", "DS", false, true},
       {"its capital", "D", "В", "DS", false, true},
