@@ -2,6 +2,8 @@
 #include "common/record_file.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,20 @@
 
 namespace platform {
 
+RecordFile::RecordFile(SyncCall sync) : sync_(sync ? sync : ::fdatasync) {}
+
 RecordFile::~RecordFile() { (void)close(); }
+
+Result<> RecordFile::sync_now(int fd) {
+  if (sync_(fd) == 0) return {};
+  return last_error("fdatasync");
+}
+
+Result<> RecordFile::sync_failure() const {
+  const std::lock_guard lock(mutex_);
+  if (sync_error_.code == 0) return {};
+  return sync_error_;
+}
 
 Result<void, FileError> RecordFile::open(const std::string& name) {
   if (name == "-") {
@@ -38,7 +53,16 @@ Result<void, FileError> RecordFile::open(const std::string& name) {
   }
   size_ = 0;
   closing_ = false;
-  if (regular_) syncer_ = std::thread([this] { sync_loop(); });
+  sync_error_ = {};
+  if (regular_) {
+    // The syncer takes no signal: the ending signals reach the thread that
+    // samples and wake it from its sleep.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old);
+    syncer_ = std::thread([this] { sync_loop(); });
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
   return {};
 }
 
@@ -50,8 +74,9 @@ void RecordFile::sync_loop() {
     wake_.wait_for(lock, std::chrono::seconds(1));
     if (closing_) break;
     lock.unlock();
-    ::fdatasync(fd_);
+    const Result<> synced = sync_now(fd_);
     lock.lock();
+    if (!synced && sync_error_.code == 0) sync_error_ = synced.error();
   }
 }
 
@@ -107,8 +132,10 @@ Result<> RecordFile::close() {
   }
   if (fd_ < 0) return {};
   fd_ = -1;
-  // The first failure counts: a failed sync, else a failed close.
-  const Result<> synced = regular_ && ::fdatasync(own_.get()) != 0 ? Result<>(last_error("fdatasync")) : Result<>();
+  // The first failure counts: a failed background sync, a failed last sync,
+  // else a failed close.
+  Result<> synced = sync_failure();
+  if (synced && regular_) synced = sync_now(own_.get());
   const Result<> closed = own_.close();
   return synced ? closed : synced;
 }

@@ -17,7 +17,10 @@ namespace platform {
 
 class RecordFile {
  public:
-  RecordFile() = default;
+  // The call that writes a file's data back to the disk (fdatasync; a test
+  // may put a failing one in its place).
+  using SyncCall = int (*)(int fd);
+  explicit RecordFile(SyncCall sync = nullptr);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -41,19 +44,27 @@ class RecordFile {
   std::uint64_t size() const { return size_; }
   // A regular file opened here (not standard output): it can be written over.
   bool regular() const { return regular_; }
-  // Ends the background sync, syncs once more and closes.
+  // The first failure of the background sync, success while there is none.
+  // The kernel reports a failed write-back once per open file, so it is kept
+  // here until close.
+  Result<> sync_failure() const;
+  // Ends the background sync, syncs once more and closes; a failure of the
+  // background sync fails the close too.
   Result<> close();
 
  private:
   void sync_loop();
+  Result<> sync_now(int fd);
+  SyncCall sync_;
   Fd own_;     // the file opened here (empty for standard output)
   int fd_ = -1;  // what is written: own_ or standard output
   bool regular_ = false;
   std::uint64_t size_ = 0;
   std::thread syncer_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool closing_ = false;
+  SysError sync_error_{};  // code 0: none; guarded by mutex_
 };
 
 }  // namespace platform

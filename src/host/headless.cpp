@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -48,7 +49,13 @@ class HeadlessHost : public Host {
   std::uint64_t start_ = monotonic_nanos();
 };
 
-void on_stop_signal(int) { request_stop(); }
+volatile sig_atomic_t g_stop_signal = 0;
+
+// Async-signal-safe: the first ending signal is kept for end_by_stop_signal.
+void on_stop_signal(int sig) {
+  if (g_stop_signal == 0) g_stop_signal = sig;
+  request_stop();
+}
 
 // Async-signal-safe: the table's routines, then the default action again
 // (SA_RESETHAND put it back), so the parent sees the signal.
@@ -69,7 +76,7 @@ class RunSignals {
   };
   // The handlers run with mask blocked and SA_RESETHAND: a second signal finds
   // the default action again.
-  RunSignals(std::initializer_list<Choice> choices, const sigset_t& mask) {
+  RunSignals(const std::vector<Choice>& choices, const sigset_t& mask) {
     for (const Choice& c : choices) {
       struct sigaction old {};
       if (::sigaction(c.sig, nullptr, &old) != 0) continue;
@@ -135,13 +142,31 @@ int run_headless(const Config& config, const std::function<int()>& program, Head
     return run_program(config, program);
   }
   clear_stop();
-  const RunSignals handlers({{SIGINT, on_stop_signal, false},
-                             {SIGTERM, on_stop_signal, false},
-                             {SIGHUP, on_stop_signal, true},
-                             {SIGPIPE, SIG_IGN, false},
-                             {SIGXFSZ, SIG_IGN, false}},
-                            no_signals());
+  g_stop_signal = 0;
+  std::vector<RunSignals::Choice> choices = {{SIGPIPE, SIG_IGN, false}, {SIGXFSZ, SIG_IGN, false}};
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGPOLL,
+                        SIGPWR, SIGSTKFLT, SIGXCPU})
+    choices.push_back({sig, on_stop_signal, true});
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) choices.push_back({sig, on_stop_signal, true});
+  const RunSignals handlers(choices, no_signals());
   return run_program(config, program);
+}
+
+int stop_signal() { return g_stop_signal; }
+
+void end_by_stop_signal() {
+  const int sig = g_stop_signal;
+  if (sig == 0) return;
+  std::fflush(nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(sig);
 }
 
 }  // namespace platform

@@ -118,10 +118,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return 2;
     }
-    return run_job(config, platform::HeadlessSignals::StopRequest, [&] {
+    const int status = run_job(config, platform::HeadlessSignals::StopRequest, [&] {
       const recorder::Outcome outcome = recorder::record_port(*config.record);
       return JobResult{outcome.status, outcome.message, outcome.to_stdout};
     });
+    // A recording that a signal stopped ends by it, its file and summary done.
+    platform::end_by_stop_signal();
+    return status;
   }
   // An ending signal releases the claimed port before it ends the run.
   if (config.selftest) {

@@ -21,6 +21,24 @@ constexpr std::uint64_t SECOND = 1'000'000'000ULL;
 constexpr std::uint64_t PROGRESS_NS = SECOND / 4;  // at most four updates a second
 constexpr std::uint64_t SYNC_NS = SECOND;          // the file is written at least this often
 constexpr unsigned CLOCK_EVERY = 1024;             // samples between clock reads at max rate
+constexpr unsigned CALIBRATION_READS = 1024;       // reads timed to choose the unit at max rate
+// A gap is marked in the file where at least this many deadlines in a row got no sample.
+constexpr std::uint64_t GAP_DEADLINES = 2;
+
+// The largest time unit a value change dump can have (1, 10 or 100 times a
+// power of ten of a second) that is at most ns, from 1 ns to 100 s.
+std::uint64_t unit_at_most(std::uint64_t ns) {
+  std::uint64_t unit = 1;
+  while (unit * 10 <= ns && unit < 100 * SECOND) unit *= 10;
+  return unit;
+}
+
+std::string unit_text(std::uint64_t unit_ns) {
+  static constexpr const char* NAMES[] = {"ns", "us", "ms", "s"};
+  std::size_t name = 0;
+  while (unit_ns >= 1000 && name < 3) unit_ns /= 1000, ++name;
+  return std::to_string(unit_ns) + " " + NAMES[name];
+}
 
 }  // namespace
 
@@ -32,9 +50,7 @@ Session::Session(const platform::RecordOptions& options, std::optional<Trigger> 
       base_(base),
       name_(std::move(name)),
       start_ms_(start_ms),
-      unit_(options.rate_hz == 0 ? 1 : 1000),
-      ring_(trigger_ ? options.pre : 0),
-      progress_(platform::stderr_is_terminal()) {}
+      ring_(trigger_ ? options.pre : 0) {}
 
 PortSample Session::read() const {
   return {lpt::GET_LPT_LINES(base_), lpt::GET_LPT_SOST(base_), lpt::GET_LPT_UPR(base_)};
@@ -43,6 +59,17 @@ PortSample Session::read() const {
 std::uint64_t Session::deadline(std::uint64_t k) const {
   const std::uint64_t r = o_.rate_hz;
   return t0_ + (k / r) * SECOND + ((k % r) * SECOND) / r;
+}
+
+std::uint64_t Session::stamp(std::uint64_t ns) const {
+  if (o_.rate_hz != 0) return deadline_stamp(period_of(ns));
+  return (ns - t0_) / unit_ns_;
+}
+
+std::uint64_t Session::measured_unit() {
+  const std::uint64_t from = platform::host_nanos();
+  for (unsigned i = 0; i < CALIBRATION_READS; ++i) (void)read();
+  return unit_at_most((platform::host_nanos() - from) / CALIBRATION_READS);
 }
 
 std::uint64_t Session::period_of(std::uint64_t ns) const {
@@ -105,14 +132,20 @@ void Session::flush() {
 void Session::housekeeping(std::uint64_t now) {
   if (now >= next_sync_) {
     if (platform::port_failed(port_)) end(Ending::PortFailed, now);
+    if (const auto synced = dump_.sync_failure(); !synced && write_error_ == 0) {
+      write_error_ = synced.error().code;
+      end(Ending::WriteFailed, now);
+    }
+    // The length of the run so far is in the file even when nothing changed.
+    dump_.mark(stamp(last_ns_));
     flush();
     next_sync_ = now + SYNC_NS;
   }
-  if (progress_ && now >= next_progress_) {
+  if (progress_.shown() && now >= next_progress_) {
     draw_progress(now);
     next_progress_ = now + PROGRESS_NS;
   }
-  next_house_ = progress_ ? std::min(next_sync_, next_progress_) : next_sync_;
+  next_house_ = progress_.shown() ? std::min(next_sync_, next_progress_) : next_sync_;
   if (o_.duration_ns != 0 && now - t0_ >= o_.duration_ns) end(Ending::Duration, now);
 }
 
@@ -125,9 +158,8 @@ void Session::draw_progress(std::uint64_t now) {
                      size_text(dump_.size());
   if (trigger_ && !triggered_) line += "  waiting for " + trigger_->text;
   line += "\x1b[K";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  progress_shown_ = true;
+  progress_.write(line);
+  progress_drawn_ = true;
 }
 
 std::string Session::ended_text() const {
@@ -149,6 +181,13 @@ std::string Session::ended_text() const {
   return "running";
 }
 
+std::string Session::gaps_text() const {
+  if (o_.rate_hz == 0) return "no gaps marked (the maximum rate has no schedule)";
+  if (gaps_ == 0) return "0 gaps";
+  return std::to_string(gaps_) + (gaps_ == 1 ? " gap" : " gaps") + ", the longest " + std::to_string(longest_gap_) +
+         " deadlines (" + elapsed_text(longest_gap_ * SECOND / o_.rate_hz) + ")";
+}
+
 Outcome Session::finish() {
   const std::uint64_t elapsed = end_ns_ - t0_;
   const double seconds = static_cast<double>(elapsed) / 1e9;
@@ -156,13 +195,20 @@ Outcome Session::finish() {
       seconds > 0 ? rate_text(static_cast<double>(samples_) / seconds) : std::string("(one sample)");
   const std::string ended = ended_text();
   // The last state lasts until the end; the reason closes the file.
-  (void)dump_.finish(stamp(std::max(end_ns_, last_ns_)),
+  const auto finished = dump_.finish(stamp(std::max(end_ns_, last_ns_)),
                      "ended: " + ended + "; " + std::to_string(samples_) + " samples in " + elapsed_text(elapsed) +
                          ", rate reached " + reached + ", " + std::to_string(missed_) + " missed deadlines, " +
                          std::to_string(changes_) + " changes" +
+                         ", " + gaps_text() +
                          (trigger_ && !triggered_ ? ", " + trigger_->text + " never came" : std::string()));
+  // A last write that fails fails the run, whatever ended it.
+  if (!finished && write_error_ == 0) {
+    write_error_ = finished.error().code;
+    ending_ = Ending::WriteFailed;
+  }
   dump_.fill(Field::Reached, reached);
   dump_.fill(Field::Missed, std::to_string(missed_));
+  dump_.fill(Field::Gaps, gaps_text());
   dump_.fill(Field::Samples, std::to_string(samples_));
   dump_.fill(Field::Changes, std::to_string(changes_));
   dump_.fill(Field::Ended, ended);
@@ -171,7 +217,7 @@ Outcome Session::finish() {
     write_error_ = closed.error().code;
     ending_ = Ending::WriteFailed;
   }
-  if (progress_shown_) std::fputs("\r\x1b[K", stderr);
+  if (progress_drawn_) progress_.write("\r\x1b[K");
 
   const std::string where = name_ == "-" ? std::string("standard output") : platform::printable(name_);
   std::string summary = port_name() + ": " + elapsed_text(elapsed) + " recorded, " + std::to_string(samples_) +
@@ -213,10 +259,19 @@ void Session::run_at_rate() {
     if (now < due) continue;  // woken early by a signal
     const PortSample s = read();
     ++samples_;
-    take(s, now);
-    // Deadlines that passed while this one was late get no sample of their own.
+    // Deadlines that passed while this one was late get no sample of their
+    // own: the sample is that of the period it was taken in. Several in a
+    // row are a gap, marked in the file.
     const std::uint64_t p = period_of(now);
-    if (p > k) missed_ += p - k;
+    if (p > k) {
+      missed_ += p - k;
+      if (p - k >= GAP_DEADLINES) {
+        ++gaps_;
+        longest_gap_ = std::max(longest_gap_, p - k);
+        if (triggered_) dump_.gap(deadline_stamp(k), deadline_stamp(p));
+      }
+    }
+    take(s, now);
     k = std::max(k, p) + 1;
     if (now >= next_house_) housekeeping(now);
   }
@@ -249,6 +304,11 @@ Outcome Session::run() {
     const std::string why = r.error().code == EISDIR ? "it is a directory, not a regular file" : r.error().cause;
     return {2, "velkora: cannot record into " + platform::printable(name_) + ": " + why, false};
   }
+  // At a fixed rate the unit is the period (or the largest unit below it that
+  // a dump can have), so that a viewer imports one sample a deadline; at the
+  // maximum rate, the largest unit below the time a read takes.
+  unit_ns_ = o_.rate_hz != 0 ? unit_at_most(SECOND / o_.rate_hz) : measured_unit();
+  const bool one_a_period = o_.rate_hz != 0 && unit_ns_ * o_.rate_hz == SECOND;
   RecordingAbout about{port_name(),
                        platform::adapter_name(port_),
                        base_,
@@ -256,7 +316,13 @@ Outcome Session::run() {
                        o_.rate_hz == 0 ? std::string("max") : std::to_string(o_.rate_hz) + " Hz",
                        trigger_ ? trigger_->text + ", " + std::to_string(o_.pre) + " samples kept from before it"
                                 : std::string("none"),
-                       unit_ == 1 ? "1 ns" : "1 us"};
+                       unit_text(unit_ns_),
+                       o_.rate_hz == 0   ? "below the time one sample took when measured at the start"
+                       : one_a_period    ? "the sample period: each time stamp is a deadline of the schedule"
+                                         : "the largest below the sample period; the time stamps are the "
+                                           "deadlines of the schedule",
+                       "data, status and control, each read at every sample",
+                       o_.rate_hz != 0};
   if (auto r = dump_.start(about); !r) {
     const int error = r.error().code;
     (void)dump_.close();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/config.hpp"
+#include "common/progress_line.hpp"
 #include "recorder/pre_trigger_ring.hpp"
 #include "recorder/recorder.hpp"
 #include "recorder/trigger.hpp"
@@ -27,10 +28,16 @@ class Session {
 
   capture::PortSample read() const;
   std::string port_name() const { return "LPT" + std::to_string(port_); }
-  std::uint64_t stamp(std::uint64_t ns) const { return (ns - t0_) / unit_; }
-  // Deadline k of the absolute schedule, and the period that holds time ns.
+  // The time stamp of host time ns: at a fixed rate, that of the deadline of
+  // the period that holds it; at the maximum rate, the time since the first sample.
+  std::uint64_t stamp(std::uint64_t ns) const;
+  // Deadline k of the absolute schedule (host time), its time stamp, and the
+  // period that holds time ns.
   std::uint64_t deadline(std::uint64_t k) const;
+  std::uint64_t deadline_stamp(std::uint64_t k) const { return (deadline(k) - t0_) / unit_ns_; }
   std::uint64_t period_of(std::uint64_t ns) const;
+  // The time unit for the maximum rate: measured on a few reads before the first sample.
+  std::uint64_t measured_unit();
   void run_at_rate();
   void run_at_max();
   void take(const capture::PortSample& s, std::uint64_t now);
@@ -43,6 +50,7 @@ class Session {
   }
   void draw_progress(std::uint64_t now);
   std::string ended_text() const;
+  std::string gaps_text() const;
   Outcome finish();
 
   const platform::RecordOptions& o_;
@@ -51,13 +59,14 @@ class Session {
   std::uint16_t base_;
   std::string name_;
   std::int64_t start_ms_;
-  std::uint64_t unit_;  // ns per time unit of the dump
+  std::uint64_t unit_ns_ = 1;  // ns per time unit of the dump
   PreTriggerRing ring_;
   VcdRecording dump_;
-  bool progress_;
-  bool progress_shown_ = false;
+  platform::ProgressLine progress_;
+  bool progress_drawn_ = false;
   std::uint64_t t0_ = 0, last_ns_ = 0, end_ns_ = 0;
   std::uint64_t samples_ = 0, changes_ = 0, missed_ = 0;
+  std::uint64_t gaps_ = 0, longest_gap_ = 0;  // gaps, and the most deadlines in a row one took
   std::uint64_t last_change_ns_ = 0;
   bool triggered_ = false;
   capture::PortSample prev_;

@@ -19,12 +19,15 @@ using capture::PortSample;
 namespace {
 
 constexpr std::size_t FLUSH_BYTES = std::size_t{64} * 1024;  // written whenever this much waits
-constexpr std::size_t FIELD = 72;                             // width of a header field filled in at the end
+// Width of a header field filled in at the end: room for the longest text one
+// can get (the ending with a time, a port name and an error's text).
+constexpr std::size_t FIELD = 160;
+constexpr char GAP_CODE = '!';  // the gap wire's identifier
 
 // The header's labels of the fields, in the order of Field.
 constexpr std::array<const char*, FIELDS> LABELS{
-    "   rate reached:     ", "   missed deadlines: ", "   samples:          ", "   changes:          ",
-    "   ended:            "};
+    "   rate reached:     ", "   missed deadlines: ", "   gaps:             ", "   samples:          ",
+    "   changes:          ", "   ended:            "};
 
 std::string field(std::string text) {
   text.resize(FIELD, ' ');
@@ -43,26 +46,63 @@ platform::Result<> VcdRecording::start(const RecordingAbout& a) {
                       ") by velkora " VELKORA_VERSION ".\n";
   about += "   started:          " + platform::iso8601_utc(a.start_ms) + ", time 0 is the first sample\n";
   about += "   rate asked:       " + a.rate_asked + "\n";
+  about += "   time unit:        " + a.timescale + ", " + a.time_unit + "\n";
+  about += "   registers:        " + a.registers + "\n";
   for (std::size_t i = 0; i < FIELDS; ++i) about += std::string(LABELS[i]) + pending + "\n";
   about += "   trigger:          " + a.trigger + "\n";
-  about += "   Only changes are written. The time stamps are the host's monotonic clock.\n";
-  const std::string text =
+  about += "   Only changes are written, and a time stamp at least once a second. The times are the\n"
+           "   host's monotonic clock.\n";
+  if (a.gap_wire)
+    about += "   gap is 1 from the first deadline of the schedule that got no sample, where several\n"
+             "   in a row got none, to the sample that ended the gap.\n";
+  std::string text =
       writer_.header({platform::iso8601_utc(a.start_ms), "velkora " VELKORA_VERSION, a.port}, about, a.timescale);
+  gap_wire_ = a.gap_wire;
+  if (gap_wire_) {
+    const std::size_t at = text.rfind("$upscope");
+    text.insert(at, std::string("$var wire 1 ") + GAP_CODE + " gap $end\n");
+  }
   for (std::size_t i = 0; i < FIELDS; ++i) at_[i] = text.find(LABELS[i]) + std::strlen(LABELS[i]);
   return file_.append(text);
 }
 
 void VcdRecording::first(std::uint64_t t, const PortSample& s) {
   writer_.first(buf_, t, s);
+  // The gap wire's first value joins the others inside $dumpvars.
+  if (gap_wire_) buf_.insert(buf_.size() - std::strlen("$end\n"), std::string("0") + GAP_CODE + "\n");
   last_stamp_ = t;
   started_ = true;
+  open_stamp_ = false;
 }
 
 bool VcdRecording::change(std::uint64_t t, const PortSample& s) {
+  if (t == last_stamp_ && open_stamp_) {
+    // The values go under the time stamp already written.
+    std::string values;
+    if (!writer_.next(values, t, s)) return false;
+    buf_.append(values, values.find('\n') + 1);
+    open_stamp_ = false;
+    return true;
+  }
   if (t <= last_stamp_) t = last_stamp_ + 1;  // two samples in one time unit
   if (!writer_.next(buf_, t, s)) return false;
   last_stamp_ = t;
+  open_stamp_ = false;
   return true;
+}
+
+void VcdRecording::mark(std::uint64_t t) {
+  if (!started_ || t <= last_stamp_) return;
+  buf_ += "#" + std::to_string(t) + "\n";
+  last_stamp_ = t;
+  open_stamp_ = true;
+}
+
+void VcdRecording::gap(std::uint64_t t, std::uint64_t end) {
+  if (!started_ || !gap_wire_ || t <= last_stamp_ || end <= t) return;
+  buf_ += "#" + std::to_string(t) + "\n1" + GAP_CODE + "\n#" + std::to_string(end) + "\n0" + GAP_CODE + "\n";
+  last_stamp_ = end;
+  open_stamp_ = true;
 }
 
 bool VcdRecording::full() const { return buf_.size() >= FLUSH_BYTES; }
@@ -75,7 +115,8 @@ platform::Result<> VcdRecording::flush() {
 }
 
 platform::Result<> VcdRecording::finish(std::uint64_t t, const std::string& comment) {
-  if (started_) {
+  // The last state lasts until t, at least one unit (a mark at t is that stamp already).
+  if (started_ && (t > last_stamp_ || !open_stamp_)) {
     if (t <= last_stamp_) t = last_stamp_ + 1;
     buf_ += "#" + std::to_string(t) + "\n";
     last_stamp_ = t;

@@ -21,12 +21,15 @@ struct RecordingAbout {
   std::int64_t start_ms = 0; // UTC of the first sample
   std::string rate_asked;    // "1000 Hz", "max"
   std::string trigger;       // "nACK:fall, 5 samples kept from before it", "none"
-  std::string timescale;     // the dump's time unit: "1 us"
+  std::string timescale;     // the dump's time unit: "1 ms"
+  std::string time_unit;     // what the unit is, for the header: "the sample period"
+  std::string registers;     // which registers each sample holds
+  bool gap_wire = false;     // a 1-bit wire "gap" marks where the schedule took no sample
 };
 
 // The header's figures that only the end of the run knows.
-enum class Field { Reached, Missed, Samples, Changes, Ended };
-inline constexpr std::size_t FIELDS = 5;
+enum class Field { Reached, Missed, Gaps, Samples, Changes, Ended };
+inline constexpr std::size_t FIELDS = 6;
 
 class VcdRecording {
  public:
@@ -42,6 +45,13 @@ class VcdRecording {
   // A later sample at time unit t (moved just past the last time stamp where
   // it would not be later); false when no value changed.
   bool change(std::uint64_t t, const capture::PortSample& s);
+  // A time stamp at t with no change (where t is later than the last one), so
+  // that a file cut off here still shows how long the run went on.
+  void mark(std::uint64_t t);
+  // The gap wire goes to 1 at t (the first deadline without a sample) and back
+  // to 0 at end, the time of the sample that ends the gap; call before that
+  // sample's change().
+  void gap(std::uint64_t t, std::uint64_t end);
   bool started() const { return started_; }
   const capture::PortSample& last() const { return writer_.last(); }
   std::uint64_t last_stamp() const { return last_stamp_; }
@@ -62,12 +72,15 @@ class VcdRecording {
   std::uint64_t written() const { return file_.size(); }
   std::uint64_t size() const { return file_.size() + buf_.size(); }
   const platform::Result<>& failure() const { return failure_; }
+  platform::Result<> sync_failure() const { return file_.sync_failure(); }
 
  private:
   capture::VcdWriter writer_;
   platform::RecordFile file_;
   std::string buf_;
   bool started_ = false;
+  bool gap_wire_ = false;
+  bool open_stamp_ = false;  // the last time stamp was a mark or a gap's end: changes may join it
   std::uint64_t last_stamp_ = 0;
   platform::Result<> failure_;
   std::array<std::size_t, FIELDS> at_{};  // where each field starts in the file

@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,7 +139,7 @@ TEST(RecordRun, SignalsMidRunLeaveAFileThatReadsToItsLastTimeStamp) {
       EXPECT_NE(text.find("ended:            (not filled in"), std::string::npos);
       continue;
     }
-    EXPECT_EQ(status, 0) << c.err();
+    EXPECT_EQ(status, 128 + sig) << c.err();  // ended by the signal, after the summary
     ASSERT_EQ(d.notes.size(), 1u);
     EXPECT_NE(d.notes[0].second.find("stopped by a signal"), std::string::npos) << d.notes[0].second;
     EXPECT_EQ(d.notes[0].first, d.times.back());
@@ -146,6 +148,78 @@ TEST(RecordRun, SignalsMidRunLeaveAFileThatReadsToItsLastTimeStamp) {
     EXPECT_NE(c.out().find("in run.vcd"), std::string::npos) << c.out();
     EXPECT_EQ(c.err(), "");  // no progress line without a terminal
   }
+}
+
+// Every ending signal ends the run as SIGTERM does: the file completed, the
+// summary written, and the process ended by that signal.
+TEST(RecordRun, EachEndingSignalCompletesTheFileAndEndsByItself) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  for (const int sig : {SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGXCPU,
+                        SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+    SCOPED_TRACE(sig);
+    const TempDir dir("velkora-record");
+    const Child c = start(dir.path(), with(SIM, {"--record=sig.vcd", "--duration=30s"}), {});
+    // Running: its first flush, with the first sample, is in the file.
+    ASSERT_TRUE(wait_for([&] { return slurp(dir.path() / "sig.vcd").find("$dumpvars") != std::string::npos; }));
+    ::kill(c.pid, sig);
+    const int status = wait_exit(c);
+    EXPECT_EQ(status, 128 + sig) << c.err();
+    const std::string text = slurp(dir.path() / "sig.vcd");
+    EXPECT_EQ(text.find("(not filled in"), std::string::npos) << text.substr(0, 1200);
+    EXPECT_NE(text.find("stopped by a signal"), std::string::npos);
+    EXPECT_NE(c.out().find("recorded"), std::string::npos) << c.out() << c.err();
+  }
+}
+
+// A signal ignored at start stays ignored: the run goes on to its end.
+TEST(RecordRun, AnIgnoredEndingSignalStaysIgnored) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const TempDir dir("velkora-record");
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR1, &ignore, &old);  // inherited by the child across exec
+  const Child c = start(dir.path(), with(SIM, {"--record=ign.vcd", "--duration=1s"}), {});
+  ::sigaction(SIGUSR1, &old, nullptr);
+  ASSERT_TRUE(wait_for([&] { return slurp(dir.path() / "ign.vcd").find("$dumpvars") != std::string::npos; }));
+  ::kill(c.pid, SIGUSR1);
+  EXPECT_EQ(wait_exit(c), 0) << c.err();
+  EXPECT_NE(slurp(dir.path() / "ign.vcd").find("after the duration"), std::string::npos);
+}
+
+// A reader that goes away early (| head -c 100) fails the run at the next
+// write, which comes within a second even on a port that does not change.
+TEST(RecordRun, AReaderThatGoesAwayFailsTheRun) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  std::string command = "'" + testing_support::built("velkora").string() + "'";
+  for (const std::string& a : SIM) command += " " + a;
+  command += " --record=- --duration=20s 2>/dev/null | head -c 100 >/dev/null; exit \\${PIPESTATUS[0]}";
+  const int st = std::system(("bash -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+}
+
+// Killed after 3 s on a port where nothing changes: the file still shows the
+// run up to its last flush, to the dump reader and to sigrok.
+TEST(RecordRun, AKilledRunOnAnIdlePortKeepsItsLength) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const TempDir dir("velkora-record");
+  const Child c = start(dir.path(), with(SIM, {"--record=idle.vcd"}), {});
+  ASSERT_TRUE(wait_for([&] { return slurp(dir.path() / "idle.vcd").find("$dumpvars") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+  ::kill(c.pid, SIGKILL);
+  EXPECT_EQ(wait_exit(c), 128 + SIGKILL);
+  const std::string text = slurp(dir.path() / "idle.vcd");
+  const vcd_test::Dump d = vcd_test::read(text);
+  ASSERT_FALSE(d.times.empty());
+  EXPECT_GE(d.times.back(), 2000u);  // ms: the flushes of the second and third second
+  if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  const std::string csv = (dir.path() / "idle.csv").string();
+  ASSERT_EQ(std::system(("sigrok-cli -I vcd -i '" + (dir.path() / "idle.vcd").string() +
+                         "' -O csv:header=false -C D0 -o '" + csv + "'")
+                            .c_str()),
+            0);
+  const std::string rows = slurp(csv);
+  EXPECT_GE(static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n')), 2000u);
 }
 
 // The disk full (a small tmpfs where it can be mounted) and the file size limit.
@@ -178,6 +252,10 @@ TEST(RecordRun, AFullDiskEndsWithAMessageAndKeepsWhatWasWritten) {
     vcd_test::Dump d;
     ASSERT_NO_THROW(d = vcd_test::read(text)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     EXPECT_GT(d.times.size(), 10u);
+    // The header's field holds the whole reason.
+    EXPECT_NE(text.find(std::string("ended:            the file could not be written at ")), std::string::npos);
+    const std::size_t ended = text.find("ended:            ");
+    EXPECT_NE(text.substr(ended, text.find('\n', ended) - ended).find(k.says), std::string::npos);
   }
   if (mounted) {
     ::umount(small.c_str());
@@ -246,7 +324,7 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
   EXPECT_EQ(wait_exit(c), 0) << c.err();
   vcd_test::Dump d;
   ASSERT_NO_THROW(d = vcd_test::read(c.out()));
-  EXPECT_EQ(d.sections.at("timescale"), "1 us");
+  EXPECT_EQ(d.sections.at("timescale"), "1 ms");  // the period of the default 1 kHz
   EXPECT_NE(c.err().find("in standard output"), std::string::npos) << c.err();
 
   c = start(dir.path(), with(SIM, {"--record", "--rate=max", "--duration=300ms"}), {});
@@ -256,8 +334,25 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
     if (e.path().extension() == ".vcd") name = e.path().filename().string();
   ASSERT_EQ(name.size(), std::string("velkora-YYYYMMDD-HHMMSS.vcd").size()) << name;
   ASSERT_NO_THROW(d = vcd_test::read(slurp(dir.path() / name)));
-  EXPECT_EQ(d.sections.at("timescale"), "1 ns");
-  EXPECT_NE(d.sections.at("comment").find("rate asked: max"), std::string::npos);
+  // The unit is in step with the rate reached: at most a sample's time, and
+  // not a hundred times below it.
+  const std::string& unit = d.sections.at("timescale");
+  const std::size_t space = unit.find(' ');
+  ASSERT_NE(space, std::string::npos) << unit;
+  const std::string suffix = unit.substr(space + 1);
+  const double unit_s = std::stod(unit.substr(0, space)) * (suffix == "ns" ? 1e-9 : suffix == "us" ? 1e-6 : 1e-3);
+  const std::string& comment = d.sections.at("comment");
+  const std::size_t at = comment.find("rate reached:");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream reached(comment.substr(at + 13));
+  double rate = 0;
+  std::string scale;
+  reached >> rate >> scale;
+  rate *= scale == "MHz" ? 1e6 : scale == "kHz" ? 1e3 : 1;
+  ASSERT_GT(rate, 0) << comment;
+  EXPECT_LE(unit_s * rate, 1.0) << unit << " at " << rate << " Hz";
+  EXPECT_GT(unit_s * rate * 100, 1.0) << unit << " at " << rate << " Hz";
+  EXPECT_NE(comment.find("rate asked: max"), std::string::npos);
   EXPECT_NE(c.out().find("Hz)"), std::string::npos) << c.out();  // the rate reached
 }
 
@@ -273,8 +368,8 @@ TEST(RecordRun, SigrokReadsTheRecording) {
   if (text.find("$var wire 8 ") != std::string::npos)
     GTEST_SKIP() << "the dump's registers are 8-bit vectors, which sigrok-cli's import does not take";
   const std::string csv = (dir.path() / "s.csv").string();
-  // One row a millisecond (the dump's unit is 1 µs).
-  ASSERT_EQ(std::system(("sigrok-cli -I vcd:downsample=1000 -i '" + (dir.path() / "s.vcd").string() +
+  // One row a millisecond with the importer's default options: the dump's unit is the period.
+  ASSERT_EQ(std::system(("sigrok-cli -I vcd -i '" + (dir.path() / "s.vcd").string() +
                          "' -O csv:header=false -C D0 -o '" + csv + "'")
                             .c_str()),
             0);

@@ -6,6 +6,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "capture/vcd_reader.hpp"
+#include "common/record_file.hpp"
 #include "host/command_line.hpp"
 #include "support/rig.hpp"
 #include "machine/machine.hpp"
@@ -74,20 +78,21 @@ TEST(Recorder, StrobesMadeByAScriptAreInTheFileAtTheTimesMade) {
     }
   });
   EXPECT_EQ(rec.outcome.status, 0) << rec.outcome.message;
-  EXPECT_EQ(rec.dump.sections.at("timescale"), "1 us");
+  // The unit is the period; each time stamp is the deadline of the sample.
+  EXPECT_EQ(rec.dump.sections.at("timescale"), "1 ms");
   const auto got = edges(rec.dump, "nSTROBE");
   ASSERT_EQ(got.size(), made.size());
   for (std::size_t i = 0; i < made.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GE(got[i].time, made[i]);
-    EXPECT_LE(got[i].time, made[i] + 1000);  // within one sample period
+    EXPECT_GE(got[i].time * 1000, made[i]);
+    EXPECT_LE(got[i].time * 1000, made[i] + 1000);  // within one sample period
     EXPECT_EQ(got[i].value, i % 2 == 0 ? 0u : 1u);
   }
   EXPECT_EQ(rec.dump.value_at("nSTROBE", 0), 1u);
   // Only changes: the steady lines have their first value alone.
   EXPECT_EQ(rec.dump.changes.at(rec.dump.var("D0").code).size(), 1u);
   // 200 samples a 1 ms, the last state lasting to the end.
-  EXPECT_GE(rec.dump.times.back(), 199'000u);
+  EXPECT_GE(rec.dump.times.back(), 199u);
   ASSERT_EQ(rec.dump.notes.size(), 1u);
   EXPECT_NE(rec.dump.notes[0].second.find("after the duration"), std::string::npos);
   EXPECT_NE(rec.text.find("rate reached:     1000.0 Hz"), std::string::npos) << rec.text.substr(0, 600);
@@ -111,6 +116,15 @@ TEST(Recorder, ALateWakeUpCountsItsMissedDeadlinesAndIsNotCaughtUp) {
   EXPECT_EQ(rec.outcome.status, 0) << rec.outcome.message;
   EXPECT_NE(rec.text.find("missed deadlines: 5 "), std::string::npos) << rec.text.substr(0, 700);
   EXPECT_NE(rec.outcome.message.find("5 missed deadlines"), std::string::npos) << rec.outcome.message;
+  // The deadlines 20 … 24 got no sample: a gap from 20 ms to the sample at 25 ms.
+  const auto gap = rec.dump.changes.at(rec.dump.var("gap").code);
+  ASSERT_EQ(gap.size(), 3u);
+  EXPECT_EQ(gap[0].value, 0u);
+  EXPECT_EQ(gap[1].time, 20u);
+  EXPECT_EQ(gap[1].value, 1u);
+  EXPECT_EQ(gap[2].time, 25u);
+  EXPECT_EQ(gap[2].value, 0u);
+  EXPECT_NE(rec.text.find("gaps:             1 gap, the longest 5 deadlines (0:00:00.005)"), std::string::npos);
   // After the late one, the next wake-up is the next deadline of the schedule, not a burst.
   const auto after = std::find(wakes.begin(), wakes.end(), 25'500);
   ASSERT_NE(after, wakes.end());
@@ -134,15 +148,15 @@ TEST(Recorder, TriggerStartsTheFileWithTheSamplesKeptFromBeforeIt) {
   });
   EXPECT_EQ(rec.outcome.status, 0) << rec.outcome.message;
   ASSERT_FALSE(rec.dump.times.empty());
-  EXPECT_EQ(rec.dump.times.front(), 45'000u);  // the five samples 45 … 49 ms
-  EXPECT_EQ(rec.dump.value_at("D0", 45'000), 1u);
-  EXPECT_EQ(rec.dump.value_at("D1", 45'000), 0u);
-  EXPECT_EQ(rec.dump.value_at("D1", 48'000), 1u);
-  EXPECT_EQ(rec.dump.value_at("nSTROBE", 49'000), 1u);
+  EXPECT_EQ(rec.dump.times.front(), 45u);  // the five samples 45 … 49 ms
+  EXPECT_EQ(rec.dump.value_at("D0", 45), 1u);
+  EXPECT_EQ(rec.dump.value_at("D1", 45), 0u);
+  EXPECT_EQ(rec.dump.value_at("D1", 48), 1u);
+  EXPECT_EQ(rec.dump.value_at("nSTROBE", 49), 1u);
   const auto got = edges(rec.dump, "nSTROBE");
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].time, 50'000u);
-  EXPECT_EQ(got[1].time, 60'000u);
+  EXPECT_EQ(got[0].time, 50u);
+  EXPECT_EQ(got[1].time, 60u);
   EXPECT_NE(rec.text.find("trigger:          nSTROBE:fall, 5 samples kept from before it"), std::string::npos);
 }
 
@@ -172,7 +186,25 @@ TEST(Recorder, ChangesLimitAndStopRequestEndTheRun) {
   });
   EXPECT_EQ(rec.outcome.status, 0);
   EXPECT_NE(rec.dump.notes.at(0).second.find("stopped by a signal"), std::string::npos);
-  EXPECT_EQ(rec.dump.times.back(), 7'000u);  // the sample of the wake-up that asked for the stop
+  EXPECT_EQ(rec.dump.times.back(), 7u);  // the sample of the wake-up that asked for the stop
+}
+
+// On a port where nothing changes the file still gets a time stamp at every
+// flush, so that a run cut off shows its length; a change at a marked time
+// joins that time stamp.
+TEST(Recorder, AnIdlePortGetsATimeStampEverySecond) {
+  platform::RecordOptions o;
+  o.rate_hz = 100;
+  o.duration_ns = 3'500'000'000;
+  const Recording rec = record(o, [](rig::Rig&, std::uint64_t us) {
+    if (us == 2'000'000) platform::PORT_OUT(DATA, 0x55);
+  });
+  EXPECT_EQ(rec.outcome.status, 0) << rec.outcome.message;
+  EXPECT_EQ(rec.dump.sections.at("timescale"), "10 ms");
+  // 0, the flushes at 1, 2 and 3 s (the change at 2 s under the same stamp), the end.
+  EXPECT_EQ(rec.dump.times, (std::vector<std::uint64_t>{0, 100, 200, 300, 350}));
+  EXPECT_EQ(rec.dump.value_at("D0", 200), 1u);
+  EXPECT_EQ(rec.dump.value_at("D0", 199), 0u);
 }
 
 // An hour at 1 kHz on the rig's clock: the heap in use stays where it was
@@ -193,6 +225,26 @@ TEST(Recorder, AnHourKeepsMemoryConstant) {
   if (at_10_min == 0) GTEST_SKIP() << "the allocator reports no heap use (a sanitizer's)";
   std::printf("heap in use: %zu bytes at 10 min, %zu bytes at 60 min\n", at_10_min, at_60_min);
   EXPECT_LT(at_60_min, at_10_min + 16 * 1024) << "heap at 10 min " << at_10_min << ", at 60 min " << at_60_min;
+}
+
+// The background sync's failure (the kernel reports a failed write-back once
+// per file) is kept until the end and fails the close.
+TEST(RecordFileSync, AWriteBackErrorIsKeptAndFailsTheClose) {
+  const testing_support::TempDir dir("velkora-sync");
+  platform::RecordFile file([](int) {
+    errno = EIO;
+    return -1;
+  });
+  ASSERT_TRUE(file.open(dir / "r.vcd"));
+  ASSERT_TRUE(file.append("#0\n"));
+  for (int i = 0; i < 500 && file.sync_failure(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto failure = file.sync_failure();
+  ASSERT_FALSE(failure) << "the sync ran no time in 5 s";
+  EXPECT_EQ(failure.error().code, EIO);
+  EXPECT_STREQ(failure.error().call, "fdatasync");
+  const auto closed = file.close();
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().code, EIO);
 }
 
 TEST(Recorder, TriggerNames) {
