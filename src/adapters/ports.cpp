@@ -244,26 +244,14 @@ std::string ports_report(const Ports& ports) {
   return out;
 }
 
-// The texts are appended, never built from a literal: clang 14 crashes on that.
-std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
-  const AdapterKind& kind = adapter_kind(port.adapter.kind);
-  std::string text;
-  if (!kind.screen.empty())
-    text += kind.screen;
-  else if (port.adapter.kind == K::Io)
-    text += "прямой доступ"_cp;
-  else
-    text += cp866::from_utf8(printable(port.adapter.path, max_chars));
-  return text;
-}
-
 namespace {
 
-// A path cut to at most room characters by its end, which names the device:
-// ".../parport0" from the longest tail after a '/' that fits, else the name
-// alone ("parport0"), else its last characters after "...".
+// A path in at most room characters: whole, or by its end, which names the
+// device: ".../parport0" from the longest tail after a '/' that fits, else
+// the name alone ("parport0"), else its last characters after "...".
 std::string path_end(const std::string& path, std::size_t room) {
   static constexpr std::string_view CUT = "...";
+  if (path.size() <= room) return path;
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
     if (CUT.size() + path.size() - slash <= room) return std::string(CUT) + path.substr(slash);
   const std::size_t last = path.rfind('/');
@@ -274,11 +262,25 @@ std::string path_end(const std::string& path, std::size_t room) {
 
 }  // namespace
 
+// The texts are appended, never built from a literal: clang 14 crashes on that.
+std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
+  const AdapterKind& kind = adapter_kind(port.adapter.kind);
+  std::string text;
+  if (!kind.screen.empty())
+    text += kind.screen;
+  else if (port.adapter.kind == K::Io)
+    text += "прямой доступ"_cp;
+  else
+    text += path_end(cp866::from_utf8(printable(port.adapter.path, std::string::npos)), max_chars);
+  return text;
+}
+
+
 std::string simulated_instead_text(const std::string& failed_device, std::size_t max_chars) {
   static constexpr std::string_view BEFORE = "имитация, "_cp, AFTER = " недоступен"_cp;
-  std::string device = cp866::from_utf8(printable(failed_device));
+  std::string device = cp866::from_utf8(printable(failed_device, std::string::npos));
   const std::size_t room = max_chars > BEFORE.size() + AFTER.size() ? max_chars - BEFORE.size() - AFTER.size() : 0;
-  if (device.size() > room) device = path_end(device, room);
+  device = path_end(device, room);
   std::string text;
   text += BEFORE;
   text += device;

@@ -78,8 +78,9 @@ std::string port_conflict(const Ports& ports);
 std::string ports_report(const Ports& ports);
 
 // How the screen names a port's adapter (CP866): a simulated kind by what it
-// is ("имитация принтера"), a ppdev port by its device (at most max_chars
-// characters of it, then "…" as '?'), a direct-I/O port as "прямой доступ".
+// is ("имитация принтера"), a ppdev port by its device (a path longer than
+// max_chars by its end: ".../parport0", or "parport0"), a direct-I/O port as
+// "прямой доступ".
 std::string adapter_screen_name(const Port& port, std::size_t max_chars);
 
 // How the screen says that a port is simulated because its detected device

@@ -31,10 +31,13 @@ void INFO() {
       line += hex::LONGINTTOHEX(ADR);
       line += "h"_cp;
       constexpr std::size_t room = X2 - ADAPTER_X;  // up to the frame
-      // A port simulated because its device failed says so, naming the device.
+      // A port simulated because its device failed says so, naming the device;
+      // a device that failed while the program ran keeps room for saying that.
+      static constexpr std::string_view GONE = " (недоступен)"_cp;
+      const bool gone = platform::port_failed(I);
       std::string adapter = platform::replaced_device_text(I, room);
-      if (adapter.empty()) adapter = platform::port_adapter_text(I, room);
-      if (platform::port_failed(I)) adapter += " (недоступен)"_cp;
+      if (adapter.empty()) adapter = platform::port_adapter_text(I, gone ? room - GONE.size() : room);
+      if (gone) adapter += GONE;
       windos::WRITEABS(ADAPTER_X, y, adapter.substr(0, room));
     } else {
       line += "      Нет"_cp;

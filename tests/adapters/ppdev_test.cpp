@@ -273,8 +273,8 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
   platform::Config c = platform::default_config();
   c.detect_ports = true;
   c.device_root = root.path().string();
-  // As the screen shows it: cut to 24 characters, in CP866.
-  const std::string shown = cp866::to_utf8(cp866::from_utf8(platform::printable(device, 24)));
+  // As the screen shows a path too long for its 24 characters: by its end.
+  const std::string shown = ".../dev/parport0";
   {
     rig::Rig r(c);
     EXPECT_EQ(r.lpt(1).name(), "ppdev:" + device);
@@ -299,6 +299,26 @@ TEST(Ppdev, DetectionTakesTheDeviceOrSaysWhyNot) {
     // The splash's 41 columns name the device by the end of its path.
     EXPECT_EQ(cp866::to_utf8(platform::entry_caption(1, 41)), "LPT1: имитация, .../parport0 недоступен");
   }
+}
+
+// The information window names a device of a long path by its end, and one
+// that failed while the program ran says so in the room there is.
+TEST(Ppdev, InformationWindowFitsALongDeviceThatFailed) {
+  NEED_FAKE();
+  const testing_support::TempDir root("velkora-info-with-a-long-name");
+  const std::string device = root / "dev/parport0";
+  fake()->reset(device.c_str());
+  platform::Config c = platform::default_config();
+  c.detect_ports = true;
+  c.device_root = root.path().string();
+  testing_support::Session s(c);
+  s.check([](rig::Rig& r) {
+    EXPECT_EQ(r.text(18, 10, 47), "LPT1      378h  .../dev/parport0 (недоступен)  ");
+  });
+  fake()->fail_after(0);
+  EXPECT_EQ(platform::PORT_IN(0x379), 0xFF);  // the first read after the failure
+  ASSERT_TRUE(platform::port_failed(1));
+  s.run(monitor::INFO);
 }
 
 TEST(Ppdev, APortOfUnknownAddressStillWorksAtZero) {
