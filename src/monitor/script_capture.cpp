@@ -45,9 +45,7 @@ ScriptResult script_capture(const std::string& dir_given) {
   select_watched_port();
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
   if (!platform::port_present(lpt::PORT_NOMER)) return fail(port + " has no port");
-  // A device that was meant to be there is never stood in for by a simulated one.
-  if (const std::string why = platform::replaced_device(lpt::PORT_NOMER); !why.empty())
-    return fail(port + ": " + why + "; no capture was taken");
+  if (const std::string refusal = replaced_port_refusal("no capture was taken"); !refusal.empty()) return fail(refusal);
 
   capture::Capture c;
   SAVE_OSC(lpt::PORT_ADRES, c);

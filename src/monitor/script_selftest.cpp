@@ -16,9 +16,7 @@ ScriptResult script_selftest() {
   const std::string port = "LPT" + std::to_string(lpt::PORT_NOMER);
   const auto fail = [](const std::string& text) { return ScriptResult{2, "velkora: " + text}; };
   if (!platform::port_present(lpt::PORT_NOMER)) return fail(port + " has no port");
-  // A device that was meant to be there is never stood in for by a simulated one.
-  if (const std::string why = platform::replaced_device(lpt::PORT_NOMER); !why.empty())
-    return fail(port + ": " + why + "; the port was not tested");
+  if (const std::string refusal = replaced_port_refusal("the port was not tested"); !refusal.empty()) return fail(refusal);
   WatchedPort access(lpt::PORT_ADRES);
   const pins::SelftestReport report = pins::run_selftest(access);
   if (platform::port_failed(lpt::PORT_NOMER)) return fail(port + ": the device failed during the test");

@@ -280,6 +280,12 @@ void select_watched_port() {
   lpt::PORT_ADRES = lpt::GET_LPT_ADRESS(lpt::PORT_NOMER);
 }
 
+std::string replaced_port_refusal(std::string_view what_not) {
+  const std::string why = platform::replaced_device(lpt::PORT_NOMER);
+  if (why.empty()) return {};
+  return "LPT" + std::to_string(lpt::PORT_NOMER) + ": " + why + "; " + std::string(what_not);
+}
+
 std::string start_check(const platform::Config& config, const platform::Ports& ports) {
   const auto arg = [&](std::size_t i) -> std::string_view {
     return i < config.args.size() ? std::string_view(config.args[i]) : std::string_view();

@@ -45,6 +45,10 @@ byte watched_port();
 // the machine told that the program's register accesses go to that entry
 // (where two ports of unknown address both sit at 0).
 void select_watched_port();
+// For a run without the screen on the selected port: "" when the port is the
+// one that was meant; else the line that refuses it, "LPTn: why; what_not",
+// as the simulation never stands in for a detected device that failed.
+std::string replaced_port_refusal(std::string_view what_not);
 
 // Checked before the screen is touched: empty when the program can start on the
 // port its arguments select, as the ports were resolved; otherwise a one-line

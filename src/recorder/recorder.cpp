@@ -22,9 +22,8 @@ Outcome record_port(const platform::RecordOptions& options) {
   if (!platform::port_present(port)) return fail(name + " has no port");
   if (lpt::PORT_ADRES == 0) return fail(name + " has no address in the port table");
   if (platform::port_failed(port)) return fail(name + " does not answer");
-  // A device that was meant to be there is never stood in for by a simulated one.
-  if (const std::string why = platform::replaced_device(port); !why.empty())
-    return fail(name + ": " + why + "; nothing was recorded");
+  if (const std::string refusal = monitor::replaced_port_refusal("nothing was recorded"); !refusal.empty())
+    return fail(refusal);
   if (trigger)
     if (const std::string warning = trigger_warning(*trigger, port, platform::adapter_name(port).starts_with("ppdev:"),
                                                     lpt::PORT_ADRES);
