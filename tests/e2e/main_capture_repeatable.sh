@@ -5,12 +5,12 @@
 # runs of --capture, all give identical demo-u.osc and demo-s.osc.
 #   bash main_capture_repeatable.sh <path-to-velkora> <build-dir>
 
-SESSION_NAME=repeatable
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-repeatable-XXXXXX")
-trap 'cleanup; rm -rf "$WORK"' EXIT
 mkdir "$WORK/f4-a" "$WORK/f4-b" "$WORK/cap-a" "$WORK/cap-b"
 
 # One run of the program in DIR, its printer spooling to DIR/spool: past the
@@ -27,7 +27,7 @@ f4_capture() {  # DIR [KEYS...]
   tm send-keys -t main F4
   expect_at 25 1 "Окно скоростного осцилографа"
   tm send-keys -t main F10
-  wait_gone "Окно скоростного осцилографа"
+  wait_text_gone "Окно скоростного осцилографа"
   tm send-keys -t main Escape
   expect_exit_zero
 }

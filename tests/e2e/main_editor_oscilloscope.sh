@@ -8,12 +8,11 @@
 #   bash main_editor_oscilloscope.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=tools
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-tools-XXXXXX")
-trap 'cleanup; rm -rf "$WORK"' EXIT
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 tm send-keys -t main "cd '$WORK' && '$VELKORA' /2; echo EXIT=\$?" Enter
 expect_at 12 39 "OK"
@@ -32,7 +31,7 @@ expect_at 14 32 "12          "
 tm send-keys -t main "31"
 expect_at 10 32 "31          "
 tm send-keys -t main Enter
-wait_gone "Редактируем"
+wait_text_gone "Редактируем"
 expect_at 21 3 "Состояние линий порта  = 00011111 (31=1Fh)"
 expect_at 22 3 "Регистр состояния      = 11111111 (255=FFh)"
 expect_at 23 3 "Регистр управления     = 00001100 (12=0Ch)"
@@ -64,7 +63,7 @@ tm send-keys -t main Escape
 sleep 0.3
 expect_at 25 1 "Окно скоростного осцилографа"
 tm send-keys -t main F10
-wait_gone "Окно скоростного осцилографа"
+wait_text_gone "Окно скоростного осцилографа"
 expect_at 1 36 " Порт LPT2 "
 expect_at 21 3 "Состояние линий порта  = 00011111 (31=1Fh)"
 expect_at 25 1 "$help_line"

@@ -8,9 +8,11 @@
 #   bash main_exit_prompt.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=exit
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 # The prompt as it stands over the main window: frame, title, close mark, texts.
 expect_prompt() {
@@ -25,8 +27,8 @@ expect_prompt() {
 
 # The main window is back and the program still runs.
 expect_main_window() {
-  wait_gone "Выйти в DOS ?"
-  wait_gone "ВЫХОД"
+  wait_text_gone "Выйти в DOS ?"
+  wait_text_gone "ВЫХОД"
   expect_at 1 36 " Порт LPT1 "
   expect_at 1 3 "[■]"
   expect_at 14 65 " Выход  ESC  "
@@ -65,7 +67,7 @@ tm send-keys -t main -l "в"
 expect_prompt
 tm send-keys -t main Enter
 # The typed command line shows "EXIT=$?" at once; the status line comes after the exit.
-wait_for "EXIT=0"
+wait_text "EXIT=0"
 
 # Again, and " Да " chosen by the mouse: a click makes it current, the press of
 # a second one ends the program. Its release, coming after the end, is the
@@ -86,6 +88,6 @@ send_raw $'\e'"[<0;23;13m"
 expect_exit_zero
 sleep 0.5
 tm send-keys -t main "echo TYPED-\$((6 * 7))" Enter
-wait_for "TYPED-42"
+wait_text "TYPED-42"
 screen | grep -q ';13m\|13mecho\|command not found' && fail "the click's release reached the shell"
 echo "ok"

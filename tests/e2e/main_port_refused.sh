@@ -8,32 +8,37 @@
 #   bash main_port_refused.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=refused
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 need_parport_fake
-WORK=$(mktemp -d /tmp/vkXXXX)
-trap 'cleanup; rm -rf "$WORK"' EXIT
+# A short path, as in main_ppdev.sh: a long $TMPDIR gives way to /tmp.
+TOP=${TMPDIR:-/tmp}
+[ ${#TOP} -le 12 ] || TOP=/tmp
+WORK=$(mktemp -d "$TOP/vkXXXX")
+trap 'harness_cleanup; rm -rf "$WORK"' EXIT
 
 tm send-keys -t main "cd '$WORK' && LD_PRELOAD='$FAKE' ASAN_OPTIONS=verify_asan_link_order=0 \
 VELKORA_DEVICE_ROOT='$WORK' FAKE_PARPORT_DEVICE='$WORK/dev/parport0' FAKE_PARPORT_OPEN_ERRNO=13 \
 '$VELKORA' 2>'$WORK/stderr'; echo EXIT=\$?" Enter
 
 # The box comes first: the port, the reason with its remedy, what is used instead.
-wait_for " Порт LPT1 недоступен "
-wait_for "Устройство порта не открылось, вместо него работает имитация:"
-wait_for "LPT1: cannot be opened: $WORK/dev/parport0: permission denied"
+wait_text " Порт LPT1 недоступен "
+wait_text "Устройство порта не открылось, вместо него работает имитация:"
+wait_text "LPT1: cannot be opened: $WORK/dev/parport0: permission denied"
 screen | tr -d '\n' | grep -q "sudo usermod -aG lp.*the program uses sim-printer instead" ||
   fail "the box does not give the remedy and the stand-in"
 echo "ok: the box names the port, the reason and the remedy"
 
 tm send-keys -t main Enter
-wait_gone "Устройство порта"
+wait_text_gone "Устройство порта"
 # The splash's line fits its 41 columns: the device named by the end of its path.
 expect_at 10 20 " LPT1: имитация, .../parport0 недоступен "
 tm send-keys -t main Enter
-wait_for " Порт LPT1: имитация, $WORK/dev/parport0 недоступен "
+wait_text " Порт LPT1: имитация, $WORK/dev/parport0 недоступен "
 expect_at 22 3 "Регистр состояния      = 11011111 (223=DFh)"  # the simulated printer
 echo "ok: the splash and the title say the port is simulated"
 
@@ -43,7 +48,7 @@ expect_at 11 18 "LPT2      278h  имитация заглушки"
 echo "ok: the information window names the failed device"
 
 tm send-keys -t main Enter
-wait_gone "Адаптер"
+wait_text_gone "Адаптер"
 tm send-keys -t main Escape
 expect_exit_zero
 grep -q "permission denied" "$WORK/stderr" || fail "the reason is not on standard error too"

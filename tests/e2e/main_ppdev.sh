@@ -8,9 +8,11 @@
 #   bash main_ppdev.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=ppdev
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 need_parport_fake
 # The tree's path is short enough for the splash to show the device whole: a
@@ -18,7 +20,7 @@ need_parport_fake
 TOP=${TMPDIR:-/tmp}
 [ ${#TOP} -le 12 ] || TOP=/tmp
 WORK=$(mktemp -d "$TOP/vkXXXX")
-trap 'cleanup; rm -rf "$WORK"' EXIT
+trap 'harness_cleanup; rm -rf "$WORK"' EXIT
 LOG="$WORK/requests"
 
 tm send-keys -t main "cd '$WORK' && LD_PRELOAD='$FAKE' ASAN_OPTIONS=verify_asan_link_order=0 \
@@ -26,7 +28,7 @@ VELKORA_DEVICE_ROOT='$WORK' FAKE_PARPORT_DEVICE='$WORK/dev/parport0' FAKE_PARPOR
 echo EXIT=\$?" Enter
 
 expect_at 12 39 "OK"
-wait_for "LPT1: $WORK/dev/parport0 (378h)"
+wait_text "LPT1: $WORK/dev/parport0 (378h)"
 tm send-keys -t main Enter
 expect_at 1 36 " Порт LPT1 "
 expect_at 21 3 "Состояние линий порта  = 00000000 (0=00h)"
@@ -46,7 +48,7 @@ shell=$(tm display-message -p -t main '#{pane_pid}')
 pid=$(pgrep -P "$shell" | head -n 1)
 [ -n "$pid" ] || fail "the program is not running"
 kill -TERM "$pid"
-wait_for "EXIT=143"
+wait_text "EXIT=143"
 tail -n 2 "$LOG" | grep -q '^PPRELEASE ' || fail "the port was not released: $(tail -n 3 "$LOG")"
 tail -n 1 "$LOG" | grep -q '^close ' || fail "the device was not closed: $(tail -n 3 "$LOG")"
 echo "ok: SIGTERM released the port"

@@ -8,12 +8,11 @@
 #   bash main_printer.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=printer
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-XXXXXX")
-trap 'cleanup; rm -rf "$WORK"' EXIT
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 # Waits (at most 10 s) until the file holds exactly the bytes given in hex.
 expect_bytes() {
@@ -37,12 +36,12 @@ start() {
 # Esc leaves the tool, Esc in the main window ends the program.
 leave() {
   tm send-keys -t main Escape
-  wait_gone "$1"
+  wait_text_gone "$1"
   expect_at 14 65 " Выход  ESC  "
   tm send-keys -t main Escape
-  wait_for "EXIT=0"
+  wait_text "EXIT=0"
   tm send-keys -t main "clear" Enter
-  wait_gone "EXIT=0"
+  wait_text_gone "EXIT=0"
 }
 
 # ---- the tracer ----

@@ -9,17 +9,16 @@
 #   bash main_terminfo_keys.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=terminfo
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 if ! command -v tput >/dev/null 2>&1; then
   echo "skipped: tput is not installed"
   exit 77
 fi
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/velkora-e2e-terminfo-XXXXXX")
-trap 'cleanup; rm -rf "$WORK"' EXIT
 
 file_stamp() { stat -c '%i %y' "$WORK/demo-u.osc" 2>/dev/null; }
 
@@ -60,7 +59,7 @@ for type in vt100 linux; do
   [ "$(file_stamp)" != "$before" ] || fail "$type: F9 took no new capture"
 
   send_raw "${key[10]}"
-  wait_gone "Окно скоростного осцилографа"
+  wait_text_gone "Окно скоростного осцилографа"
   expect_at 1 36 " Порт LPT1 "
   tm send-keys -t main Escape
   expect_exit_zero

@@ -6,9 +6,11 @@
 #   bash main_window.sh <path-to-velkora> <build-dir>
 set -u
 
-SESSION_NAME=main
-# shellcheck source=main_common.bash
-source "$(dirname "$0")/main_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
+FAIL_FAST=1
+start_bash
 
 tm send-keys -t main "cd '$BUILD' && '$VELKORA'; echo EXIT=\$?" Enter
 
@@ -44,13 +46,13 @@ expect_at 5 65 " Стоп        "
 
 # A click on item 4 pulses STROBE: its trace shows the pulse.
 click 66 7
-wait_for "┌"
+wait_text "┌"
 
 # Something else writes over the screen; Ctrl+L draws it all again.
 printf '\033[20;20HWRITTEN-BY-ANOTHER' >"$(tm display-message -p -t main '#{pane_tty}')"
-wait_for "WRITTEN-BY-ANOTHER"
+wait_text "WRITTEN-BY-ANOTHER"
 tm send-keys -t main C-l
-wait_gone "WRITTEN-BY-ANOTHER"
+wait_text_gone "WRITTEN-BY-ANOTHER"
 expect_at 20 1 "║                                                                              ║"
 expect_at 12 3 "STROBE"
 

@@ -1,11 +1,13 @@
 # A bad day for the terminal: resized to 10×5 and back, and 1 MB of random
 # bytes typed at it; afterwards the terminal is exactly as it was.
-. "$(dirname "$0")/terminal_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
 
 # The screen without what keeps moving: the live trace (columns 13 … 62 of
 # rows 2 … 19) and the register values (rows 21 … 23 from column 27).
 still_part() {
-  screen_text | python3 -c '
+  screen | python3 -c '
 import sys
 rows = sys.stdin.read().split("\n")[:25]
 for y, row in enumerate(rows, 1):
@@ -20,30 +22,30 @@ for y, row in enumerate(rows, 1):
 # Every mode the program may set, as tmux tracks it: alternate screen, cursor
 # shown, keypad modes, and each mouse mode.
 MODES='#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{mouse_any_flag} #{mouse_button_flag} #{mouse_standard_flag} #{mouse_all_flag} #{mouse_sgr_flag} #{mouse_utf8_flag}'
-all_modes() { T display-message -p -t 0 "$MODES"; }
+all_modes() { tm display-message -p -t main "$MODES"; }
 
 # ---- resized to 10×5 and back, several times ----
 run_in_pane "'$VELKORA'; echo EXIT=\$?; exec sleep 600"
 wait_for 'VELKORA' 5 || fail "the splash did not come"
-T send-keys -t 0 Enter
+tm send-keys -t main Enter
 wait_for 'Выход  ESC' 5 || fail "the main window did not come"
 sleep 0.5
 before=$(still_part)
 for _ in 1 2 3 4 5; do
-  T resize-window -x 10 -y 5
+  tm resize-window -x 10 -y 5
   sleep 0.2
-  T resize-window -x 80 -y 25
+  tm resize-window -x 80 -y 25
   sleep 0.1
 done
-T resize-window -x 10 -y 5
+tm resize-window -x 10 -y 5
 sleep 0.5
 [ -n "$(program_pid)" ] && pass "10×5: still running" || fail "10×5: the program is gone"
-T resize-window -x 80 -y 25
+tm resize-window -x 80 -y 25
 sleep 1
 after=$(still_part)
 [ "$before" = "$after" ] && pass "back to 80×25: the whole screen is drawn again" \
   || fail "back to 80×25: the screen differs: $(diff <(echo "$before") <(echo "$after") | head -10)"
-T send-keys -t 0 Escape
+tm send-keys -t main Escape
 expect_screen '^EXIT=0$' "Esc still ends it normally"
 
 # ---- 1 MB of random bytes as keyboard input ----
@@ -65,8 +67,8 @@ RUN
 run_in_pane "bash '$WORK/run.sh'"
 wait_for 'VELKORA' 5 || fail "the splash did not come"
 modes_before=$(all_modes)
-T load-buffer -b junk "$WORK/junk"
-T paste-buffer -b junk -d -r -t 0
+tm load-buffer -b junk "$WORK/junk"
+tm paste-buffer -b junk -d -r -t main
 # Let it chew for a while; whatever it is doing then, SIGTERM must end it.
 wait_file() {  # wait_file PATH TENTHS
   local i

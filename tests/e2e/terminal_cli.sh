@@ -1,5 +1,7 @@
 # The command line and the checks made before the screen is touched.
-. "$(dirname "$0")/terminal_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
 
 run() {  # run ARGS...: status in RC, output in OUT and ERR; standard input not a terminal
   "$VELKORA" "$@" </dev/null >"$WORK/out" 2>"$WORK/err"
@@ -8,7 +10,7 @@ run() {  # run ARGS...: status in RC, output in OUT and ERR; standard input not 
   ERR=$(cat "$WORK/err")
 }
 
-check() {  # check WHAT CONDITION...
+check_run() {  # check_run WHAT CONDITION...: a check that shows the run on failure
   local what=$1
   shift
   if "$@"; then pass "$what"; else fail "$what (status $RC, out '$OUT', err '$ERR')"; fi
@@ -16,24 +18,24 @@ check() {  # check WHAT CONDITION...
 one_line_error() { [ "$RC" -eq 2 ] && [ -z "$OUT" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "$1" "$WORK/err"; }
 
 run
-check "standard input not a terminal: status 2, one line, no screen output" one_line_error "not a terminal"
+check_run "standard input not a terminal: status 2, one line, no screen output" one_line_error "not a terminal"
 run --help
-check "--help: status 0 and the usage" eval '[ "$RC" -eq 0 ] && grep -q "^Usage: velkora" "$WORK/out"'
+check_run "--help: status 0 and the usage" eval '[ "$RC" -eq 0 ] && grep -q "^Usage: velkora" "$WORK/out"'
 run --version
-check "--version: status 0 and the version" eval '[ "$RC" -eq 0 ] && grep -Eq "^velkora [0-9]+\.[0-9]+" "$WORK/out"'
+check_run "--version: status 0 and the version" eval '[ "$RC" -eq 0 ] && grep -Eq "^velkora [0-9]+\.[0-9]+" "$WORK/out"'
 run --lpt1=bogus
-check "bad adapter name: status 2" one_line_error "bogus"
+check_run "bad adapter name: status 2" one_line_error "bogus"
 run --frobnicate
-check "unknown host option: status 2" one_line_error "frobnicate"
+check_run "unknown host option: status 2" one_line_error "frobnicate"
 run --lpt1=absent
-check "no adapter behind the selected port: status 2" one_line_error "lpt1"
+check_run "no adapter behind the selected port: status 2" one_line_error "lpt1"
 run --prn=lpt9
-check "--prn=lpt9: refused, with the way to name such a file" one_line_error "write \./lpt9"
+check_run "--prn=lpt9: refused, with the way to name such a file" one_line_error "write \./lpt9"
 [ ! -e lpt9 ] && pass "--prn=lpt9: no file lpt9 made" || fail "--prn=lpt9 made a file lpt9"
 run --port=5
-check "--port=5: refused" one_line_error "port takes 1, 2, 3 or 4"
+check_run "--port=5: refused" one_line_error "port takes 1, 2, 3 or 4"
 run --port=3
-check "--port=3 with LPT3 absent: status 2, names --lpt3" one_line_error "lpt3"
+check_run "--port=3 with LPT3 absent: status 2, names --lpt3" one_line_error "lpt3"
 
 # In a terminal: output not a terminal, and an adapter that cannot be opened.
 start_shell
@@ -48,7 +50,7 @@ expect_screen '^MARK$' "an adapter that cannot be opened: the screen is left alo
 type_line "clear; TERM=\$'\\e]2;PWNED\\a\\e[31m' '$VELKORA'; echo EXIT=\$?"
 expect_screen '^velkora: unknown terminal type "\\x1b\]2;PWNED\\x07\\x1b\[31m"; ' "a hostile TERM: shown escaped"
 expect_screen '^EXIT=2$' "a hostile TERM: status 2"
-[ "$(T display-message -p -t 0 '#{pane_title}')" != PWNED ] && pass "a hostile TERM: the title is untouched" ||
+[ "$(tm display-message -p -t main '#{pane_title}')" != PWNED ] && pass "a hostile TERM: the title is untouched" ||
   fail "a hostile TERM retitled the terminal"
 # An unset, an empty and an unknown TERM: one line with the remedy, status 2.
 type_line "clear; (unset TERM; '$VELKORA'; echo EXIT=\$?)"
@@ -63,8 +65,8 @@ expect_screen '^EXIT=2$' "unknown TERM: status 2"
 # A size in LINES and COLUMNS that no terminal has: the terminal's own size is taken.
 type_line "clear; LINES=100000 COLUMNS=100000 '$VELKORA'; echo EXIT=\$?"
 expect_screen 'VELKORA .*- монитор порта LPT' "LINES and COLUMNS of 100000: the splash, on the terminal's own size"
-T send-keys -t 0 Enter
+tm send-keys -t main Enter
 expect_screen 'Выход  ESC' "LINES and COLUMNS of 100000: the main window"
-T send-keys -t 0 Escape
+tm send-keys -t main Escape
 expect_screen '^EXIT=0$' "LINES and COLUMNS of 100000: Esc ends it with status 0"
 finish

@@ -2,12 +2,14 @@
 # row short, NO_COLOR drawn without any colour yet with the focus visible, a
 # terminal type that cannot move the cursor refused, a vt100 left blank at the
 # end, and the mouse wheel.
-. "$(dirname "$0")/terminal_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
 
 # attr_at ROW COLUMN: the renditions tmux holds for one cell (1-based), as letters
 # b bold, d dim, u underline, k blink, r reverse; "colour" if a colour is set.
 attr_at() {
-  T capture-pane -p -e -t 0 | python3 -c '
+  tm capture-pane -p -e -t main | python3 -c '
 import re, sys
 y, x = int(sys.argv[1]), int(sys.argv[2])
 names = {1: "b", 2: "d", 4: "u", 5: "k", 7: "r"}
@@ -58,7 +60,7 @@ print(len(found))' "$1"
 # leave: Esc until the program has ended (help windows close first).
 leave() {
   for _ in 1 2 3 4; do
-    T send-keys -t 0 Escape
+    tm send-keys -t main Escape
     wait_for '^EXIT=' 1 && return 0
   done
   return 1
@@ -67,7 +69,7 @@ leave() {
 # text_row ROW: the help text part of one screen row (the scroll bar left out).
 text_row() {
   local line
-  line=$(screen_text | sed -n "${1}p")
+  line=$(screen | sed -n "${1}p")
   printf '%s\n' "${line:0:74}"
 }
 
@@ -75,20 +77,20 @@ start_shell
 type_line "stty -g >'$WORK/stty.before'"
 
 # ---- one row short: the notice, dropped keys, Ctrl+C ----------------------------
-T resize-window -x 80 -y 24
+tm resize-window -x 80 -y 24
 type_line "clear; echo MARK; '$VELKORA'; echo EXIT=\$?"
 expect_screen '^Нужен терминал не меньше 80×25 \(сейчас 80×24\)$' "80×24: the notice names the size needed and the size now"
 expect_screen '^Увеличьте окно или нажмите Ctrl\+C для выхода$' "80×24: the notice names the way out"
-T send-keys -t 0 Escape
+tm send-keys -t main Escape
 sleep 0.3
-T send-keys -t 0 q
+tm send-keys -t main q
 sleep 0.5
 if [ -n "$(program_pid)" ] && wait_for '^Нужен терминал' 1; then
   pass "Esc and q on the notice do nothing"
 else
   fail "Esc or q on the notice ended the program"
 fi
-T send-keys -t 0 C-c
+tm send-keys -t main C-c
 expect_screen '^EXIT=130$' "Ctrl+C on the notice ends the program with status 130"
 expect_screen '^MARK$' "Ctrl+C: the shell's screen is back"
 expect_modes "0 0 0 1" "Ctrl+C: alternate screen and mouse modes off, cursor shown"
@@ -98,47 +100,47 @@ expect_screen '^STTY-SAME$' "Ctrl+C: the terminal modes are as the shell left th
 # ---- one row short, then large enough ---------------------------------------------
 type_line "clear; '$VELKORA'; echo EXIT=\$?"
 expect_screen '^Нужен терминал не меньше 80×25' "80×24 again: the notice"
-T resize-window -x 30 -y 6
+tm resize-window -x 30 -y 6
 expect_screen '^\(сейчас 30×6\)$' "30×6: the notice wraps at blanks and names the new size"
 expect_screen '^Ctrl\+C для выхода$' "30×6: the way out is still shown"
-T resize-window -x 80 -y 25
+tm resize-window -x 80 -y 25
 expect_screen 'VELKORA .*- монитор порта LPT' "grown to 80×25: the splash"
-T send-keys -t 0 Enter
+tm send-keys -t main Enter
 expect_screen 'Выход  ESC' "the main window after the splash"
-T send-keys -t 0 Escape
+tm send-keys -t main Escape
 expect_screen '^EXIT=0$' "Esc in the main window ends it with status 0"
 
 # ---- NO_COLOR: no colour at all, every distinction kept ---------------------------
 type_line "clear"
-T pipe-pane -t 0 -o "cat >>'$WORK/bytes'"
+tm pipe-pane -t main -o "cat >>'$WORK/bytes'"
 type_line "NO_COLOR=1 '$VELKORA'; echo EXIT=\$?"
 expect_screen 'VELKORA .*- монитор порта LPT' "NO_COLOR: the splash"
-T send-keys -t 0 Enter
+tm send-keys -t main Enter
 expect_screen 'Выход  ESC' "NO_COLOR: the main window"
 sleep 0.3
 differ "NO_COLOR: the current menu item against the next one" 4 68 5 68
-T send-keys -t 0 End Enter
+tm send-keys -t main End Enter
 expect_screen 'Выйти в DOS' "NO_COLOR: the exit prompt"
 sleep 0.3
 differ "NO_COLOR: the focused answer of the exit prompt against the other" 13 23 13 36
-T send-keys -t 0 Right
+tm send-keys -t main Right
 sleep 0.3
 differ "NO_COLOR: the focus moved to the other answer" 13 36 13 23
-T send-keys -t 0 Enter  # "Нет": back in the main window
+tm send-keys -t main Enter  # "Нет": back in the main window
 wait_gone 'Выйти в DOS' 5 || fail "NO_COLOR: the exit prompt did not close"
-T send-keys -t 0 F1
+tm send-keys -t main F1
 expect_screen 'VELKORA - монитор параллельного порта' "NO_COLOR: the help viewer"
-T send-keys -t 0 Tab Tab Enter
+tm send-keys -t main Tab Tab Enter
 expect_screen 'HELP INDEX' "NO_COLOR: the help index"
 sleep 0.3
 differ "NO_COLOR: the selected help-index entry against the next one" 3 6 4 6
-T send-keys -t 0 Down
+tm send-keys -t main Down
 sleep 0.3
 differ "NO_COLOR: the selection moved down" 4 6 3 6
-T capture-pane -p -e -t 0 >"$WORK/cells"
+tm capture-pane -p -e -t main >"$WORK/cells"
 [ "$(colour_sgr "$WORK/cells")" = 0 ] && pass "NO_COLOR: no cell has a colour" || fail "NO_COLOR: coloured cells"
 leave || fail "NO_COLOR: Esc did not end the program"
-T pipe-pane -t 0
+tm pipe-pane -t main
 n=$(colour_sgr "$WORK/bytes")
 [ -s "$WORK/bytes" ] && [ "$n" = 0 ] && pass "NO_COLOR: no colour escape was sent" \
   || fail "NO_COLOR: $n colour escapes were sent ($(wc -c <"$WORK/bytes") bytes logged)"
@@ -155,7 +157,7 @@ expect_screen '^MARK-DUMB$' "TERM=dumb: the screen is left alone"
 to_main_window() {
   type_line "clear; $2; echo EXIT=\$?"
   expect_screen 'VELKORA .*- монитор порта LPT' "$1: the splash"
-  T send-keys -t 0 Enter
+  tm send-keys -t main Enter
   expect_screen 'Выход  ESC' "$1: the main window"
 }
 
@@ -164,11 +166,11 @@ to_main_window() {
 # the cursor at the top, not the last picture under the prompt.
 if infocmp vt100 >/dev/null 2>&1; then
   to_main_window vt100 "TERM=vt100 '$VELKORA'"
-  T send-keys -t 0 Escape
+  tm send-keys -t main Escape
   expect_screen '^EXIT=0$' "vt100: Esc ends the program with status 0"
-  [ "$(screen_text | head -n 1)" = "EXIT=0" ] && pass "vt100: the shell goes on at the top of the screen" \
-    || fail "vt100: first row '$(screen_text | head -n 1)'"
-  screen_text | grep -Eq 'Порт LPT|Выход  ESC|░' && fail "vt100: the program's picture stayed on the screen" \
+  [ "$(screen | head -n 1)" = "EXIT=0" ] && pass "vt100: the shell goes on at the top of the screen" \
+    || fail "vt100: first row '$(screen | head -n 1)'"
+  screen | grep -Eq 'Порт LPT|Выход  ESC|░' && fail "vt100: the program's picture stayed on the screen" \
     || pass "vt100: the screen is blank after the end"
 else
   echo "skipped: vt100 section (no vt100 terminfo entry)"
@@ -176,20 +178,20 @@ fi
 
 # ---- the mouse wheel in the help viewer -------------------------------------------
 to_main_window wheel "'$VELKORA'"
-T send-keys -t 0 F1
+tm send-keys -t main F1
 expect_screen 'VELKORA - монитор параллельного порта' "wheel: the help viewer"
 sleep 0.3
 before5=$(text_row 5)
 before6=$(text_row 6)
 hex() { printf '%s' "$1" | od -An -tx1 | tr -s ' \n' '  '; }
 # A notch down over the Выход button: the text scrolls, the button is not pressed.
-T send-keys -t 0 -H $(hex $'\e[<65;67;22M')
+tm send-keys -t main -H $(hex $'\e[<65;67;22M')
 for _ in $(seq 50); do [ "$(text_row 5)" = "$before6" ] && break; sleep 0.1; done
 [ "$(text_row 5)" = "$before6" ] && pass "a wheel notch down scrolls the help text one line" \
   || fail "wheel down: row 5 is '$(text_row 5)', wanted '$before6'"
-screen_text | grep -q 'Следующий' && pass "a wheel notch over a button does not press it" \
+screen | grep -q 'Следующий' && pass "a wheel notch over a button does not press it" \
   || fail "the help viewer closed on a wheel notch"
-T send-keys -t 0 -H $(hex $'\e[<64;40;10M')
+tm send-keys -t main -H $(hex $'\e[<64;40;10M')
 for _ in $(seq 50); do [ "$(text_row 5)" = "$before5" ] && break; sleep 0.1; done
 [ "$(text_row 5)" = "$before5" ] && pass "a wheel notch up scrolls it back" \
   || fail "wheel up: row 5 is '$(text_row 5)', wanted '$before5'"

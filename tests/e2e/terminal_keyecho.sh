@@ -1,6 +1,8 @@
 # keyecho in a real terminal: it draws, keys and clicks arrive as the console
 # delivers them, and the shell's screen comes back with the exit status.
-. "$(dirname "$0")/terminal_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
 
 start_shell
 type_line "echo MARK-BEFORE"
@@ -14,7 +16,7 @@ expect_screen 'pointer device: yes' "the mouse is reported present"
 
 # Row 24 shows foregrounds 0 … F and backgrounds 0 … 7 by their digits: text-mode
 # blue (1) must come out as the terminal's blue, red (4) as red, and so on.
-colours=$(T capture-pane -p -e -t 0 -S 23 -E 23)
+colours=$(tm capture-pane -p -e -t main -S 23 -E 23)
 wanted=($'\e[34m1' $'\e[31m4' $'\e[33m6' $'\e[37m7' $'\e[44m1' $'\e[41m4' $'\e[5m')
 case $PANE_TERM in *256color) wanted+=($'\e[94m9' $'\e[93mE' $'\e[97mF') ;; esac
 for want in "${wanted[@]}"; do
@@ -25,7 +27,7 @@ for want in "${wanted[@]}"; do
 done
 
 key() {  # key TMUX-KEY EXPECTED-LINE
-  T send-keys -t 0 "$1"
+  tm send-keys -t main "$1"
   sleep 0.1  # longer than the Esc delay: a key after Esc is not read as Alt+key
   expect_screen "^ $2 *\$" "$1 arrives as $2"
 }
@@ -48,37 +50,37 @@ key M-x "KEY 0 45"
 key Enter "KEY 13"
 key BSpace "KEY 8"
 
-T send-keys -t 0 -H d0 b6  # 'ж' in UTF-8
+tm send-keys -t main -H d0 b6  # 'ж' in UTF-8
 expect_screen '^ KEY 166 *$' "Cyrillic letter arrives as its CP866 code"
 
-T send-keys -t 0 -H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d  # SGR press+release at 10,5
+tm send-keys -t main -H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d  # SGR press+release at 10,5
 expect_screen '^ MOUSE 10 5 1 *$' "SGR click: the press arrives"
 expect_screen '^ MOUSE 10 5 0 *$' "SGR click: the release arrives"
-T send-keys -t 0 -H 1b 5b 4d 22 39 2a 1b 5b 4d 23 39 2a  # X10 right press+release at 25,10
+tm send-keys -t main -H 1b 5b 4d 22 39 2a 1b 5b 4d 23 39 2a  # X10 right press+release at 25,10
 expect_screen '^ MOUSE 25 10 2 *$' "X10 right press arrives"
 expect_screen '^ MOUSE 25 10 0 *$' "X10 release arrives"
 
 # A drag: press at 5,7, move to 8,7 with the button held, release there.
-T send-keys -t 0 -H 1b 5b 3c 30 3b 35 3b 37 4d 1b 5b 3c 33 32 3b 38 3b 37 4d 1b 5b 3c 30 3b 38 3b 37 6d
-if wait_for '^ MOUSE 8 7 0 *$' 5 && screen_text | sed 's/ *$//' | tr '\n' '|' | grep -q '| MOUSE 5 7 1| MOUSE 8 7 1| MOUSE 8 7 0|'; then
+tm send-keys -t main -H 1b 5b 3c 30 3b 35 3b 37 4d 1b 5b 3c 33 32 3b 38 3b 37 4d 1b 5b 3c 30 3b 38 3b 37 6d
+if wait_for '^ MOUSE 8 7 0 *$' 5 && screen | sed 's/ *$//' | tr '\n' '|' | grep -q '| MOUSE 5 7 1| MOUSE 8 7 1| MOUSE 8 7 0|'; then
   pass "a drag arrives as press, move with the button held, release"
 else
   fail "a drag arrives as press, move with the button held, release"
 fi
 
-T send-keys -t 0 -H 1b 5b 39 39 7e  # an unknown sequence
-T send-keys -t 0 b
+tm send-keys -t main -H 1b 5b 39 39 7e  # an unknown sequence
+tm send-keys -t main b
 expect_screen '^ KEY 98 *$' "key after an unknown sequence"
-if screen_text | grep -Eq '^ KEY (91|57|126) *$'; then fail "unknown sequence leaked characters"; else pass "unknown sequence dropped"; fi
+if screen | grep -Eq '^ KEY (91|57|126) *$'; then fail "unknown sequence leaked characters"; else pass "unknown sequence dropped"; fi
 
-T send-keys -t 0 -l 'paste'  # many keys in one write arrive one by one, in order
-if wait_for '^ KEY 101 *$' 5 && screen_text | sed 's/ *$//' | tr '\n' '|' | grep -q '| KEY 112| KEY 97| KEY 115| KEY 116| KEY 101|'; then
+tm send-keys -t main -l 'paste'  # many keys in one write arrive one by one, in order
+if wait_for '^ KEY 101 *$' 5 && screen | sed 's/ *$//' | tr '\n' '|' | grep -q '| KEY 112| KEY 97| KEY 115| KEY 116| KEY 101|'; then
   pass "a paste arrives key by key in order"
 else
   fail "a paste arrives key by key in order"
 fi
 
-T send-keys -t 0 q
+tm send-keys -t main q
 expect_screen '^EXIT=0$' "q ends keyecho with status 0"
 expect_screen '^\$ echo MARK-BEFORE' "the shell's screen is back"
 [ "$(pane_modes)" = "0 0 0 1" ] && pass "alternate screen, mouse modes off, cursor shown" \

@@ -1,6 +1,8 @@
 # The terminal comes back on every way out: signals that end the program, a
 # crash, Ctrl+Z and fg; a terminal too small shows a notice until it grows.
-. "$(dirname "$0")/terminal_common.bash"
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/../support/tmux_harness.sh"
+e2e_begin "$@"
 
 start_shell
 type_line "ulimit -c 0"
@@ -30,11 +32,11 @@ type_line "clear; echo MARK-STOP"
 wait_for '^MARK-STOP$' 10 || fail "the shell did not run 'echo MARK-STOP'"
 type_line "'$KEYECHO'"  # alone: a stopped job would let a following command run
 wait_for '^ keyecho: keys and pointer' 5 || fail "keyecho did not start for Ctrl+Z"
-T send-keys -t 0 a
+tm send-keys -t main a
 expect_screen '^ KEY 97 *$' "a key before Ctrl+Z"
-keypad() { T display-message -p -t 0 '#{keypad_cursor_flag} #{keypad_flag}'; }
+keypad() { tm display-message -p -t main '#{keypad_cursor_flag} #{keypad_flag}'; }
 keypad_before=$(keypad)
-T send-keys -t 0 C-z
+tm send-keys -t main C-z
 expect_screen 'Stopped' "Ctrl+Z suspends to the shell"
 expect_screen '^MARK-STOP$' "the shell's screen is shown while stopped"
 [ "$(pane_modes)" = "0 0 0 1" ] && pass "stopped: alternate screen and mouse off" \
@@ -46,22 +48,22 @@ expect_screen '^ KEY 97 *$' "fg redraws what was there"
   || fail "resumed: pane modes $(pane_modes)"
 [ "$(keypad)" = "$keypad_before" ] && pass "resumed: keypad mode as before ($keypad_before)" \
   || fail "resumed: keypad mode $(keypad), before: $keypad_before"
-T send-keys -t 0 b
+tm send-keys -t main b
 expect_screen '^ KEY 98 *$' "keys arrive after fg"
 
 # Too small, then large enough again.
-T resize-window -x 70 -y 20
+tm resize-window -x 70 -y 20
 expect_screen '^Нужен терминал не меньше 80×25 \(сейчас 70×20\)$' "a small terminal shows the notice with both sizes"
-T send-keys -t 0 c  # typed while the screen cannot be seen: dropped
+tm send-keys -t main c  # typed while the screen cannot be seen: dropped
 sleep 0.3
-T resize-window -x 100 -y 30
+tm resize-window -x 100 -y 30
 expect_screen '^ keyecho: keys and pointer' "drawing resumes when it grows"
 wait_gone 'Нужен терминал' 5 && pass "the notice is gone" || fail "the notice stays"
-screen_text | grep -Eq '^ KEY 99 *$' && fail "a key typed while too small was acted on" \
+screen | grep -Eq '^ KEY 99 *$' && fail "a key typed while too small was acted on" \
   || pass "keys typed while too small are dropped"
-T send-keys -t 0 d
+tm send-keys -t main d
 expect_screen '^ KEY 100 *$' "keys arrive again once it is large enough"
-T send-keys -t 0 q
+tm send-keys -t main q
 wait_gone '^ keyecho: keys and pointer' 5
 type_line 'echo EXIT=$?'
 expect_screen '^EXIT=0$' "q still ends it with status 0"

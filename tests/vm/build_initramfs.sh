@@ -79,6 +79,7 @@ chown 1001:1001 "$ROOT/home/bob" 2>/dev/null || true
 
 install -m 0755 "$HERE/init.sh" "$ROOT/init"
 install -m 0755 "$HERE/checks.sh" "$ROOT/checks.sh"
+install -m 0644 "$HERE/../support/tmux_harness.sh" "$ROOT/tmux_harness.sh"
 
 (cd "$ROOT" && find . -print | "$BUSYBOX" cpio -o -H newc 2>/dev/null) | gzip -1 >"$OUT.tmp"
 mv "$OUT.tmp" "$OUT"

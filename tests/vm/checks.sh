@@ -19,17 +19,12 @@ bad() { say "RESULT $1 FAIL $2"; echo "== [$(uptime_s)] FAIL: $1: $2"; }
 figure() { say "FIGURE $1 $2"; echo "== figure $1 = $2"; }
 landed() { say "LANDED $1 $2"; }
 
-# Waits up to 30 s for a condition (a command), in steps of 0.1 s: long, as the
-# emulated machine may get only a share of a busy host.
-wait_until() {
-  n=0
-  while [ $n -lt 300 ]; do
-    "$@" && return 0
-    sleep 0.1
-    n=$((n + 1))
-  done
-  return 1
-}
+# The tmux harness (installed beside this script). Its waits last up to 30 s,
+# in steps of 0.1 s: long, as the emulated machine may get only a share of a
+# busy host.
+HARNESS_WAIT=30
+# shellcheck source=../support/tmux_harness.sh
+. "$(dirname "$0")/tmux_harness.sh"
 node_is() { [ -c $DEV ]; }
 node_gone() { [ ! -e $DEV ]; }
 
@@ -129,13 +124,8 @@ ports_check same_device "are the same port" "" \
 rm -f /tmp/parport-alias
 
 # ---- the full-screen program in tmux ----
-tm() { tmux -u -f /dev/null -L vm "$@"; }
-screen() { tm capture-pane -p -t main; }
-on_screen() { screen | grep -qF -- "$1"; }
-on_row() { screen | sed -n "$1p" | grep -qF -- "$2"; }
-show_screen() { echo "---- screen ----"; screen; echo "----------------"; }
-tm new-session -d -s main -x 80 -y 25 "/bin/sh" || bad setup "tmux does not start"
-tm set-option -t main status off >/dev/null
+harness_start vm
+new_pane /bin/sh / || bad setup "tmux does not start"
 RUN=0
 
 # At the splash; a box before it (a warning about a port, as io: on parport_pc's
@@ -156,9 +146,9 @@ start() {
   tm send-keys -t main Enter
   wait_until on_row 1 " Порт LPT1 " || { show_screen; return 1; }
 }
-# finish: Esc in the main window ends the program; true if it ended with status 0.
+# end_program: Esc in the main window ends the program; true if it ended with status 0.
 exit_shown() { screen | grep -qE "^EXIT$RUN=[0-9]+ *\$"; }
-finish() {
+end_program() {
   tm send-keys -t main Escape
   wait_until exit_shown || { show_screen; return 1; }
   on_screen "EXIT$RUN=0" || { show_screen; return 1; }
@@ -191,7 +181,7 @@ if printer_control; then
 else
   bad printer_control_item1 "the printer control did not report a transfer"
 fi
-if finish; then
+if end_program; then
   ok end_normal "EXIT=0"
 else
   bad end_normal "the program did not end with status 0"
@@ -253,7 +243,7 @@ control_check() {
 
 # ---- captures: through ppdev, then by direct I/O ----
 # The data register is set in the editor first, so each capture's byte is its own.
-if start && control_check control_ppdev && write_data 90 && finish; then
+if start && control_check control_ppdev && write_data 90 && end_program; then
   capture_check capture_ppdev 5a
 else
   bad capture_ppdev "could not set the data register to 5Ah"
@@ -279,7 +269,7 @@ for sig in TERM KILL; do
   ports_check "free_after_sig$sig" "$OPENED" "" velkora --ports
 done
 
-if start --lpt1=io:0x378 && control_check control_io && write_data 165 && finish; then
+if start --lpt1=io:0x378 && control_check control_io && write_data 165 && end_program; then
   capture_check capture_io a5 --lpt1=io:0x378
 else
   bad capture_io "could not set the data register to A5h by direct I/O"
@@ -319,7 +309,7 @@ if start; then
       show_screen
       bad unbound_ffh "no FFh and row-25 message after unbinding $pnp"
     fi
-    if finish; then
+    if end_program; then
       ok unbound_normal_end "EXIT=0"
     else
       bad unbound_normal_end "no normal end"
