@@ -33,12 +33,14 @@ constexpr double FLUSH_BURST = 3.0;  // an answer to a key is not held back by a
 constexpr std::uint64_t FRESH_POLL_US = 1000;  // a poll this recent need not be repeated
 constexpr std::uint64_t RELEASE_WAIT_US = 300000;  // for the release of a click that ended the program
 
-// poll()'s timeout for a wait until host time `until`: -1 (none) for
-// no_deadline, whole milliseconds rounded up otherwise.
-int poll_timeout_ms(std::uint64_t until, std::uint64_t now) {
-  if (until == no_deadline) return -1;
-  if (until <= now) return 0;
-  return static_cast<int>(std::min<std::uint64_t>((until - now + 999) / 1000, INT_MAX));
+// ppoll()'s timeout for a wait until host time `until`, to the microsecond
+// (a pattern's next step may be half a millisecond away); nullptr (none) for no_deadline.
+const timespec* poll_timeout(std::uint64_t until, std::uint64_t now, timespec& ts) {
+  if (until == no_deadline) return nullptr;
+  const std::uint64_t left = until > now ? until - now : 0;
+  ts.tv_sec = static_cast<time_t>(left / 1000000);
+  ts.tv_nsec = static_cast<long>(left % 1000000 * 1000);
+  return &ts;
 }
 
 class TerminalHost final : public Host {
@@ -82,11 +84,12 @@ class TerminalHost final : public Host {
       std::uint64_t until = deadline_us;
       if (const auto d = decoder_.deadline()) until = std::min(until, *d);
       if (flush_due_) until = std::min(until, flush_at_us_);
-      const int timeout_ms = poll_timeout_ms(until, now);
+      timespec ts{};
+      const timespec* timeout = poll_timeout(until, now, ts);
       struct pollfd p[3] = {{STDIN_FILENO, POLLIN, 0},
                             {signals::wake_fd(), POLLIN, 0},
                             {terminal_->output_ready_fd(), POLLIN, 0}};
-      const int r = ::poll(p, 3, timeout_ms);  // a descriptor of -1 is left out
+      const int r = ::ppoll(p, 3, timeout, nullptr);  // a descriptor of -1 is left out
       polled_us_ = micros();
       bool delivered = false;
       if (r > 0 && (p[1].revents & POLLIN)) terminal_->service_signals();

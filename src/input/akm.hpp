@@ -27,7 +27,8 @@ struct MSTATUS {
 enum : byte {
   DD_ESC = 0, DD_END = 1, DD_DOWN = 2, DD_PGDN = 3, DD_LEFT = 4, DD_RIGHT = 6, DD_HOME = 7,
   DD_UP = 8, DD_PGUP = 9, DD_INS = 10, DD_DEL = 11, DD_ENTER = 13, DD_F1 = 21, DD_F2 = 22,
-  DD_F3 = 23, DD_F4 = 24, DD_F10 = 30, DD_SPACE = 32, DD_TAB = 90, DD_SHIFTTAB = 91, DD_NONE = 255
+  DD_F3 = 23, DD_F4 = 24, DD_F5 = 25, DD_F6 = 26, DD_F7 = 27, DD_F8 = 28, DD_F9 = 29, DD_F10 = 30,
+  DD_SPACE = 32, DD_TAB = 90, DD_SHIFTTAB = 91, DD_NONE = 255
 };
 
 inline KSTATUS KSTAT{};

@@ -91,17 +91,25 @@ void HALT(int code) {
 
 void idle() {
   Machine& mm = m();
-  const std::optional<std::uint32_t> until = std::exchange(mm.idle_until, std::nullopt);
+  const std::optional<std::uint64_t> until = std::exchange(mm.idle_until, std::nullopt);
   if (mm.keys.empty() && !mm.pointer_dirty)
-    wait_for_input(mm, until ? tick_micros(*until) : no_deadline);
+    wait_for_input(mm, until ? *until : no_deadline);
   else
     sync_bus(mm);
   mm.pointer_dirty = false;
 }
 
 void idle_until(std::uint32_t tick) {
+  idle_until_micros(tick_micros(tick));
+}
+
+void idle_until_micros(std::uint64_t us) {
   Machine& mm = m();
-  mm.idle_until = mm.idle_until ? std::min(*mm.idle_until, tick) : tick;
+  mm.idle_until = mm.idle_until ? std::min(*mm.idle_until, us) : us;
+}
+
+std::uint64_t host_micros() {
+  return m().host->micros();
 }
 
 void idle_until_input() {

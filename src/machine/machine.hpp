@@ -29,6 +29,8 @@ namespace platform {
 std::uint32_t TIMER();
 // Host microseconds at which tick n of TIMER begins (the exact inverse of TIMER).
 std::uint64_t tick_micros(std::uint64_t n);
+// Host microseconds since start-up (Host::micros), the clock TIMER counts on.
+std::uint64_t host_micros();
 
 // ---- runtime ---------------------------------------------------------------
 
@@ -65,6 +67,8 @@ void idle();
 // uses the word up, so a loop that has something live says so before every
 // poll, and a loop that has nothing live sleeps until input.
 void idle_until(std::uint32_t tick);
+// idle_until to the microsecond of host time (host_micros): a pattern's next step.
+void idle_until_micros(std::uint64_t us);
 // Forgets the word of idle_until that no idle has used yet (a poll that
 // returned without sleeping, such as a repaint pass).
 void idle_until_input();

@@ -41,7 +41,7 @@ struct Machine {
   int show_count = -1;  // the driver's counter: 0 = shown, below 0 = hidden
   int mouse_column = 1, mouse_row = 1;
   unsigned mouse_buttons = 0;
-  std::optional<std::uint32_t> idle_until;  // the tick the next idle sleeps to at most (none: until input)
+  std::optional<std::uint64_t> idle_until;  // host µs the next idle sleeps to at most (none: until input)
   bool pointer_dirty = false;
   // Bus time: one microsecond per register access, and the host's time that
   // passed, added only where the program waits (idle and the console's waits),

@@ -250,6 +250,7 @@ std::uint32_t next_refresh_tick() {
           break;
         case akm::DD_F3: EDT(); W.GOTOW(); break;
         case akm::DD_F4: SPEEDOSCIL(); W.GOTOW(); break;
+        case akm::DD_F5: pins_window(); W.GOTOW(); break;
         case akm::DD_ESC: windos::ENDPRG();
         default: break;
       }

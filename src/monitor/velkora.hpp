@@ -95,5 +95,8 @@ void EDT();         // the register editor (editor.cpp)
 void SPEEDOSCIL();  // the strobe-response analyser (oscilloscope.cpp)
 void INT17TRASE();  // the printer-service tracer (tracer.cpp)
 void UPRAWLENIE();  // printer control by ESC/P codes (printer_control.cpp)
+// The connector's pins: levels, toggles, patterns, data direction and the
+// loopback self-test (pins_window.cpp), on F5 in the main window.
+void pins_window();
 
 }  // namespace monitor

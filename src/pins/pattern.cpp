@@ -31,7 +31,11 @@ std::optional<Write> Pattern::due(std::uint64_t now_ns, const Registers& now) {
     first_level_ = level(*target_, now);
   }
   next_ = n + 1;
-  ++written_;
+  // The rate reached counts steps against their places on the schedule: a
+  // late step still keeps its place, a skipped one is missing.
+  const std::uint64_t at = start_ns_ + n * step_ns_;
+  if (written_++ == 0) first_ns_ = at;
+  last_ns_ = at;
   if (kind_ != PatternKind::SQUARE) return Write{register_map::DATA, value_of_step(n)};
   const int want = value_of_step(n);
   const auto mask = target_->mask();
@@ -40,10 +44,10 @@ std::optional<Write> Pattern::due(std::uint64_t now_ns, const Registers& now) {
   return Write{target_->reg_offset(), static_cast<std::uint8_t>(bit_set ? old | mask : old & ~mask)};
 }
 
-double Pattern::reached_hz(std::uint64_t now_ns) const {
-  if (now_ns <= start_ns_ || now_ns - start_ns_ < step_ns_) return 0;
-  const double seconds = static_cast<double>(now_ns - start_ns_) / 1e9;
-  const double steps = static_cast<double>(written_);
+double Pattern::reached_hz() const {
+  if (written_ < 2 || last_ns_ == first_ns_) return 0;
+  const double seconds = static_cast<double>(last_ns_ - first_ns_) / 1e9;
+  const double steps = static_cast<double>(written_ - 1);
   return kind_ == PatternKind::SQUARE ? steps / 2 / seconds : steps / seconds;
 }
 

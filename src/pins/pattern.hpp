@@ -44,10 +44,11 @@ class Pattern {
   // The data byte or the pin's level (0/1) of step n.
   std::uint8_t value_of_step(std::uint64_t n) const;
 
-  // Steps written so far, and the rate they make from the start to now_ns in
-  // the same unit as rate_hz (0 before the first full step time).
+  // Steps written so far, and the rate they made between the scheduled times
+  // of the first and the last of them, in the unit of rate_hz (0 before the
+  // second step): the rate asked for unless steps were skipped.
   std::uint64_t steps_written() const { return written_; }
-  double reached_hz(std::uint64_t now_ns) const;
+  double reached_hz() const;
 
  private:
   PatternKind kind_;
@@ -57,6 +58,7 @@ class Pattern {
   const Pin* target_;
   std::uint64_t next_ = 0;     // the step that comes next
   std::uint64_t written_ = 0;  // steps written
+  std::uint64_t first_ns_ = 0, last_ns_ = 0;  // the scheduled times of the first and the last of them
   int first_level_ = 0;        // the square wave's pin level before it started
 };
 

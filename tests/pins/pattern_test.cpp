@@ -58,7 +58,7 @@ TEST(Pattern, SquareWaveTurnsOnlyItsPinOverEveryHalfPeriod) {
   Pattern p(PatternKind::SQUARE, 50, 0, &pins::pin(1));
   Registers r{0x00, 0xDF, 0xCC};
   EXPECT_EQ(run(p, r, 0, MS, 50), (std::vector<int>{0xCD, 0xCC, 0xCD, 0xCC, 0xCD}));
-  EXPECT_DOUBLE_EQ(p.reached_hz(50 * MS), 50.0);
+  EXPECT_DOUBLE_EQ(p.reached_hz(), 50.0);
 
   // D3 on the data lines: the other data bits stay as they are.
   Pattern d(PatternKind::SQUARE, 1000, 0, &pins::pin(5));
@@ -85,6 +85,8 @@ TEST(Pattern, ALateCallerSkipsMissedStepsAndKeepsTheSchedule) {
   EXPECT_EQ(late->value, 4);
   EXPECT_EQ(p.next_ns(), 5'000'000u);  // the next one keeps the original schedule
   EXPECT_EQ(p.steps_written(), 2u);
+  // Steps 0 and 4 written, three skipped: a quarter of the rate asked for.
+  EXPECT_NEAR(p.reached_hz(), 250.0, 1e-9);
 }
 
 TEST(Pattern, RateIsClampedToWhatTheHostKeeps) {
