@@ -14,6 +14,8 @@
 #include "machine/machine.hpp"
 #include "monitor/pins_port.hpp"
 #include "monitor/velkora.hpp"
+#include "catalogue/catalogue.hpp"
+#include "catalogue/text.hpp"
 #include "common/cp866.hpp"
 #include "common/hex.hpp"
 #include "pins/pattern.hpp"
@@ -41,34 +43,42 @@ constexpr byte GREY = 7, GREEN = 2, BLACK = 0, WHITE = 15, YELLOW = 14, DARK_GRE
 constexpr std::array<std::uint32_t, 10> RATES{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
 static_assert(RATES.front() == pins::MIN_RATE_HZ && RATES.back() == pins::MAX_RATE_HZ);
 
+// Every text of the window, in the language in use.
 struct Texts {
-  std::string_view title = " Выводы разъема LPT"_cp;
-  std::string_view help_line = " F1 Помощь F2 Бег.1 F3 Бег.0 F4 Счет F5 Меандр +/- Частота F6 Вход F7 Тест"_cp;
-  std::string_view number = "№"_cp, signal = "Сигнал"_cp, direction = "Напр."_cp, inverted = "Инв"_cp,
-                   level = "Ур"_cp, test = "Тест"_cp;
-  std::string_view out = "вых"_cp, in = "вх"_cp, in_out = "вх/вых"_cp, ground = "общ"_cp, inv = "инв"_cp;
-  std::string_view data_out = " Линии данных: выход (F6 - на вход)"_cp;
-  std::string_view data_in = " Линии данных: вход, уровни задает устройство (F6 - на выход)"_cp;
-  std::string_view rate = "Частота: "_cp, hz = " Гц"_cp, keys = " (+/-)"_cp;
-  std::string_view no_pattern = " Шаблон: нет (F2 - F5)"_cp, pattern = " Шаблон: "_cp;
-  std::string_view walking_one = "бегущая 1 на D0-D7"_cp, walking_zero = "бегущий 0 на D0-D7"_cp,
-                   counter = "двоичный счетчик на D0-D7"_cp, square = "меандр на "_cp;
-  std::string_view asked = ", задано "_cp, reached = ", получено "_cp;
-  std::string_view not_tested = " Проверка заглушкой: F7"_cp, verdict = " Заглушка: "_cp;
-  std::string_view all = "все "_cp, pass_all = " линий исправны"_cp;
-  std::string_view no_plug = " Заглушки нет: входы не следуют за выходами, порт отвечает "_cp;
-  std::string_view like_printer = "как принтер"_cp, like_nothing = "как порт без устройства"_cp,
-                   like_no_port = "как отсутствующий порт (все регистры FFh)"_cp, like_status = "состоянием "_cp;
-  std::string_view pass = "ок"_cp, stuck0 = "=0"_cp, stuck1 = "=1"_cp, shorted = "КЗ"_cp, wrong = "нет"_cp;
-  std::string_view stuck0_long = " залип в 0"_cp, stuck1_long = " залип в 1"_cp, shorted_long = " замкнут с "_cp,
-                   wrong_long = " не следует за "_cp, pin = " (конт. "_cp;
-  std::string_view refuse_input = " - вход: его уровень задает устройство"_cp;
-  std::string_view refuse_data_input = ": линии данных работают на вход (F6 - на выход)"_cp;
-  std::string_view refuse_ground = " - общий провод"_cp, contact = "Контакт "_cp;
-  std::string_view button_test = "  ~Тест  "_cp, button_direction = " ~Направление "_cp,
-                   button_help = "  ~Помощь  "_cp, button_leave = "  ~Выход  "_cp;
+  catalogue::Text title = TR("pins:40", " Выводы разъема LPT%1 ");
+  catalogue::Text help_line = TR("pins:80", " F1 Помощь F2 Бег.1 F3 Бег.0 F4 Счет F5 Меандр +/- Частота F6 Вход F7 Тест");
+  catalogue::Text number = TR("pins", "№"), signal = TR("pins", "Сигнал"), direction = TR("pins", "Напр."),
+                  inverted = TR("pins", "Инв"), level = TR("pins", "Ур"), test = TR("pins", "Тест");
+  catalogue::Text out = TR("pins", "вых"), in = TR("pins", "вх"), in_out = TR("pins", "вх/вых"),
+                  ground = TR("pins", "общ"), inv = TR("pins", "инв");
+  catalogue::Text data_out = TR("pins:50", " Данные: выход (F6 - на вход)");
+  catalogue::Text data_in = TR("pins:50", " Данные: вход, уровни задает устройство (F6)");
+  catalogue::Text rate = TR("pins:24", "Частота: %1 Гц (+/-)");
+  catalogue::Text no_pattern = TR("pins:75", " Шаблон: нет (F2 - F5)");
+  catalogue::Text pattern = TR("pins:75", " Шаблон: %1, задано %2 Гц, получено %3 Гц");
+  catalogue::Text walking_one = TR("pins:30", "бегущая 1 на D0-D7"), walking_zero = TR("pins:30", "бегущий 0 на D0-D7"),
+                  counter = TR("pins:30", "двоичный счетчик на D0-D7"), square = TR("pins:30", "меандр на %1");
+  catalogue::Text not_tested = TR("pins:75", " Проверка заглушкой: F7");
+  catalogue::Text all_pass = TR("pins:150", " Заглушка: все %1 линий исправны");
+  catalogue::Text no_plug = TR("pins:150", " Заглушки нет: входы не следуют за выходами, порт отвечает %1");
+  catalogue::Text like_printer = TR("pins:60", "как принтер"), like_nothing = TR("pins:60", "как порт без устройства"),
+                  like_no_port = TR("pins:60", "как отсутствующий порт (все регистры FFh)"),
+                  like_status = TR("pins:60", "состоянием %1h");
+  catalogue::Text failing = TR("pins:150", " Заглушка: %1");
+  catalogue::Text stuck0_long = TR("pins:60", "%1 залип в 0"), stuck1_long = TR("pins:60", "%1 залип в 1"),
+                  shorted_long = TR("pins:60", "%1 замкнут с %2"), wrong_long = TR("pins:60", "%1 не следует за %2");
+  catalogue::Text pin = TR("pins:20", "%1 (конт. %2)");
+  catalogue::Text pass = TR("pins", "ок"), stuck0 = TR("pins", "=0"), stuck1 = TR("pins", "=1"),
+                  shorted = TR("pins", "КЗ"), wrong = TR("pins", "нет");
+  catalogue::Text refuse_input = TR("pins:80", " %1 - вход: его уровень задает устройство");
+  catalogue::Text refuse_data_input = TR("pins:80", " %1: линии данных работают на вход (F6 - на выход)");
+  catalogue::Text refuse_ground = TR("pins:80", " Контакт %1 - общий провод");
+  catalogue::Text button_test = TR("pins", "  ~Тест  "), button_direction = TR("pins", " ~Направление "),
+                  button_help = TR("pins", "  ~Помощь  "), button_leave = TR("pins", "  ~Выход  ");
 };
 const Texts TEXT;
+
+using catalogue::fill;
 
 std::string padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
@@ -76,9 +86,7 @@ std::string padded(std::string s, std::size_t width) {
 }
 
 // "nACK (конт. 10)".
-std::string pin_name(const pins::Pin& p) {
-  return std::string(p.name) + std::string(TEXT.pin) + windos::LST(p.number) + ")";
-}
+std::string pin_name(const pins::Pin& p) { return fill(TEXT.pin, {p.name, windos::LST(p.number)}); }
 
 std::string rate_text(double hz) {
   char buf[32];
@@ -146,14 +154,14 @@ void PinsWindow::draw_header() const {
 void PinsWindow::draw_pin(int n) const {
   const pins::Pin& p = pins::pin(n);
   const bool ground = p.reg == pins::Reg::NONE, chosen = n == selected_;
-  std::string dir;
+  std::string_view dir;
   switch (pins::direction(p, regs_.data_input())) {
     case pins::Direction::OUT: dir = TEXT.out; break;
     case pins::Direction::IN: dir = TEXT.in; break;
     case pins::Direction::IN_OUT: dir = TEXT.in_out; break;
     case pins::Direction::NONE: dir = TEXT.ground; break;
   }
-  std::string test;
+  std::string_view test;
   if (report_)
     for (const pins::LineResult& r : report_->lines)
       if (r.line == &p) switch (r.outcome) {
@@ -165,11 +173,11 @@ void PinsWindow::draw_pin(int n) const {
         }
   std::string cell = " ";
   cell += n < 10 ? " " + windos::LST(n) : windos::LST(n);
-  cell += " " + padded(std::string(p.name), 7) + " " + padded(dir, 6) + " " +
-          padded(std::string(p.inverted ? TEXT.inv : ""), 3) + "  ";
+  cell += " " + padded(std::string(p.name), 7) + " " + padded(std::string(dir), 6) + " " +
+          padded(p.inverted ? std::string(TEXT.inv) : std::string(), 3) + "  ";
   const std::size_t level_at = cell.size();
   cell += ground ? " " : windos::LST(pins::level(p, regs_));
-  cell += " " + padded(test, 4) + " ";
+  cell += " " + padded(std::string(test), 4) + " ";
   const byte x = column_of(n), y = row_of(n);
   const byte bg = chosen ? GREEN : GREY;
   windos::SETATR(chosen ? WHITE : ground ? DARK_GREY : BLACK, bg);
@@ -184,34 +192,30 @@ void PinsWindow::draw_pin(int n) const {
 
 std::string PinsWindow::verdict_text() const {
   const pins::SelftestReport& r = *report_;
-  std::string text(TEXT.verdict);
-  const std::string total = windos::LST(static_cast<std::int32_t>(r.lines.size()));
   switch (r.verdict) {
-    case pins::Verdict::PASS: return text + std::string(TEXT.all) + total + std::string(TEXT.pass_all);
+    case pins::Verdict::PASS: return fill(TEXT.all_pass, {windos::LST(static_cast<std::int32_t>(r.lines.size()))});
     case pins::Verdict::NO_PLUG:
-      text = TEXT.no_plug;
       switch (r.likeness) {
-        case pins::Likeness::PRINTER: return text + std::string(TEXT.like_printer);
-        case pins::Likeness::NOTHING_PLUGGED: return text + std::string(TEXT.like_nothing);
-        case pins::Likeness::NO_PORT: return text + std::string(TEXT.like_no_port);
-        default: return text + std::string(TEXT.like_status) + hex::BYTETOHEX(r.status) + "h";
+        case pins::Likeness::PRINTER: return fill(TEXT.no_plug, {TEXT.like_printer});
+        case pins::Likeness::NOTHING_PLUGGED: return fill(TEXT.no_plug, {TEXT.like_nothing});
+        case pins::Likeness::NO_PORT: return fill(TEXT.no_plug, {TEXT.like_no_port});
+        default: return fill(TEXT.no_plug, {fill(TEXT.like_status, {hex::BYTETOHEX(r.status)})});
       }
     case pins::Verdict::FAIL: break;
   }
-  bool first = true;
+  std::string lines;
   for (const pins::LineResult& l : r.lines) {
     if (l.outcome == pins::LineOutcome::PASS) continue;
-    if (!first) text += "; ";
-    first = false;
-    text += pin_name(*l.line);
+    if (!lines.empty()) lines += "; ";
+    const std::string name = pin_name(*l.line);
     switch (l.outcome) {
-      case pins::LineOutcome::STUCK_0: text += TEXT.stuck0_long; break;
-      case pins::LineOutcome::STUCK_1: text += TEXT.stuck1_long; break;
-      case pins::LineOutcome::SHORTED: text += std::string(TEXT.shorted_long) + pin_name(*l.other); break;
-      default: text += std::string(TEXT.wrong_long) + pin_name(*l.partner); break;
+      case pins::LineOutcome::STUCK_0: lines += fill(TEXT.stuck0_long, {name}); break;
+      case pins::LineOutcome::STUCK_1: lines += fill(TEXT.stuck1_long, {name}); break;
+      case pins::LineOutcome::SHORTED: lines += fill(TEXT.shorted_long, {name, pin_name(*l.other)}); break;
+      default: lines += fill(TEXT.wrong_long, {name, pin_name(*l.partner)}); break;
     }
   }
-  return text;
+  return fill(TEXT.failing, {lines});
 }
 
 void PinsWindow::draw_status() const {
@@ -223,21 +227,19 @@ void PinsWindow::draw_status() const {
   if (!pattern_) {
     pattern = TEXT.no_pattern;
   } else {
-    pattern = TEXT.pattern;
+    std::string what;
     switch (pattern_->kind()) {
-      case pins::PatternKind::WALKING_ONE: pattern += TEXT.walking_one; break;
-      case pins::PatternKind::WALKING_ZERO: pattern += TEXT.walking_zero; break;
-      case pins::PatternKind::COUNTER: pattern += TEXT.counter; break;
-      case pins::PatternKind::SQUARE: pattern += std::string(TEXT.square) + pin_name(*pattern_->target()); break;
+      case pins::PatternKind::WALKING_ONE: what = TEXT.walking_one; break;
+      case pins::PatternKind::WALKING_ZERO: what = TEXT.walking_zero; break;
+      case pins::PatternKind::COUNTER: what = TEXT.counter; break;
+      case pins::PatternKind::SQUARE: what = fill(TEXT.square, {pin_name(*pattern_->target())}); break;
     }
-    pattern += std::string(TEXT.asked) + windos::LST(static_cast<std::int32_t>(pattern_->rate_hz())) +
-               std::string(TEXT.hz) + std::string(TEXT.reached) +
-               rate_text(pattern_->reached_hz()) + std::string(TEXT.hz);
+    pattern = fill(TEXT.pattern, {what, windos::LST(static_cast<std::int32_t>(pattern_->rate_hz())),
+                                  rate_text(pattern_->reached_hz())});
   }
   windos::WRITEABS(X1 + 1, PATTERN_Y, padded(pattern, WIDTH));
   // The rate the next pattern takes, at the right end of the direction's row.
-  const std::string rate = std::string(TEXT.rate) + windos::LST(static_cast<std::int32_t>(RATES[rate_])) +
-                           std::string(TEXT.hz) + std::string(TEXT.keys) + " ";
+  const std::string rate = fill(TEXT.rate, {windos::LST(static_cast<std::int32_t>(RATES[rate_]))}) + " ";
   windos::WRITEABS(static_cast<byte>(X2 - rate.size()), DIRECTION_Y, rate);
   // The verdict on two rows, broken at a blank.
   std::string verdict = report_ ? verdict_text() : std::string(TEXT.not_tested);
@@ -265,11 +267,11 @@ void PinsWindow::select(int n) {
 }
 
 void PinsWindow::refuse(const pins::Pin& p, pins::Refusal why) {
-  std::string line = " ";
+  std::string line;
   switch (why) {
-    case pins::Refusal::INPUT: line += pin_name(p) + std::string(TEXT.refuse_input); break;
-    case pins::Refusal::DATA_INPUT: line += pin_name(p) + std::string(TEXT.refuse_data_input); break;
-    default: line += std::string(TEXT.contact) + windos::LST(p.number) + std::string(TEXT.refuse_ground); break;
+    case pins::Refusal::INPUT: line = fill(TEXT.refuse_input, {pin_name(p)}); break;
+    case pins::Refusal::DATA_INPUT: line = fill(TEXT.refuse_data_input, {pin_name(p)}); break;
+    default: line = fill(TEXT.refuse_ground, {windos::LST(p.number)}); break;
   }
   windos::BEEP();
   windos::HELPIN25(line);
@@ -390,7 +392,7 @@ bool PinsWindow::key() {
 
 void PinsWindow::run() {
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(X1, Y1, X2, Y2, WHITE, GREY, std::string(TEXT.title) + windos::LST(lpt::PORT_NOMER) + " ", 1, true);
+  W.OPEN(X1, Y1, X2, Y2, WHITE, GREY, fill(TEXT.title, {windos::LST(lpt::PORT_NOMER)}), 1, true);
   windos::PBUF row25 = windos::SAVEWINDOW(1, 25, 80, 25);
   windos::HELPIN25(TEXT.help_line);
   const auto make_button = [](byte x, std::string_view caption, std::int16_t n) {

@@ -207,13 +207,13 @@ TEST(PinsWindow, TheDataDirectionIsShownAndSwitched) {
   s.check([&](rig::Rig&) { monitor_test::record_writes(1, log); });
   s.key(Key::F6).check([&](rig::Rig& r) {
     EXPECT_EQ(log, (Writes{{2, 0x2C}}));
-    EXPECT_EQ(r.text(3, 17, 20), " Линии данных: вход,");
+    EXPECT_EQ(r.text(3, 17, 14), " Данные: вход,");
     // Nothing drives the data lines: they read high, as in/out pins.
     for (int n = 2; n <= 9; ++n) EXPECT_EQ(r.text(column_of(n) + 12, row_of(n), 13), "вх/вых      1");
   });
   s.key("н").check([&](rig::Rig& r) {  // the button's letter switches back
     EXPECT_EQ(log, (Writes{{2, 0x2C}, {2, 0x0C}}));
-    EXPECT_EQ(r.text(3, 17, 20), " Линии данных: выход");
+    EXPECT_EQ(r.text(3, 17, 14), " Данные: выход");
     EXPECT_EQ(r.text(column_of(3) + 24, row_of(3), 1), "1");  // D1 of 5Ah
   });
   s.key(Key::Esc);
