@@ -205,7 +205,13 @@ class TerminalHost final : public Host {
     }
     flush_due_ = false;
     last_flush_us_ = now;
-    if (terminal_->flush()) tokens_ -= 1.0;
+    if (!terminal_->flush()) return;  // nothing new, or the terminal has the last picture still: output_ready_fd says when
+    tokens_ -= 1.0;
+    // The rest of a picture larger than the pipe follows as the next one.
+    if (terminal_->more_to_draw()) {
+      flush_due_ = true;
+      flush_at_us_ = now + 1;
+    }
   }
 
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <ncurses.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,11 @@ namespace platform {
 namespace {
 
 constexpr int COLUMNS = 80, ROWS = 25;
+// The most bytes one cell can take on the way out (the cursor moved there,
+// every rendition and both colours set, the character in UTF-8), and what a
+// picture adds to its cells (a clear, the cursor, its visibility).
+constexpr std::size_t CELL_BYTES_MAX = 64;
+constexpr std::size_t PICTURE_BYTES_EXTRA = 1024;
 constexpr const char* MOUSE_ON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSE_OFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
@@ -94,13 +100,40 @@ std::string terminfo(const char* cap) {
   return s;
 }
 
+// No terminal type is named this long; curses refuses a longer name as if it
+// had no terminal database at all.
+constexpr std::size_t TERM_NAME_MAX = 128;
+
+// Some terminal database is there: one of the directories curses searches.
+bool terminal_database_found() {
+  std::vector<std::string> dirs;
+  if (const char* t = std::getenv("TERMINFO"); t != nullptr && *t != '\0') dirs.emplace_back(t);
+  if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') dirs.push_back(std::string(h) + "/.terminfo");
+  if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr)
+    for (std::string_view rest = list; !rest.empty();) {
+      const std::size_t colon = rest.find(':');
+      if (colon != 0) dirs.emplace_back(rest.substr(0, colon));
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  for (const char* d : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"}) dirs.emplace_back(d);
+  struct stat st {};
+  for (const std::string& d : dirs)
+    if (::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  return false;
+}
+
 // One line on standard error: why the terminal type cannot be used and what
-// to do. status: setupterm's (-1: no terminal database at all).
+// to do. status: setupterm's (-1: no terminal database, or a name it refuses).
 void report_terminal_type(int status) {
   const char* term = std::getenv("TERM");
+  const std::size_t length = term != nullptr ? std::strlen(term) : 0;
   if (term == nullptr || *term == '\0')
     std::fprintf(stderr, "velkora: TERM is not set; give the terminal's type, e.g. TERM=xterm-256color\n");
-  else if (status < 0)
+  else if (length > TERM_NAME_MAX)
+    std::fprintf(stderr, "velkora: unknown terminal type \"%s\" (%zu characters, longer than any type); "
+                         "set TERM to one that 'toe -a' lists\n",
+                 printable(term, 24).c_str(), length);
+  else if (status < 0 && !terminal_database_found())
     std::fprintf(stderr, "velkora: unknown terminal type \"%s\": no terminal database found; install ncurses-base\n",
                  printable(term).c_str());
   else
@@ -342,15 +375,28 @@ class Terminal::Curses {
     }
     bool changed = false;
     const VideoBuffer& buffer = active_buffer();
+    if (!shown_valid_) stale_.fill(true);
+    shown_valid_ = true;
+    // One picture never exceeds what the relay's pipe holds, so curses never
+    // waits for a terminal that takes nothing: the cells past that wait for
+    // the next flush.
+    const std::size_t limit = cells_per_flush();
+    std::size_t drawn = 0;
+    more_ = false;
     for (long n = 0; n < VideoBuffer::VISIBLE; ++n) {
       const word w = buffer.cell(n);
-      auto& old = shown_[static_cast<std::size_t>(n)];
-      if (shown_valid_ && old == w) continue;
-      old = w;
+      const auto i = static_cast<std::size_t>(n);
+      if (!stale_[i] && shown_[i] == w) continue;
+      if (drawn == limit) {
+        more_ = true;
+        break;
+      }
+      shown_[i] = w;
+      stale_[i] = false;
       draw_cell(static_cast<int>(n / COLUMNS), static_cast<int>(n % COLUMNS), w);
+      ++drawn;
       changed = true;
     }
-    shown_valid_ = true;
     const CursorState c = cursor();
     const bool visible = c.visible() && c.column >= 0 && c.column < COLUMNS && c.row >= 0 && c.row < ROWS;
     if (visible != cursor_visible_ || !cursor_known_) {
@@ -410,6 +456,20 @@ class Terminal::Curses {
     flush();
   }
 
+  // How many cells one flush may draw: every cell, unless the relay's pipe is
+  // too small for a whole picture at its largest.
+  std::size_t cells_per_flush() const {
+    const std::size_t capacity = relay_ != nullptr ? relay_->capacity() : 0;
+    if (capacity == 0) return VideoBuffer::VISIBLE;  // no relay: curses writes to the terminal itself
+    if (capacity <= PICTURE_BYTES_EXTRA + CELL_BYTES_MAX) return 1;
+    return std::min<std::size_t>(VideoBuffer::VISIBLE, (capacity - PICTURE_BYTES_EXTRA) / CELL_BYTES_MAX);
+  }
+
+ public:
+  // Cells that changed are still to be drawn (the last flush drew as many as the pipe holds).
+  bool more_to_draw() const { return more_; }
+
+ private:
   // Bytes curses knows nothing of, straight to the terminal (curses flushes its
   // own output at the end of every refresh).
   void send(std::string_view bytes) const {
@@ -513,7 +573,9 @@ class Terminal::Curses {
   std::array<wchar_t, 256> glyph_{};
   std::vector<terminal::KeyString> keys_;  // the terminal's key strings (terminfo)
   std::array<word, VideoBuffer::VISIBLE> shown_{};
+  std::array<bool, VideoBuffer::VISIBLE> stale_{};  // to be drawn whatever shown_ says
   bool shown_valid_ = false;
+  bool more_ = false;
   bool small_ = false, small_drawn_ = false;
   bool cursor_known_ = false, cursor_visible_ = false;
   int cursor_column_ = -1, cursor_row_ = -1;
@@ -532,6 +594,7 @@ void Terminal::bell() { curses_->bell(); }
 void Terminal::repaint() { curses_->repaint(); }
 void Terminal::service_signals() { curses_->service_signals(); }
 bool Terminal::flush() { return curses_->flush(); }
+bool Terminal::more_to_draw() const { return curses_->more_to_draw(); }
 bool Terminal::too_small() const { return curses_->too_small(); }
 int Terminal::output_ready_fd() const { return curses_->output_ready_fd(); }
 void Terminal::take_output_ready() { curses_->take_output_ready(); }

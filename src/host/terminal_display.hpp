@@ -47,6 +47,9 @@ class Terminal {
   // Draws what changed in the active video memory and the cursor; returns false
   // if nothing had to be sent.
   bool flush();
+  // Changed cells are left for the next flush: one picture never exceeds what
+  // the relay's pipe holds.
+  bool more_to_draw() const;
   // Smaller than 80×25: the notice is shown instead of the screen.
   bool too_small() const;
   // Readable when a flush held back for a terminal that had not taken the

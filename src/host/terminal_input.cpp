@@ -9,6 +9,9 @@ namespace platform::terminal {
 
 namespace {
 
+// More than anyone types within STRING_BOUND_US: a string this long is a terminal's.
+constexpr std::size_t STRING_KEPT_MAX = 4096;
+
 constexpr std::size_t MAX_SEQUENCE = 64;  // longer unfinished sequences are garbage
 constexpr int COLUMNS = 80, ROWS = 25;
 
@@ -199,18 +202,51 @@ void InputDecoder::feed(std::string_view bytes, std::uint64_t now_us, std::vecto
   expire(now_us, out);  // what was held back too long is settled before the new bytes count
   pending_.append(bytes);
   last_byte_us_ = now_us;
+  settle(false, out);
+}
+
+void InputDecoder::settle(bool final_chance, std::vector<InputEvent>& out) {
   while (!pending_.empty()) {
     if (skip_ != Skip::None) {
-      if (!skip(false)) break;
+      if (!skip(final_chance, out)) break;
       continue;
     }
-    const std::size_t n = parse(out, false);
-    if (n == 0) break;
+    const std::size_t n = parse(out, final_chance);
+    if (n == 0) {
+      if (!final_chance) break;
+      pending_.clear();  // an item that can never be completed
+      break;
+    }
     pending_.erase(0, n);
   }
 }
 
-bool InputDecoder::skip(bool final_chance) {
+void InputDecoder::unstring(std::vector<InputEvent>& out) {
+  skip_ = Skip::None;
+  if (string_too_long_ || string_.size() < 2) {
+    string_.clear();
+    string_too_long_ = false;
+    return;
+  }
+  const std::string typed = std::move(string_);
+  string_.clear();
+  std::string rest = std::move(pending_);
+  pending_ = typed.substr(0, 2);
+  parse_alt(out, true);
+  pending_ = typed.substr(2) + rest;
+}
+
+bool InputDecoder::skip(bool final_chance, std::vector<InputEvent>& out) {
+  // The bytes of a string that are skipped stay in string_ while it may yet
+  // turn out to have been typed.
+  const auto keep = [this](std::size_t n) {
+    if (string_too_long_) return;
+    string_.append(pending_, 0, n);
+    if (string_.size() > STRING_KEPT_MAX) {
+      string_.clear();
+      string_too_long_ = true;
+    }
+  };
   std::size_t i = 0;
   while (i < pending_.size() && skip_ != Skip::None) {
     const unsigned char b = at(pending_, i);
@@ -236,16 +272,24 @@ bool InputDecoder::skip(bool final_chance) {
         }
         break;
       case Skip::String:
-        if (b == 0x07 || b == 0x18 || b == 0x1A) {  // BEL ends it, CAN and SUB cancel it
+        if (b == 0x07 || (b == 0x1B && i + 1 < pending_.size() && at(pending_, i + 1) == '\\')) {
+          // BEL or ST ends it: a terminal's string, dropped whole.
           skip_ = Skip::None;
-          ++i;
-        } else if (b == 0x1B) {
-          if (i + 1 == pending_.size() && !final_chance) {
-            pending_.erase(0, i);
-            return false;
-          }
-          skip_ = Skip::None;  // ST ends it; Esc with anything else cancels it and starts anew
-          if (i + 1 < pending_.size() && at(pending_, i + 1) == '\\') i += 2;
+          string_.clear();
+          string_too_long_ = false;
+          i += b == 0x07 ? 1 : 2;
+        } else if (b == 0x1B && i + 1 == pending_.size() && !final_chance) {
+          keep(i);
+          pending_.erase(0, i);
+          return false;  // ST, or Esc and something else
+        } else if (b == 0x1B || b == 0x18 || b == 0x1A) {
+          // Broken off (Esc and anything else, CAN, SUB): no terminal sends
+          // that, so it was typed. Its bytes are read again as keys, the
+          // byte that broke it off with them.
+          keep(i);
+          pending_.erase(0, i);
+          unstring(out);
+          return true;
         } else {
           ++i;
         }
@@ -253,25 +297,31 @@ bool InputDecoder::skip(bool final_chance) {
       case Skip::None: break;
     }
   }
+  if (skip_ == Skip::String) keep(i);
   pending_.erase(0, i);
   return true;
 }
 
 std::optional<std::uint64_t> InputDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
-  return last_byte_us_ + escape_delay_us_;
+  const std::uint64_t pause = last_byte_us_ + escape_delay_us_;
+  if (skip_ == Skip::String) {
+    const std::uint64_t bound = string_start_us_ + STRING_BOUND_US;
+    return pending_.empty() ? bound : std::min(bound, pause);  // held: an Esc that may start ST
+  }
+  if (pending_.empty() && skip_ == Skip::None) return std::nullopt;
+  return pause;
 }
 
 void InputDecoder::expire(std::uint64_t now_us, std::vector<InputEvent>& out) {
-  if (pending_.empty() || now_us < last_byte_us_ + escape_delay_us_) return;
-  while (!pending_.empty()) {
-    if (skip_ != Skip::None) {
-      skip(true);
-      continue;
-    }
-    const std::size_t n = parse(out, true);
-    pending_.erase(0, n == 0 ? pending_.size() : n);
+  if (skip_ == Skip::String && now_us >= string_start_us_ + STRING_BOUND_US) {
+    unstring(out);  // no terminal's string takes this long: it was typed
+    settle(false, out);
   }
+  if (now_us < last_byte_us_ + escape_delay_us_) return;
+  if (skip_ == Skip::String && pending_.empty()) return;  // the string may go on until its bound
+  // An overlong sequence is skipped no further than a pause.
+  if (skip_ != Skip::String) skip_ = Skip::None;
+  settle(true, out);
 }
 
 std::size_t InputDecoder::parse(std::vector<InputEvent>& out, bool final_chance) {
@@ -306,6 +356,9 @@ std::size_t InputDecoder::parse(std::vector<InputEvent>& out, bool final_chance)
     if (b1 == ']' || b1 == 'P' || b1 == '_' || b1 == '^' || b1 == 'X') {
       if (pending_.size() > 2) {
         skip_ = Skip::String;
+        string_.assign(pending_, 0, 2);
+        string_too_long_ = false;
+        string_start_us_ = last_byte_us_;
         return 2;
       }
       if (!final_chance) return 0;

@@ -12,6 +12,12 @@
 // depend on how the bytes are split into reads, as long as no pause between
 // them reaches the escape delay.
 //
+// Nothing typed is lost to a string that was not one. Esc ] (Alt+]) and a
+// quick key look like the start of a string; one that is not ended by BEL or
+// ST within STRING_BOUND_US, or that is broken off (CAN, SUB, Esc and anything
+// but \\), was typed: its bytes come out as keys, Alt+] first. An overlong
+// control sequence is skipped only until a pause of the escape delay.
+//
 // The key strings of the running terminal's own description (terminfo: the
 // function, cursor and editing keys and the keypad's application forms) can be
 // given to the decoder; a sequence given there wins over the built-in forms
@@ -62,6 +68,9 @@ std::span<const KeyCapability> key_capabilities();
 
 class InputDecoder {
  public:
+  // How long a string may take from its Esc to its BEL or ST.
+  static constexpr std::uint64_t STRING_BOUND_US = 1000000;
+
   // How long a lone Esc (or an unfinished sequence) waits for the rest of it.
   explicit InputDecoder(std::uint64_t escape_delay_us = 25000) : escape_delay_us_(escape_delay_us) {}
 
@@ -72,7 +81,8 @@ class InputDecoder {
   std::optional<std::uint64_t> deadline() const;
 
   // Settles what is held back if its time has come: a lone Esc becomes the Esc
-  // key, Esc with one character the Alt combination, anything else is dropped.
+  // key, Esc with one character the Alt combination, a string not ended in time
+  // its keys, anything else is dropped.
   void expire(std::uint64_t now_us, std::vector<InputEvent>& out);
 
   unsigned buttons() const { return buttons_; }
@@ -91,9 +101,15 @@ class InputDecoder {
     Ss3,               // an overlong SS3 sequence
     String,            // a control string, up to BEL or ST
   };
-  // Drops bytes of the item being skipped from the front of pending_; false
-  // when it needs the next byte to decide (an Esc that may start ST).
-  bool skip(bool final_chance);
+  // Drops bytes of the item being skipped from the front of pending_ (a
+  // string's are kept in string_); false when it needs the next byte to decide
+  // (an Esc that may start ST).
+  bool skip(bool final_chance, std::vector<InputEvent>& out);
+  // A string that was typed: Alt and its second byte, and the bytes after it
+  // put back in front of pending_ to be read as keys.
+  void unstring(std::vector<InputEvent>& out);
+  // The loops of feed() and expire(): items parsed from the front of pending_.
+  void settle(bool final_chance, std::vector<InputEvent>& out);
 
   // Length of the complete item at the front of pending_ (0 = not complete
   // yet); appends its event, if any.
@@ -112,6 +128,11 @@ class InputDecoder {
   std::uint64_t escape_delay_us_;
   unsigned buttons_ = 0;
   Skip skip_ = Skip::None;
+  // The string being skipped, from its Esc on (left empty once longer than any
+  // typing within the bound: a terminal's, dropped whatever ends it).
+  std::string string_;
+  bool string_too_long_ = false;
+  std::uint64_t string_start_us_ = 0;
 };
 
 // The escape delay in microseconds from the value of ESCDELAY (milliseconds):

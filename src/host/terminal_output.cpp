@@ -2,6 +2,7 @@
 #include "host/terminal_output.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/system_call.hpp"
+
 namespace platform {
 
 namespace {
@@ -23,29 +26,52 @@ namespace {
 constexpr std::size_t CHUNK = 256;
 constexpr int PIPE_BYTES = 1 << 20;  // far more than a whole picture
 
+// Writes all n bytes to the terminal. A terminal left non-blocking (the mode
+// belongs to the open file, which others share) is waited for until it takes
+// bytes again. False once it is gone: an error other than EAGAIN (EIO, EPIPE …)
+// or a hang-up.
+bool write_to_terminal(int terminal, const char* data, std::size_t n, std::atomic<std::uint64_t>& written) {
+  for (std::size_t off = 0; off < n;) {
+    const ssize_t w = ::write(terminal, data + off, n - off);
+    if (w > 0) {
+      off += static_cast<std::size_t>(w);
+      written += static_cast<std::uint64_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p{terminal, POLLOUT, 0};
+    const int r = ::poll(&p, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct OutputRelay::State {
-  int read_end = -1;
+  Fd read_end;
   int terminal = -1;
-  int ready = -1;   // eventfd
+  Fd ready;  // eventfd
+  std::size_t capacity = 0;  // of the pipe, in bytes
   std::thread thread;
-  std::atomic<bool> holding{false};  // bytes read from the pipe, not yet all written
+  // Bytes on their way from the pipe to the terminal: set before they leave the
+  // pipe and cleared once they are all written, so that the pipe's bytes and
+  // this flag never both look empty while some are still on the way.
+  std::atomic<bool> holding{false};
   std::atomic<bool> want_ready{false};
   std::atomic<std::uint64_t> written{0};
   std::mutex mutex;
   std::condition_variable changed;
   bool done = false;  // under mutex: the pipe ended and everything went out
 
-  ~State() {
-    for (const int fd : {read_end, ready})
-      if (fd >= 0) ::close(fd);
-  }
-
   bool pipe_empty() const {
     int queued = 0;
-    return ::ioctl(read_end, FIONREAD, &queued) != 0 || queued == 0;
+    return ::ioctl(read_end.get(), FIONREAD, &queued) != 0 || queued == 0;
   }
+  // The pipe is looked at before the flag: bytes read in between are held already.
+  bool backlogged() const { return !pipe_empty() || holding.load(); }
 
   void run() {
     // Signals are the main thread's to handle.
@@ -55,25 +81,28 @@ struct OutputRelay::State {
     char buf[CHUNK];
     bool terminal_gone = false;
     for (;;) {
-      const ssize_t n = ::read(read_end, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      holding = true;
-      for (ssize_t off = 0; off < n && !terminal_gone;) {
-        const ssize_t w = ::write(terminal, buf + off, static_cast<std::size_t>(n - off));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          terminal_gone = true;  // hung up: what follows is read and dropped
-          break;
-        }
-        off += w;
-        written += static_cast<std::uint64_t>(w);
+      pollfd p{read_end.get(), POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
       }
+      holding = true;  // before the read: see backlogged()
+      const ssize_t n = ::read(read_end.get(), buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        holding = false;
+        continue;
+      }
+      if (n <= 0) {
+        holding = false;
+        break;
+      }
+      // A terminal that is gone: what follows is read and dropped.
+      if (!terminal_gone) terminal_gone = !write_to_terminal(terminal, buf, static_cast<std::size_t>(n), written);
       holding = false;
       if (pipe_empty()) {
         if (want_ready.exchange(false)) {
           const std::uint64_t one = 1;
-          [[maybe_unused]] const auto r = ::write(ready, &one, sizeof one);
+          [[maybe_unused]] const auto r = ::write(ready.get(), &one, sizeof one);
         }
         const std::lock_guard<std::mutex> lock(mutex);
         changed.notify_all();
@@ -115,18 +144,17 @@ bool OutputRelay::start(int fd, int terminal) {
   if (state_) return false;
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return false;
-  ::fcntl(p[1], F_SETPIPE_SZ, PIPE_BYTES);  // at worst the default, which one picture fits as well
-  const int ready = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (ready < 0 || ::dup2(p[1], fd) < 0) {
-    for (const int d : {p[0], p[1], ready})
-      if (d >= 0) ::close(d);
-    return false;
-  }
-  ::close(p[1]);
+  Fd read_end(p[0]), write_end(p[1]);
+  // A larger pipe where the system grants it; the size it has is what counts.
+  ::fcntl(write_end.get(), F_SETPIPE_SZ, PIPE_BYTES);
+  const int capacity = ::fcntl(write_end.get(), F_GETPIPE_SZ);
+  Fd ready(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (capacity <= 0 || !ready || ::dup2(write_end.get(), fd) < 0) return false;
   auto s = std::make_shared<State>();
-  s->read_end = p[0];
+  s->read_end = std::move(read_end);
   s->terminal = terminal;
-  s->ready = ready;
+  s->ready = std::move(ready);
+  s->capacity = static_cast<std::size_t>(capacity);
   s->thread = std::thread([s] { s->run(); });
   state_ = std::move(s);
   return true;
@@ -134,7 +162,9 @@ bool OutputRelay::start(int fd, int terminal) {
 
 bool OutputRelay::running() const { return state_ != nullptr; }
 
-bool OutputRelay::backlogged() const { return state_ && (state_->holding.load() || !state_->pipe_empty()); }
+std::size_t OutputRelay::capacity() const { return state_ ? state_->capacity : 0; }
+
+bool OutputRelay::backlogged() const { return state_ && state_->backlogged(); }
 
 bool OutputRelay::behind() {
   if (!backlogged()) return false;
@@ -142,18 +172,18 @@ bool OutputRelay::behind() {
   return backlogged();  // it may have caught up meanwhile: then ready_fd wakes once for nothing
 }
 
-int OutputRelay::ready_fd() const { return state_ ? state_->ready : -1; }
+int OutputRelay::ready_fd() const { return state_ ? state_->ready.get() : -1; }
 
 void OutputRelay::take_ready() {
   if (!state_) return;
   std::uint64_t count = 0;
-  [[maybe_unused]] const auto n = ::read(state_->ready, &count, sizeof count);
+  [[maybe_unused]] const auto n = ::read(state_->ready.get(), &count, sizeof count);
 }
 
 bool OutputRelay::drain(unsigned stall_ms) {
   if (!state_) return true;
   State& s = *state_;
-  return s.wait(stall_ms, [&s] { return s.done || (!s.holding.load() && s.pipe_empty()); });
+  return s.wait(stall_ms, [&s] { return s.done || !s.backlogged(); });
 }
 
 bool OutputRelay::finish(unsigned stall_ms) {

@@ -4,6 +4,7 @@
 // that takes no output (a stalled link, Ctrl+S, tcflow) holds the writes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace platform {
@@ -20,6 +21,9 @@ class OutputRelay {
   // writes then go to `fd` as before).
   bool start(int fd, int terminal);
   bool running() const;
+  // The pipe's size in bytes (0 while not running): at most this much may be
+  // written while the terminal takes nothing.
+  std::size_t capacity() const;
 
   // Bytes written to the pipe have not all reached the terminal yet.
   bool backlogged() const;

@@ -141,8 +141,11 @@ TEST(TerminalInput, EscapeStringsAreDroppedWholeHoweverTheyArrive) {
       {"PM", "\x1b^private\x07z", {K('z')}},
       {"SOS", "\x1bXstart of string\x1b\\z", {K('z')}},
       {"string with Cyrillic and controls inside", "\x1b]2;Жж\r\n\x7f\x07z", {K('z')}},
-      {"string cancelled by CAN", "\x1b]11;rgb\x18z", {K('z')}},
-      {"string cancelled by a key sequence", "\x1b]11;rgb\x1b[Az", {X(72), K('z')}},
+      // No terminal breaks a string off: one broken off was typed, Alt+] and keys.
+      {"string broken off by CAN", "\x1b]11;rgb\x18z",
+       {X(27), K('1'), K('1'), K(';'), K('r'), K('g'), K('b'), K(24), K('z')}},
+      {"string broken off by a key sequence", "\x1b]11;rgb\x1b[Az",
+       {X(27), K('1'), K('1'), K(';'), K('r'), K('g'), K('b'), X(72), K('z')}},
       {"two strings in a row", "\x1b]11;a\x07\x1bP1$r0m\x1b\\z", {K('z')}},
       {"overlong CSI up to its final byte", long_csi + "~z", {K('z')}},
       {"overlong CSI that would read as a key", "\x1b[" + std::string(100, ';') + "Az", {K('z')}},
@@ -172,6 +175,87 @@ TEST(TerminalInput, EscapeStringSplitAtEveryPointGivesTheSameEvents) {
     d.expire(1'000'000, out);
     EXPECT_EQ(out, whole) << "cut at " << cut;
   }
+}
+
+// Bytes as they arrive over time; the decoder is driven as the host drives
+// it: what is due is settled at its deadline before the next bytes are read,
+// and everything at the end.
+struct Timed {
+  std::uint64_t at_us;
+  std::string bytes;
+};
+
+std::vector<InputEvent> decode_timed(const std::vector<Timed>& reads) {
+  InputDecoder d(25000);
+  std::vector<InputEvent> out;
+  for (const Timed& r : reads) {
+    for (auto due = d.deadline(); due && *due <= r.at_us;) {
+      d.expire(*due, out);
+      const auto next = d.deadline();
+      if (next == due) break;
+      due = next;
+    }
+    d.feed(r.bytes, r.at_us, out);
+  }
+  if (const auto due = d.deadline()) d.expire(*due, out);
+  EXPECT_FALSE(d.deadline().has_value()) << "everything is settled by its deadline";
+  return out;
+}
+
+// Esc ] (Alt+]) and a quick key look like the start of a terminal's string:
+// unless BEL or ST ends it in time, the keys come out and nothing typed later
+// is lost. Every skipping state ends by its deadline.
+TEST(TerminalInput, SkippedStringsAndSequencesEndByTheirDeadlines) {
+  struct TimedCase {
+    const char* what;
+    std::vector<Timed> reads;
+    std::vector<InputEvent> events;
+  };
+  const std::vector<TimedCase> cases = {
+      {"Esc ] then a key 10 ms later, more keys 1 s and 7 s later",
+       {{0, "\x1b]"}, {10000, "a"}, {1010000, "hello\r"}, {7010000, "x"}},
+       {X(27), K('a'), K('h'), K('e'), K('l'), K('l'), K('o'), K(13), K('x')}},
+      {"Esc ] then a key 10 ms later, and nothing more", {{0, "\x1b]"}, {10000, "a"}}, {X(27), K('a')}},
+      {"keys typed into the would-be string come out too",
+       {{0, "\x1b]a"}, {300000, "bc"}}, {X(27), K('a'), K('b'), K('c')}},
+      {"Esc P and a string ended by ST, split over reads",
+       {{0, "\x1bP1$r0m"}, {2000, "\x1b"}, {3000, "\\"}, {4000, "z"}}, {K('z')}},
+      {"Esc ] and a string ended by BEL", {{0, "\x1b]11;rgb:0/0/0\x07"}, {5000, "z"}}, {K('z')}},
+      {"a lone Esc ]", {{0, "\x1b]"}}, {X(27)}},
+      {"a lone Esc P, then a key after the delay", {{0, "\x1bP"}, {100000, "q"}}, {X(25), K('q')}},
+      {"Esc ] a, then the Esc key on its own", {{0, "\x1b]a"}, {50000, "\x1b"}}, {X(27), K('a'), K(27)}},
+      {"a string unended past the bound, then a key",
+       {{0, "\x1b]11;rgb"}, {2000000, "z"}},
+       {X(27), K('1'), K('1'), K(';'), K('r'), K('g'), K('b'), K('z')}},
+      {"a terminal's long string unended past the bound is dropped",
+       {{0, "\x1b]" + std::string(5000, 'T')}, {2000000, "z"}}, {K('z')}},
+      {"an overlong sequence is skipped only until a pause",
+       {{0, "\x1b[" + std::string(100, '1')}, {100000, "a"}}, {K('a')}},
+      {"an overlong SS3 is skipped only until a pause",
+       {{0, "\x1bO" + std::string(100, ';')}, {100000, "b"}}, {K('b')}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_timed(c.reads), c.events) << c.what;
+}
+
+// The host sleeps until the decoder's deadline: a would-be string's keys come
+// out by its bound without any more input, and a held Esc by the escape delay.
+TEST(TerminalInput, ADeadlineIsAlwaysSetWhileBytesAreHeld) {
+  InputDecoder d(25000);
+  std::vector<InputEvent> out;
+  d.feed("\x1b]", 0, out);
+  d.feed("a", 10000, out);
+  ASSERT_TRUE(d.deadline().has_value());
+  EXPECT_LE(*d.deadline(), 10000 + InputDecoder::STRING_BOUND_US);
+  d.expire(*d.deadline(), out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{X(27), K('a')}));
+
+  out.clear();
+  d.feed("\x1b]x\x1b", 2000000, out);
+  ASSERT_TRUE(d.deadline().has_value());
+  EXPECT_EQ(*d.deadline(), 2025000u) << "an Esc that may start ST waits the escape delay only";
+  d.expire(*d.deadline(), out);
+  EXPECT_EQ(out, (std::vector<InputEvent>{X(27), K('x'), K(27)}));
+  EXPECT_FALSE(d.deadline().has_value());
 }
 
 TEST(TerminalInput, EscapeDelayComesFromEscdelayInRange) {

@@ -83,6 +83,53 @@ TEST_F(Relay, AStoppedTerminalHoldsTheRelayAndNotTheWriter) {
   EXPECT_FALSE(relay_.backlogged());
 }
 
+// Non-blocking mode belongs to the open file, which another descriptor (a
+// process sharing the terminal, the program's own restore) may set: a stopped
+// terminal then answers EAGAIN, and the relay waits for it instead of giving
+// it up. Every byte arrives once output is resumed, and later ones too.
+TEST_F(Relay, ANonBlockingTerminalIsWaitedForNotGivenUp) {
+  const int other = ::dup(slave_);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::fcntl(other, F_SETFL, ::fcntl(other, F_GETFL) | O_NONBLOCK), 0);
+  ASSERT_EQ(::tcflow(slave_, TCOOFF), 0);
+  std::string picture(100000, 'z');
+  for (std::size_t i = 0; i < picture.size(); i += 997) picture[i] = static_cast<char>('a' + i % 26);
+  put(picture);
+  EXPECT_FALSE(relay_.drain(200)) << "nothing can go out while the output is stopped";
+  ASSERT_EQ(::tcflow(slave_, TCOON), 0);
+  EXPECT_EQ(read_for(std::chrono::seconds(20), picture.size()), picture);
+  put("after");
+  EXPECT_EQ(read_for(std::chrono::seconds(10), 5), "after");
+  ::close(other);
+}
+
+// While the terminal takes nothing, a byte written is backlogged at every
+// moment: in the pipe, or held by the relay between its read and its write.
+// Checked as fast as possible right after each write, so that a check falling
+// between the two is likely over many rounds.
+TEST_F(Relay, AByteOnItsWayIsAlwaysBacklogged) {
+  for (int round = 0; round < 300; ++round) {
+    ASSERT_EQ(::tcflow(slave_, TCOOFF), 0);
+    put("k");
+    int missed = 0;
+    for (int i = 0; i < 2000; ++i)
+      if (!relay_.backlogged()) ++missed;
+    ASSERT_EQ(missed, 0) << "round " << round << ": the relay looked caught up with the byte on its way";
+    ASSERT_EQ(::tcflow(slave_, TCOON), 0);
+    ASSERT_EQ(read_for(std::chrono::seconds(10), 1), "k");
+    ASSERT_TRUE(relay_.drain(1000));
+  }
+}
+
+// The size the pipe really has is what the screen's flush rule works with.
+TEST_F(Relay, CapacityIsThePipesRealSize) {
+  const int real = ::fcntl(writer_, F_GETPIPE_SZ);
+  ASSERT_GT(real, 0);
+  EXPECT_EQ(relay_.capacity(), static_cast<std::size_t>(real));
+  platform::OutputRelay idle;
+  EXPECT_EQ(idle.capacity(), 0u);
+}
+
 // The way out: with everything taken the thread ends; with a terminal that
 // takes nothing it is given up after the stall time, not waited for.
 TEST_F(Relay, FinishEndsTheThreadOrGivesUpOnAStuckTerminal) {
