@@ -102,6 +102,10 @@ BENCHMARKS = [
            Row("cpu_ratio.10k", "recorder CPU at 10 kHz vs a bare loop sleeping on the same schedule", "x", "<= 1.5"),
            Row("added_ns.max", "recorder at --rate=max: ns per sample beyond the three register reads", "ns",
                "<= 50")]),
+    Bench("pin_commands", [PYTHON, "{bench}/pin_commands_cost.py", "{build}/velkora"],
+          [Row("ratio.get", "velkora --get, exec to exit, over /bin/true's", "x", "<= 3"),
+           Row("ratio.set", "velkora --set, exec to exit, over /bin/true's", "x", "<= 3"),
+           Row("ms.get", "velkora --get, exec to exit", "ms", "none")]),
     Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
           [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
 ]

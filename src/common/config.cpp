@@ -79,17 +79,30 @@ std::string printable(std::string_view value, std::size_t max_chars) {
   return out;
 }
 
-int print_and_close(const std::string& text) {
-  errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  const bool flushed = std::fflush(stdout) == 0;
-  const int saved = errno;
-  const bool closed = std::fclose(stdout) == 0;
-  if (written && flushed && closed) return 0;
-  const int error = saved != 0 ? saved : errno;
+namespace {
+
+int stdout_failed(int error) {
   std::fprintf(stderr, "%s: cannot write to standard output: %s\n", PROGRAM,
                error != 0 ? std::strerror(error) : "write error");
   return 1;
+}
+
+}  // namespace
+
+int print_and_flush(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const bool flushed = std::fflush(stdout) == 0;
+  return written && flushed ? 0 : stdout_failed(errno);
+}
+
+int print_and_close(const std::string& text) {
+  if (print_and_flush(text) != 0) {
+    std::fclose(stdout);
+    return 1;
+  }
+  errno = 0;
+  return std::fclose(stdout) == 0 ? 0 : stdout_failed(errno);
 }
 
 }  // namespace platform

@@ -43,6 +43,24 @@ struct RecordOptions {
 inline constexpr std::uint32_t MAX_RECORD_RATE = 1'000'000;
 inline constexpr std::uint64_t MAX_RECORD_PRE = 1'000'000;
 
+// --get, --set, --pulse and --wait: the pin commands, run in the order given
+// on one claim of the watched port.
+struct PinStep {
+  enum class Kind { Get, Set, Pulse, Wait };
+  Kind kind = Kind::Get;
+  std::string item;            // --set's ITEM[,ITEM…], --pulse's LINE, --wait's LINE:EDGE (checked by the pin commands)
+  std::uint64_t width_ns = 0;  // --pulse's WIDTH
+  std::string text;            // the option as given, for messages: "--pulse=nSTROBE"
+};
+struct PinOptions {
+  std::vector<PinStep> steps;
+  bool json = false;             // --json: --get and --wait print JSON objects
+  std::uint64_t timeout_ns = 0;  // --timeout: 0 = a wait lasts until its edge
+  std::uint32_t rate_hz = 1000;  // --rate: a wait's samples a second; 0 = as fast as the port answers
+};
+inline constexpr std::uint64_t DEFAULT_PULSE_NS = 1000;
+inline constexpr std::uint64_t MAX_PULSE_NS = 1'000'000'000;
+
 struct Config {
   // Table entries 1 … 4 (index 0 … 3).
   std::array<AdapterSpec, 4> lpt;
@@ -58,6 +76,7 @@ struct Config {
   std::optional<std::string> capture;
   std::optional<RecordOptions> record;  // --record[=FILE]: a recording instead of the program
   bool selftest = false;  // --selftest: the loopback self-test on the selected port, then exit
+  std::optional<PinOptions> pin_commands;  // --get, --set, --pulse, --wait: pin commands instead of the program
   // --osc-dir=DIR: where the oscilloscope writes its capture files ("" = the
   // current directory); also --capture's directory when it names none.
   std::string osc_dir;
@@ -86,6 +105,8 @@ std::string printable(std::string_view value, std::size_t max_chars = 60);
 // Writes text to standard output and closes it: 0, or 1 after a one-line
 // message on standard error when writing or closing fails.
 int print_and_close(const std::string& text);
+// The same without closing it, for results that come one by one.
+int print_and_flush(const std::string& text);
 
 // An adapter that was named correctly but cannot be used (no such device, no
 // permission, not built in).

@@ -1,6 +1,7 @@
 // The host's command line: adapter names, host options and their environment fall-backs.
 #include "host/command_line.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -67,6 +68,39 @@ std::string record_option(const std::string& arg, RecordOptions& r, bool& given)
   return {};
 }
 
+// One pin command (--get, --json, --set=…, --pulse=…, --wait=…, --timeout=…);
+// an empty string when it was taken, else the message.
+std::string pin_option(const std::string& arg, PinOptions& p) {
+  const std::size_t eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+  if (name == "--get" || name == "--json") {
+    if (eq != std::string::npos) return name + " takes no value (see --help)";
+    if (name == "--json") p.json = true;
+    else p.steps.push_back({PinStep::Kind::Get, {}, 0, arg});
+    return {};
+  }
+  if (value.empty()) return name + " needs a value (see --help)";
+  if (name == "--timeout") {
+    const auto t = parse_duration(value);
+    if (!t) return "bad --timeout '" + printable(value) + "': give a time such as 500ms, 2s or 1m";
+    p.timeout_ns = *t;
+  } else if (name == "--pulse") {
+    const std::size_t colon = value.find(':');
+    std::uint64_t width = DEFAULT_PULSE_NS;
+    if (colon != std::string::npos) {
+      const auto w = parse_duration(value.substr(colon + 1));
+      if (!w || *w > MAX_PULSE_NS)
+        return "bad width in --pulse=" + printable(value) + ": give 1us to 1s, such as 10us, 5ms or 1s";
+      width = *w;
+    }
+    p.steps.push_back({PinStep::Kind::Pulse, value.substr(0, colon), width, arg});
+  } else {
+    p.steps.push_back({name == "--set" ? PinStep::Kind::Set : PinStep::Kind::Wait, value, 0, arg});
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_duration(std::string_view text) {
@@ -76,6 +110,7 @@ std::optional<std::uint64_t> parse_duration(std::string_view text) {
   std::uint64_t scale = 0;
   if (unit.empty() || unit == "s") scale = 1'000'000'000ULL;
   else if (unit == "ms") scale = 1'000'000ULL;
+  else if (unit == "us" || unit == "\u00b5s") scale = 1'000ULL;
   else if (unit == "m") scale = 60'000'000'000ULL;
   else if (unit == "h") scale = 3'600'000'000'000ULL;
   else if (unit == "d") scale = 86'400'000'000'000ULL;
@@ -101,7 +136,8 @@ ParseResult parse_command_line(int argc, const char* const* argv,
   c = default_config();
   std::array<bool, 4> lpt_given{};
   RecordOptions record;
-  bool record_given = false;
+  bool record_given = false, rate_given = false;
+  PinOptions pins;
   bool prn_given = false, osc_dir_given = false;
   auto fail = [&](const std::string& message) {
     result.error = std::string(PROGRAM) + ": " + message;
@@ -137,7 +173,17 @@ ParseResult parse_command_line(int argc, const char* const* argv,
       const std::string name = arg.substr(0, arg.find('='));
       if (name != "--rate" && name != "--duration" && name != "--changes" && name != "--trigger" && name != "--pre")
         return fail("unknown option '" + printable(arg) + "' (see --help)");
-      if (const std::string problem = record_option(arg, record, record_given); !problem.empty()) return fail(problem);
+      // --rate serves --wait too; the others only --record.
+      if (const std::string problem = record_option(arg, record, name == "--rate" ? rate_given : record_given);
+          !problem.empty())
+        return fail(problem);
+    } else if (arg.starts_with("--get") || arg.starts_with("--json") || arg.starts_with("--set") ||
+               arg.starts_with("--pulse") || arg.starts_with("--wait") || arg.starts_with("--timeout")) {
+      const std::string name = arg.substr(0, arg.find('='));
+      if (name != "--get" && name != "--json" && name != "--set" && name != "--pulse" && name != "--wait" &&
+          name != "--timeout")
+        return fail("unknown option '" + printable(arg) + "' (see --help)");
+      if (const std::string problem = pin_option(arg, pins); !problem.empty()) return fail(problem);
     } else if (arg.starts_with("--osc-dir=")) {
       if (arg.size() == 10) return fail("--osc-dir= needs a directory (see --help)");
       c.osc_dir = arg.substr(10);
@@ -168,12 +214,28 @@ ParseResult parse_command_line(int argc, const char* const* argv,
     }
   }
 
+  const auto waits = std::count_if(pins.steps.begin(), pins.steps.end(),
+                                   [](const PinStep& s) { return s.kind == PinStep::Kind::Wait; });
   if (c.record) {
     const std::string file = c.record->file;
     c.record = record;
     c.record->file = file;
-  } else if (record_given) {
-    return fail("--rate, --duration, --changes, --trigger and --pre go with --record (see --help)");
+  } else if (record_given || (rate_given && waits == 0)) {
+    return fail("--rate, --duration, --changes, --trigger and --pre go with --record, --rate also with --wait "
+                "(see --help)");
+  }
+  if (!pins.steps.empty()) {
+    if (c.record || c.capture || c.selftest)
+      return fail("--get, --set, --pulse and --wait cannot be used with --record, --capture or --selftest");
+    if (pins.timeout_ns != 0 && waits == 0) return fail("--timeout goes with --wait (see --help)");
+    const bool prints = std::any_of(pins.steps.begin(), pins.steps.end(),
+                                    [](const PinStep& s) { return s.kind != PinStep::Kind::Set && s.kind != PinStep::Kind::Pulse; });
+    if (pins.json && !prints) return fail("--json goes with --get or --wait (see --help)");
+    if (rate_given) pins.rate_hz = record.rate_hz;
+    c.pin_commands = pins;
+  } else if (pins.json || pins.timeout_ns != 0) {
+    return fail(std::string(pins.json ? "--json goes with --get or --wait" : "--timeout goes with --wait") +
+                " (see --help)");
   }
   if (c.record && c.capture) return fail("--record and --capture cannot be used together");
   if (c.selftest && (c.record || c.capture)) return fail("--selftest goes with neither --record nor --capture");
@@ -215,6 +277,8 @@ std::string usage() {
       "               [--ports]\n"
       "               [--record[=FILE] [--rate=HZ|max] [--duration=TIME]\n"
       "                [--changes=N] [--trigger=LINE:EDGE [--pre=N]]]\n"
+      "               [--get [--json]] [--set=ITEM[,ITEM...]] [--pulse=LINE[:WIDTH]]\n"
+      "               [--wait=LINE:EDGE [--timeout=TIME] [--rate=HZ|max]]\n"
       "               [--lang=ru|en] [--help] [--version]\n"
       "\n"
       "Watch and drive the parallel ports in a full-screen text display.\n"
@@ -258,6 +322,27 @@ std::string usage() {
       "                   samples before it. Overnight, then open it in PulseView\n"
       "                   or GTKWave:\n"
       "                   velkora --record --trigger=nACK:fall --pre=1000 --duration=8h\n"
+      "  --get            print the selected port's registers and the level of every\n"
+      "                   line on the connector, in one line: data=0x55 status=0xDF\n"
+      "                   control=0x0C D0=1 ... nSTROBE=1 ...; --json: as JSON\n"
+      "  --set=ITEM[,ITEM...]  data=VALUE or control=VALUE (85, 0x55, $55, 55h or\n"
+      "                   01010101/), Dn=0|1, or nSTROBE, nAUTOFD, nINIT or nSELIN\n"
+      "                   =0|1 (the level on the connector); bits not named are\n"
+      "                   kept, data is written before control. Status lines are\n"
+      "                   inputs and refused\n"
+      "  --pulse=LINE[:WIDTH]  drive an output line to its active level (low for a\n"
+      "                   name with n) for WIDTH (default 1us, at most 1s), then to\n"
+      "                   the other level\n"
+      "  --wait=LINE:EDGE  wait for an edge (rise, fall, any) of any line, sampled\n"
+      "                   at --rate (default 1000, or max); prints the seconds\n"
+      "                   waited. --timeout=TIME (500ms, 2s) gives up with status 1.\n"
+      "                   After a --set or --pulse it watches from that step's start\n"
+      "                   These run in the order given on one claim of the port and\n"
+      "                   exit 0 done, 1 a wait timed out or the port failed, 2 bad\n"
+      "                   usage or no port. The lines keep their state after the\n"
+      "                   program ends. A byte to a printer by hand:\n"
+      "                   velkora --set=data=0x41 --pulse=nSTROBE --wait=nACK:fall\n"
+      "                           --timeout=1s --rate=max\n"
       "  --ports          list the adapter of each entry, its address and whether it\n"
       "                   can be opened (and if not, why), then exit\n"
       "  --lang=ru|en     the language of the screens and the help: ru, the original\n"

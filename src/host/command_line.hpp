@@ -3,7 +3,9 @@
 //
 //   velkora [/M|/m] [/2] [--port=N] [--lpt1=ADAPTER … --lpt4=ADAPTER] [--prn=TARGET]
 //           [--capture[=DIR]] [--record[=FILE] [--rate=HZ|max] [--duration=TIME]
-//           [--changes=N] [--trigger=LINE:EDGE] [--pre=N]] [--ports] [--lang=ru|en] [--help] [--version]
+//           [--changes=N] [--trigger=LINE:EDGE] [--pre=N]] [--get [--json]] [--set=ITEM[,ITEM…]]
+//           [--pulse=LINE[:WIDTH]] [--wait=LINE:EDGE [--timeout=TIME] [--rate=HZ|max]]
+//           [--ports] [--lang=ru|en] [--help] [--version]
 //
 // Host options are the arguments that begin with "--"; they are taken out before
 // the program sees its arguments. VELKORA_LPT1 … VELKORA_LPT4 and VELKORA_PRN
@@ -33,7 +35,7 @@ struct ParseResult {
 ParseResult parse_command_line(int argc, const char* const* argv,
                                const std::function<const char*(const char*)>& getenv);
 
-// "90s", "15m", "8h", "1d", "500ms" or a plain number of seconds, as
+// "90s", "15m", "8h", "1d", "500ms", "10us" or a plain number of seconds, as
 // nanoseconds; nullopt for anything else, for 0 and for more than 100 days.
 std::optional<std::uint64_t> parse_duration(std::string_view text);
 

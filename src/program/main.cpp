@@ -1,5 +1,6 @@
 // The program's entry point: host options, the start-up check, then the
 // program in the terminal.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "common/files.hpp"
 #include "monitor/script_capture.hpp"
 #include "monitor/script_selftest.hpp"
+#include "pin_commands/pin_commands.hpp"
 #include "monitor/velkora.hpp"
 #include "host/command_line.hpp"
 #include "host/headless.hpp"
@@ -98,7 +100,14 @@ int main(int argc, char** argv) {
   platform::Config& config = parsed.config;
   if (config.help) return platform::print_and_close(platform::usage());
   if (config.version) return platform::print_and_close("velkora " VELKORA_VERSION "\n");
-  if (const std::string problem = use_language(config); !problem.empty()) {
+  // The pin commands' items are checked before anything is opened; they show no
+  // text of the catalogue, so a script's call does not load it.
+  if (config.pin_commands) {
+    if (const std::string problem = pin_commands::check(*config.pin_commands); !problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return 2;
+    }
+  } else if (const std::string problem = use_language(config); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
   }
@@ -112,6 +121,21 @@ int main(int argc, char** argv) {
   if (const std::string problem = monitor::start_check(config, ports); !problem.empty()) {
     std::fprintf(stderr, "velkora: %s\n", problem.c_str());
     return 2;
+  }
+  if (config.pin_commands) {
+    // A signal ends the step under way cleanly (a pulse goes back) and the run with it.
+    const int status = run_job(config, platform::HeadlessSignals::StopRequest, [&] {
+      const pin_commands::Outcome outcome = pin_commands::run(
+          *config.pin_commands, [](const std::string& line) { return platform::print_and_flush(line + "\n") == 0; });
+      return JobResult{outcome.status, outcome.message, false};
+    });
+    // Standard output is closed (and a late write error found) only when something was printed on it.
+    const bool printed = std::any_of(config.pin_commands->steps.begin(), config.pin_commands->steps.end(),
+                                     [](const platform::PinStep& s) {
+                                       return s.kind == platform::PinStep::Kind::Get ||
+                                              s.kind == platform::PinStep::Kind::Wait;
+                                     });
+    return status != 0 || !printed ? status : platform::print_and_close("");
   }
   if (config.record) {
     if (const std::string problem = recorder::trigger_problem(config.record->trigger); !problem.empty()) {

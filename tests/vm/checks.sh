@@ -295,6 +295,43 @@ else
   bad printer_service_io "printer_rate is not in the VM"
 fi
 
+# ---- pin commands: a data byte set and read back in a later run, a byte by handshake ----
+# pins_set_get NAME ADAPTER: --set in one run, --get in the next one (the data
+# register keeps its value from one claim to the next).
+pins_set_get() {
+  name=$1 adapter=$2
+  text=$(velkora --lpt1="$adapter" --set=data=0xA5 2>&1) || { bad "$name" "--set failed: $text"; return; }
+  # Standard output alone: an io: port's warning goes to standard error.
+  text=$(velkora --lpt1="$adapter" --get 2>/tmp/$name.err)
+  echo "-- $name: $text; stderr: $(cat /tmp/$name.err)"
+  case "$text" in
+    "data=0xA5 "*" D0=1 D1=0 D2=1 D3=0 D4=0 D5=1 D6=0 D7=1 "*) ok "$name" "$text" ;;
+    *) bad "$name" "expected data=0xA5 and its lines from --get, got: $text" ;;
+  esac
+}
+pins_set_get pins_set_get_ppdev "ppdev:$DEV"
+pins_set_get pins_set_get_io io:0x378
+# What the next claim does to the control lines one run left: shown, not asserted.
+velkora --set=nINIT=0,nAUTOFD=0 >/dev/null 2>&1
+figure pins_control_next_claim "$(velkora --get 2>&1 | cut -d' ' -f3)"
+# pins_handshake NAME ADAPTER HEX: the byte, a strobe, the printer's nACK awaited.
+pins_handshake() {
+  name=$1 adapter=$2 hex=$3
+  text=$(velkora --lpt1="$adapter" --set=data=0x"$hex" --pulse=nSTROBE --wait=nACK:fall --timeout=2s \
+    --rate=max 2>/tmp/$name.err)
+  status=$?
+  echo "-- $name: $text (status $status); stderr: $(cat /tmp/$name.err)"
+  if [ $status -eq 0 ] && echo "$text" | grep -qE '^wait=nACK:fall seconds=[0-9.]+$'; then
+    ok "$name" "$text"
+    landed "$name" "$hex"
+  else
+    bad "$name" "status $status: $text"
+  fi
+}
+pins_handshake pins_handshake_ppdev "ppdev:$DEV" 4b
+pins_handshake pins_handshake_io io:0x378 4c
+ports_check free_after_pins "$OPENED" "" velkora --ports
+
 # ---- the port unbound from its driver while the program watches it ----
 pnp=""
 for d in /sys/bus/pnp/drivers/parport_pc/*:*; do [ -e "$d" ] && pnp=${d##*/} && break; done
