@@ -8,6 +8,8 @@
 #include <cctype>
 
 #include "adapters/simulated.hpp"
+#include "catalogue/catalogue.hpp"
+#include "catalogue/text.hpp"
 #include "common/cp866.hpp"
 #include "common/files.hpp"
 #include "common/hex.hpp"
@@ -277,15 +279,11 @@ std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
 
 
 std::string simulated_instead_text(const std::string& failed_device, std::size_t max_chars) {
-  static constexpr std::string_view BEFORE = "имитация, "_cp, AFTER = " недоступен"_cp;
-  std::string device = cp866::from_utf8(printable(failed_device, std::string::npos));
-  const std::size_t room = max_chars > BEFORE.size() + AFTER.size() ? max_chars - BEFORE.size() - AFTER.size() : 0;
-  device = path_end(device, room);
-  std::string text;
-  text += BEFORE;
-  text += device;
-  text += AFTER;
-  return text.substr(0, max_chars);
+  const std::string_view words = TR("ports:31", "имитация, %1 недоступен");
+  const std::size_t fixed = words.size() - 2;  // without the "%1"
+  const std::size_t room = max_chars > fixed ? max_chars - fixed : 0;
+  const std::string device = path_end(cp866::from_utf8(printable(failed_device, std::string::npos)), room);
+  return catalogue::fill(words, {device}).substr(0, max_chars);
 }
 
 std::string port_caption(unsigned n, const Port& port, const std::string& failed_device, std::size_t max_chars) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "catalogue/text.hpp"
 #include "controls/button.hpp"
 #include "help/help.hpp"
@@ -87,7 +88,7 @@ void notice_box(const std::string& title, std::string_view headline, const std::
   windos::WRITEABS(TEXT_X, static_cast<byte>(Y1 + 1), headline);
   windos::SETATR(15, 4);
   for (byte i = 0; i < rows; ++i) windos::WRITEABS(TEXT_X, static_cast<byte>(Y1 + 3 + i), lines[i]);
-  button::WAITBUTTON(36, static_cast<byte>(Y2 - 2), 0, 15, 14, 0, 2, "   ~OK   "_cp);
+  button::WAITBUTTON(36, static_cast<byte>(Y2 - 2), 0, 15, 14, 0, 2, TR("notice", "   ~OK   "));
   box.CLOSEW();
   windos::SETCURSV(windos::CURT::OFF);
   windos::CLRKEYBUF();
@@ -100,19 +101,13 @@ void port_notices() {
   for (unsigned n = 1; n <= 4; ++n) {
     const std::string why = platform::replaced_device(n);
     if (why.empty()) continue;
-    std::string title;  // appended to, not built from a literal: clang 14 crashes on that
-    title += " Порт LPT"_cp;
-    title += windos::LST(static_cast<std::int32_t>(n));
-    title += " недоступен "_cp;
-    notice_box(title, "Устройство порта не открылось, вместо него работает имитация:"_cp,
+    notice_box(catalogue::fill(TR("notice", " Порт LPT%1 недоступен "), {windos::LST(static_cast<std::int32_t>(n))}),
+               TR("notice:71", "Устройство порта не открылось, вместо него работает имитация:"),
                "LPT" + std::to_string(n) + ": cannot be opened: " + why + "; the program uses " +
                    platform::adapter_name(n) + " instead");
   }
-  for (const std::string& warning : platform::port_warnings()) {
-    std::string title;
-    title += " Внимание "_cp;
-    notice_box(title, "Порт открыт, но о нем нужно знать:"_cp, warning);
-  }
+  for (const std::string& warning : platform::port_warnings())
+    notice_box(std::string(TR("notice", " Внимание ")), TR("notice:71", "Порт открыт, но о нем нужно знать:"), warning);
 }
 
 // The start-up splash: the title on a yellow-on-red caption, no close mark,

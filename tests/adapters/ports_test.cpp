@@ -12,6 +12,8 @@
 #include <string>
 
 #include "adapters/simulated.hpp"
+#include "catalogue/catalogue.hpp"
+#include "catalogue/mo_fixture.hpp"
 #include "common/cp866.hpp"
 #include "host/command_line.hpp"
 #include "support/run_program.hpp"
@@ -383,6 +385,11 @@ TEST(Ports, SimulatedInsteadOfAFailedDeviceFitsItsPlace) {
   const platform::Port port = platform::default_port(1);
   EXPECT_EQ(cp866::to_utf8(platform::port_caption(1, port, "/dev/parport0", 41)),
             "LPT1: имитация, /dev/parport0 недоступен");
+  // A translation of another length leaves the device another room.
+  const catalogue::Pin english(
+      *catalogue::load_mo(mo_fixture::build({{"ports:31\4имитация, %1 недоступен", "simulated, %1 unavailable"}}), "en"));
+  EXPECT_EQ(platform::simulated_instead_text("/dev/parport0", 31), "simulated, parport0 unavailable");
+  EXPECT_EQ(platform::simulated_instead_text("/dev/parport0", 40), "simulated, /dev/parport0 unavailable");
 }
 
 }  // namespace
