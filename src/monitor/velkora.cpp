@@ -101,13 +101,13 @@ void port_notices() {
   for (unsigned n = 1; n <= 4; ++n) {
     const std::string why = platform::replaced_device(n);
     if (why.empty()) continue;
-    notice_box(catalogue::fill(TR("notice", " Порт LPT%1 недоступен "), {windos::LST(static_cast<std::int32_t>(n))}),
+    notice_box(catalogue::fill(TR("notice:30", " Порт LPT%1 недоступен "), {windos::LST(static_cast<std::int32_t>(n))}),
                TR("notice:71", "Устройство порта не открылось, вместо него работает имитация:"),
                "LPT" + std::to_string(n) + ": cannot be opened: " + why + "; the program uses " +
                    platform::adapter_name(n) + " instead");
   }
   for (const std::string& warning : platform::port_warnings())
-    notice_box(std::string(TR("notice", " Внимание ")), TR("notice:71", "Порт открыт, но о нем нужно знать:"), warning);
+    notice_box(std::string(TR("notice:10", " Внимание ")), TR("notice:71", "Порт открыт, но о нем нужно знать:"), warning);
 }
 
 // The start-up splash: the title on a yellow-on-red caption, no close mark,
