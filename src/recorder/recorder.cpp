@@ -24,16 +24,20 @@ Outcome record_port(const platform::RecordOptions& options) {
   if (platform::port_failed(port)) return fail(name + " does not answer");
   if (const std::string refusal = monitor::replaced_port_refusal("nothing was recorded"); !refusal.empty())
     return fail(refusal);
-  if (trigger)
-    if (const std::string warning = trigger_warning(*trigger, port, platform::adapter_name(port).starts_with("ppdev:"),
-                                                    lpt::PORT_ADRES);
-        !warning.empty())
-      std::fprintf(stderr, "%s\n", warning.c_str());
+  const std::string warning =
+      trigger ? trigger_warning(*trigger, port, platform::adapter_name(port).starts_with("ppdev:"), lpt::PORT_ADRES)
+              : std::string();
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   const std::int64_t start_ms = platform::utc_millis();
   const std::string file =
       options.file.empty() ? "velkora-" + platform::local_file_stamp(start_ms) + ".vcd" : options.file;
   Session session(options, trigger, port, lpt::PORT_ADRES, file, start_ms);
-  return session.run();
+  Outcome outcome = session.run();
+  // A trigger that could not be seen says why where it is reported missing.
+  const std::string never = trigger ? trigger->text + " never came" : std::string();
+  if (const std::size_t at = outcome.message.find(never); !warning.empty() && at != std::string::npos)
+    outcome.message.insert(at + never.size(), " (through ppdev a control line shows only this program's writes)");
+  return outcome;
 }
 
 }  // namespace recorder

@@ -136,6 +136,9 @@ TEST(ReplacedPort, ControlLineTriggerOnPpdevWarnsAtStart) {
                                                 ports + " --record=t.vcd --duration=1s --trigger=" + c.trigger,
                                                 dir.path(), env);
     EXPECT_EQ(o.status, 0) << o.err;
+    const bool why_missing = o.out.find(" never came (through ppdev a control line shows only this program's writes)") !=
+                             std::string::npos;
+    EXPECT_EQ(why_missing, c.warned) << o.out;
     if (!c.warned) {
       EXPECT_EQ(o.err, "");
       continue;
