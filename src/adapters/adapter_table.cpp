@@ -6,6 +6,7 @@
 #include "adapters/io_adapter.hpp"
 #include "adapters/ppdev_adapter.hpp"
 #include "adapters/simulated.hpp"
+#include "adapters/simulated_printjob.hpp"
 #include "common/cp866.hpp"
 #include "common/numbers.hpp"
 #include "common/register_map.hpp"
@@ -52,7 +53,7 @@ std::unique_ptr<Adapter> make_absent(const AdapterSpec&) { return nullptr; }
 using K = AdapterSpec::Kind;
 
 // In the order of AdapterSpec::Kind, so that a kind is its own index.
-constexpr std::array<AdapterKind, 6> KINDS{{
+constexpr std::array<AdapterKind, 7> KINDS{{
     {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
      "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp, false,
      parse_sim_printer, make_sim_printer},
@@ -61,6 +62,10 @@ constexpr std::array<AdapterKind, 6> KINDS{{
      make_sim_loopback},
     {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
      "имитация пустого порта"_cp, false, no_rest, make_sim_unplugged},
+    {K::SimPrintJob, "sim-printjob", "sim-printjob[:FILE]",
+     "a simulated print job: FILE's bytes (or a built-in text), looped, sent to a printer with its handshake "
+     "(data, nSTROBE, BUSY, nACK), each step held 4 ms; try --record on it without a port",
+     "имитация печати"_cp, false, parse_sim_printer, make_sim_printjob},
     {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, false, no_rest, make_absent},
     {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
      "a real port through the kernel's parport device (needs its group, often lp)", {}, true,

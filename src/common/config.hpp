@@ -17,9 +17,9 @@ namespace platform {
 enum class PortOrigin { Default, Option, Environment, Detected };
 
 struct AdapterSpec {
-  enum class Kind { SimPrinter, SimLoopback, SimUnplugged, Absent, Ppdev, Io };
+  enum class Kind { SimPrinter, SimLoopback, SimUnplugged, SimPrintJob, Absent, Ppdev, Io };
   Kind kind = Kind::Absent;
-  std::string path;            // spool file of sim-printer, device of ppdev
+  std::string path;            // spool file of sim-printer, job of sim-printjob, device of ppdev
   std::uint16_t address = 0;   // io:0xADDR
   // io:0xADDR:override=NAME: the device that /proc/ioports gives the range to,
   // which direct I/O may disturb all the same.

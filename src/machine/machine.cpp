@@ -210,6 +210,8 @@ volatile std::sig_atomic_t stop_flag = 0;
 
 void sleep_until_nanos(std::uint64_t deadline_ns) {
   if (stop_flag == 0) m().host->sleep_until(deadline_ns);
+  // The simulated adapters see the time slept, as after any wait.
+  sync_bus(m());
 }
 
 void request_stop() {

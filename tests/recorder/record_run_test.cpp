@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -354,6 +355,59 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
   EXPECT_GT(unit_s * rate * 100, 1.0) << unit << " at " << rate << " Hz";
   EXPECT_NE(comment.find("rate asked: max"), std::string::npos);
   EXPECT_NE(c.out().find("Hz)"), std::string::npos) << c.out();  // the rate reached
+}
+
+// The simulated print job recorded at the default rate: each byte is on the
+// data lines at nSTROBE's rising edge, in the dump and for sigrok's parallel
+// decoder clocked on nSTROBE.
+TEST(RecordRun, TheSimulatedPrintJobIsDecodedFromItsRecording) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const TempDir dir("velkora-record");
+  const std::string job = "Hello, port!\r\n";
+  std::ofstream(dir / "job.txt") << job;
+  const Child c = start(dir.path(),
+                        {"--lpt1=sim-printjob:" + (dir / "job.txt"), "--lpt2=absent", "--lpt3=absent", "--lpt4=absent",
+                         "--record=job.vcd", "--duration=1500ms", "--trigger=nSTROBE:fall", "--pre=10"},
+                        {});
+  ASSERT_EQ(wait_exit(c), 0) << c.err();
+  const std::string text = slurp(dir.path() / "job.vcd");
+  const vcd_test::Dump d = vcd_test::read(text);
+  std::string got;
+  for (const vcd_test::Change& e : d.changes.at(d.var("nSTROBE").code)) {
+    if (e.value != 1 || e.time == d.times.front()) continue;
+    unsigned byte = 0;
+    for (int b = 0; b < 8; ++b) byte |= static_cast<unsigned>(d.value_at("D" + std::to_string(b), e.time)) << b;
+    got += static_cast<char>(byte);
+  }
+  // 1.5 s at 20 ms a byte: about 75 bytes, the job looped from its start.
+  ASSERT_GE(got.size(), 60u) << got;
+  std::string expected;
+  while (expected.size() < got.size()) expected += job;
+  EXPECT_EQ(got, expected.substr(0, got.size()));
+
+  if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  std::string channels;
+  for (int b = 0; b < 8; ++b) channels += ":d" + std::to_string(b) + "=D" + std::to_string(b);
+  const std::string out = (dir.path() / "decoded.txt").string(), err = (dir.path() / "decoder.err").string();
+  const int decoder = std::system(("sigrok-cli -I vcd -i '" + (dir.path() / "job.vcd").string() +
+                                   "' -P parallel:clk=nSTROBE" + channels + " -A parallel=items > '" + out +
+                                   "' 2> '" + err + "'")
+                                      .c_str());
+  // sigrok-cli 0.7 aborts in the Python runtime's finalization on some
+  // systems, after it has written every annotation: only that is forgiven.
+  if (decoder != 0) {
+    ASSERT_NE(slurp(err).find("Python runtime state: finalizing"), std::string::npos) << slurp(err);
+  }
+  std::istringstream rows(slurp(out));
+  std::string row, decoded;
+  while (std::getline(rows, row)) {
+    const std::size_t colon = row.rfind(' ');
+    if (colon != std::string::npos) decoded += static_cast<char>(std::stoul(row.substr(colon + 1), nullptr, 16));
+  }
+  EXPECT_GE(decoded.size(), got.size() - 1);
+  EXPECT_NE(got.find(decoded.substr(0, decoded.size() > 20 ? 20 : decoded.size())), std::string::npos)
+      << decoded;
+  EXPECT_NE(decoded.find("Hello, port!"), std::string::npos) << decoded;
 }
 
 // sigrok-cli (a viewer's importer) reads a recording: the data lines count as made.
