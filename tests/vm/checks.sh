@@ -332,6 +332,42 @@ pins_handshake pins_handshake_ppdev "ppdev:$DEV" 4b
 pins_handshake pins_handshake_io io:0x378 4c
 ports_check free_after_pins "$OPENED" "" velkora --ports
 
+# ---- the pins window and the loopback self-test ----
+# A toggle of D0 in the pins window (F5) reaches the data register, as the
+# main window's panel shows once the window is closed.
+pins_toggle() {
+  start && write_data 0 || return 1
+  tm send-keys -t main F5
+  wait_until on_screen " Выводы разъема LPT1 " || { show_screen; return 1; }
+  tm send-keys -t main Space
+  wait_until on_row 5 "   2 D0      вых         1" || { show_screen; return 1; }
+  tm send-keys -t main Escape
+  wait_until on_row 21 "Состояние линий порта  = 00000001 (1=01h)" || { show_screen; return 1; }
+}
+if pins_toggle && end_program; then
+  ok pins_toggle_d0 "D0 toggled: data register 01h"
+else
+  bad pins_toggle_d0 "the toggle of D0 did not reach the data register"
+  kill_program
+fi
+# QEMU's port is no loopback plug: the self-test says so and exits 1, through
+# ppdev and by direct I/O. QEMU's printer takes one of the test's strobes as a
+# byte: the data register's 00h, set above.
+for adapter in ppdev:$DEV io:0x378; do
+  kind=${adapter%%:*}
+  text=$(velkora --lpt1="$adapter" --selftest 2>/dev/null)
+  status=$?
+  echo "-- selftest_$kind: status $status"
+  echo "$text"
+  verdict=$(echo "$text" | tail -n 1)
+  if [ "$status" -eq 1 ] && echo "$verdict" | grep -q "^no loopback plug: the inputs do not follow the outputs"; then
+    ok "selftest_$kind" "$verdict"
+    landed "selftest_$kind" "00"
+  else
+    bad "selftest_$kind" "status $status: $verdict"
+  fi
+done
+
 # ---- the port unbound from its driver while the program watches it ----
 pnp=""
 for d in /sys/bus/pnp/drivers/parport_pc/*:*; do [ -e "$d" ] && pnp=${d##*/} && break; done
