@@ -140,6 +140,30 @@ TEST(HelpSources, EnglishMatchesTheOriginal) {
   for (const auto& d : differences(ru, en)) ADD_FAILURE() << d;
 }
 
+// The windows open their topics by number on F1, so a topic put in before
+// one of these moves another subject under that window's key.
+TEST(HelpSources, TheWindowsTopicsHoldTheirSubjects) {
+  const auto ru = outline(read_source(VELKORA_SOURCE_DIR "/data/velkora.hlp.txt"));
+  const auto en = outline(read_source(VELKORA_SOURCE_DIR "/data/velkora.en.hlp.txt"));
+  struct Case {
+    std::size_t topic;
+    const char* ru;
+    const char* en;
+  };
+  const Case cases[] = {
+      {0, "Главное окно", "main window"},   {2, "Редактор регистров", "Register editor"},
+      {3, "INT 17h", "INT 17h"},            {4, "Управление принтером", "Printer control"},
+      {5, "Осциллограф", "Oscilloscope"},   {9, "Выводы разъема", "pins"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("topic " + std::to_string(c.topic));
+    ASSERT_LT(c.topic, ru.size());
+    ASSERT_LT(c.topic, en.size());
+    EXPECT_NE(ru[c.topic].title.find(c.ru), std::string::npos) << ru[c.topic].title;
+    EXPECT_NE(en[c.topic].title.find(c.en), std::string::npos) << en[c.topic].title;
+  }
+}
+
 TEST(HelpSources, EnglishCompilesCleanWithNoCyrillic) {
   const std::string en = read_source(VELKORA_SOURCE_DIR "/data/velkora.en.hlp.txt");
   ASSERT_FALSE(en.empty());
