@@ -3,6 +3,7 @@
 #include "input/mouse.hpp"
 #include "machine/console.hpp"
 #include "machine/machine.hpp"
+#include "machine/mouse_service.hpp"
 
 namespace akm {
 
@@ -92,6 +93,9 @@ void ANKM() {
     MSTAT.Y = 0;
     MSTAT.K1 = MSTAT.K2 = MSTAT.K3 = false;
   }
+  // Buttons a key let go of (their release was lost) end without a click: a
+  // release nobody made must not act where the pointer happens to be.
+  if (platform::take_hold_ended_by_key()) OLDMSTAT.K1 = OLDMSTAT.K2 = OLDMSTAT.K3 = false;
   MOVED = MSTAT.X != OLDMSTAT.X || MSTAT.Y != OLDMSTAT.Y;
   if (held(MSTAT)) MPRESS = true;  // while a button is held, every poll is a mouse event
   MSTAT.CLICK = MSTAT.K1 != OLDMSTAT.K1 || MSTAT.K3 != OLDMSTAT.K3;  // middle never clicks
@@ -156,8 +160,10 @@ void MENEDGER(std::int16_t MIN, std::int16_t MAX) {
 
 void leave_modal() {
   // The buttons of the last poll that read the mouse: a repaint pass clears
-  // MSTAT's buttons without reading them, OLDMSTAT keeps what was read.
-  while (held(OLDMSTAT)) ANKM();
+  // MSTAT's buttons without reading them, OLDMSTAT keeps what was read. A key
+  // ends the wait unread: it let go of the buttons (end_hold_on_key), and it
+  // is the caller's.
+  while (held(OLDMSTAT) && !console::KEYPRESSED()) ANKM();
   KPRESS = false;
   MPRESS = false;
   MESSAGE = 0;

@@ -172,10 +172,12 @@ bool running() {
 }
 
 void push_key(byte ch) {
+  end_hold_on_key();
   m().keys.push_back(ch);
 }
 
 void push_extended_key(byte scan) {
+  end_hold_on_key();
   Machine& mm = m();
   mm.keys.push_back(0);
   mm.keys.push_back(scan);

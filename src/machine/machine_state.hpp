@@ -43,6 +43,7 @@ struct Machine {
   unsigned mouse_buttons = 0;
   std::optional<std::uint64_t> idle_until;  // host µs the next idle sleeps to at most (none: until input)
   bool pointer_dirty = false;
+  bool hold_ended_by_key = false;  // a key let go of the buttons (mouse_service.hpp)
   // Bus time: one microsecond per register access, and the host's time that
   // passed, added only where the program waits (idle and the console's waits),
   // so that a stretch of work between two waits is the same on every run.

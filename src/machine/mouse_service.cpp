@@ -1,6 +1,8 @@
 // The mouse driver and the pointer state behind it.
 #include "machine/mouse_service.hpp"
 
+#include <utility>
+
 #include "machine/machine_state.hpp"
 
 namespace platform {
@@ -47,6 +49,19 @@ void set_mouse(int column, int row, unsigned buttons) {
     mm.mouse_buttons = buttons;
     mm.pointer_dirty = true;
   }
+}
+
+void end_hold_on_key() {
+  Machine& mm = m();
+  if (mm.mouse_buttons == 0) return;
+  mm.mouse_buttons = 0;
+  mm.pointer_dirty = true;
+  mm.hold_ended_by_key = true;
+}
+
+bool take_hold_ended_by_key() {
+  Machine& mm = m();
+  return std::exchange(mm.hold_ended_by_key, false);
 }
 
 bool pointer_shown() {

@@ -14,6 +14,14 @@ void MOUSE_DRIVER(Regs& r);
 void set_mouse_present(bool present);
 void set_mouse(int column, int row, unsigned buttons);  // 1-based cells, clamped to 80×25
 
+// A key arrived: buttons still held are let go, since a terminal that sends a
+// key while a button is down has lost the release (or the release happened
+// where it reports nothing). Called for every keystroke the host delivers.
+void end_hold_on_key();
+// The last key let go of buttons since the previous call: the release was not
+// the user's, and the poll that sees it reports no click.
+bool take_hold_ended_by_key();
+
 // The pointer is shown (the driver's show count is at its top) and a device answered.
 bool pointer_shown();
 bool mouse_present();

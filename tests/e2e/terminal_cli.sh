@@ -67,7 +67,7 @@ expect_screen '^EXIT=2$' "unknown TERM: status 2"
 type_line "clear; TERM=\$(printf 'x%.0s' {1..1000}) '$VELKORA' 2>'$WORK/long-term'; echo EXIT=\$?; cut -c1-100 '$WORK/long-term'"
 expect_screen '^velkora: unknown terminal type "x{24}…" \(1000 characters' "a TERM of 1000 characters: an unknown type"
 expect_screen '^EXIT=2$' "a TERM of 1000 characters: status 2"
-if screen_text | grep -q ncurses-base; then fail "a TERM of 1000 characters: told to install the database"; fi
+if screen | grep -q ncurses-base; then fail "a TERM of 1000 characters: told to install the database"; fi
 # A size in LINES and COLUMNS that no terminal has: the terminal's own size is taken.
 type_line "clear; LINES=100000 COLUMNS=100000 '$VELKORA'; echo EXIT=\$?"
 expect_screen 'VELKORA .*- монитор порта LPT' "LINES and COLUMNS of 100000: the splash, on the terminal's own size"
