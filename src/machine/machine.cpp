@@ -210,10 +210,9 @@ namespace {
 volatile std::sig_atomic_t stop_flag = 0;
 }  // namespace
 
-void sleep_until_nanos(std::uint64_t deadline_ns) {
+void sleep_until_nanos(std::uint64_t deadline_ns, BusTime bus) {
   if (stop_flag == 0) m().host->sleep_until(deadline_ns);
-  // The simulated adapters see the time slept, as after any wait.
-  sync_bus(m());
+  if (bus == BusTime::FollowsSleep) sync_bus(m());
 }
 
 void request_stop() {

@@ -121,7 +121,11 @@ std::uint64_t host_nanos();
 // Sleeps until host_nanos() reaches deadline_ns, on an absolute schedule: a
 // late wake-up shortens no later sleep. Returns at once when a stop was asked.
 // It may return early (a signal); the caller reads host_nanos() again.
-void sleep_until_nanos(std::uint64_t deadline_ns);
+// Bus time stands still meanwhile, unless FollowsSleep: then the simulated
+// adapters see the time slept, as a recording on its schedule needs for a
+// simulated device to run in real time.
+enum class BusTime { Stands, FollowsSleep };
+void sleep_until_nanos(std::uint64_t deadline_ns, BusTime bus = BusTime::Stands);
 // A stop asked for by an ending signal (the headless host's handlers) or by a
 // test; a long run that sleeps through sleep_until_nanos ends at its next
 // sample. request_stop is async-signal-safe; clear_stop takes the request back.

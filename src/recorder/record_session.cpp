@@ -249,12 +249,12 @@ void Session::run_at_rate() {
     // The duration ends the run where it ends, with no sample at that time.
     if (o_.duration_ns != 0 && due - t0_ >= o_.duration_ns) {
       const std::uint64_t stop_at = t0_ + o_.duration_ns;
-      platform::sleep_until_nanos(stop_at);
+      platform::sleep_until_nanos(stop_at, platform::BusTime::FollowsSleep);
       if (platform::host_nanos() < stop_at) continue;  // a signal: the loop's top sees it
       end(Ending::Duration, stop_at);
       break;
     }
-    platform::sleep_until_nanos(due);
+    platform::sleep_until_nanos(due, platform::BusTime::FollowsSleep);
     const std::uint64_t now = platform::host_nanos();
     if (now < due) continue;  // woken early by a signal
     const PortSample s = read();
