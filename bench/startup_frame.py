@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Start-up time: from starting a program on a pseudo-terminal of 80×25 until
 the last byte of its first full screen has arrived, for the program (its splash
-over the background) beside the terminal host and the machine alone showing one
-frame of the same kind (bench/screen_floor.cpp), measured in the same harness.
+over the background) beside references that show one frame of the same kind,
+measured in the same harness: the anchor, a trivial ncurses program
+(bench/ncurses_anchor.cpp), and the floor, the terminal host and the machine
+alone (bench/screen_floor.cpp).
 
-    bench/startup_frame.py [--repeat N] [--quiet S] [--floor FLOOR] [PROGRAM [ARGS...]]
+    bench/startup_frame.py [--repeat N] [--quiet S] [--anchor ANCHOR] [--floor FLOOR] [PROGRAM [ARGS...]]
 
 The first screen is complete when nothing more comes for --quiet seconds
-(default 0.3): both then wait for a key. The two are started in turn, N times
-each (default 15), alternating which goes first, so that both see the same
-load. Prints KEY=VALUE lines: ms= and floor_ms= (the medians), ratio= (the
-median of the N ratios of one start of the program over the start of the floor
-next to it). Without --floor (or with the floor missing) only ms= is printed.
+(default 0.3): all then wait for a key. They are started in turn, N times
+each (default 15), the order rotating, so that all see the same load. Prints
+KEY=VALUE lines: ms=, anchor_ms= and floor_ms= (the medians), ratio= (the
+median of the N ratios of one start of the program over the anchor's start
+next to it) and floor_ratio= (the same over the floor's). A reference not
+given, or missing, has no lines.
 """
 import argparse
 import os
@@ -41,33 +44,30 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--quiet", type=float, default=0.3)
     ap.add_argument("--repeat", type=int, default=15)
-    ap.add_argument("--expect", default="VELKORA", help="text both first screens must show")
+    ap.add_argument("--expect", default="VELKORA", help="text every first screen must show")
+    ap.add_argument("--anchor", default="", help="a trivial ncurses program (build-bench/ncurses_anchor)")
     ap.add_argument("--floor", default="", help="the host alone showing one frame (build-bench/screen_floor)")
     ap.add_argument("program", nargs="*")
     args = ap.parse_args()
-    argv = (args.program or [default_program()]) + SIM_ADAPTERS
-    floor = [args.floor] if args.floor and os.path.exists(args.floor) else None
-
-    own, base, ratios = [], [], []
+    runs = {"": (args.program or [default_program()]) + SIM_ADAPTERS}
+    for name, path in (("anchor", args.anchor), ("floor", args.floor)):
+        if path and os.path.exists(path):
+            runs[name] = [path]
+    names = list(runs)
+    times = {name: [] for name in names}
     try:
         for i in range(args.repeat):
-            if floor is None:
-                own.append(first_frame_ms(argv, args.expect, args.quiet))
-                continue
-            if i % 2:
-                f, o = first_frame_ms(floor, args.expect, args.quiet), first_frame_ms(argv, args.expect, args.quiet)
-            else:
-                o, f = first_frame_ms(argv, args.expect, args.quiet), first_frame_ms(floor, args.expect, args.quiet)
-            own.append(o)
-            base.append(f)
-            ratios.append(o / f)
+            k = i % len(names)
+            for name in names[k:] + names[:k]:
+                times[name].append(first_frame_ms(runs[name], args.expect, args.quiet))
     except RuntimeError as e:
         print(e, file=sys.stderr)
         return 1
-    print(f"ms={statistics.median(own):.2f}")
-    if floor is not None:
-        print(f"floor_ms={statistics.median(base):.2f}")
-        print(f"ratio={statistics.median(ratios):.3f}")
+    print(f"ms={statistics.median(times['']):.2f}")
+    for name in names[1:]:
+        ratios = [o / r for o, r in zip(times[""], times[name])]
+        print(f"{name}_ms={statistics.median(times[name]):.2f}")
+        print(f"{'ratio' if name == 'anchor' else name + '_ratio'}={statistics.median(ratios):.3f}")
     return 0
 
 
