@@ -408,3 +408,38 @@ TEST(Ppdev, PrinterServiceKeepsTheHandshakeOnARealPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pins window's data direction through the driver: PPDATADIR each way, the
+// four control lines written as they were, and the direction read back.
+TEST(Ppdev, ThePinsWindowSwitchesTheDataDirectionWithPpdatadir) {
+  NEED_FAKE();
+  testing_support::Session s(ppdev_config());
+  s.key(rig::Key::Enter).key(rig::Key::F5).check([](rig::Rig&) { fake()->reset("/dev/parport0"); });
+  s.key(rig::Key::F6).check([](rig::Rig& r) {
+    const std::vector<std::string> n = names();
+    EXPECT_EQ(std::count(n.begin(), n.end(), "PPDATADIR 01"), 1) << r.screen();
+    EXPECT_EQ(std::count(n.begin(), n.end(), "PPDATADIR 00"), 0);
+    EXPECT_NE(std::find(n.begin(), n.end(), "PPWCONTROL 0C"), n.end());
+    EXPECT_EQ(r.text(3, 17, 14), " Данные: вход,");
+    fake()->reset("/dev/parport0");
+  });
+  s.key(rig::Key::F6).check([](rig::Rig& r) {
+    const std::vector<std::string> n = names();
+    EXPECT_EQ(std::count(n.begin(), n.end(), "PPDATADIR 00"), 1);
+    EXPECT_EQ(std::count(n.begin(), n.end(), "PPDATADIR 01"), 0);
+    EXPECT_EQ(r.text(3, 17, 14), " Данные: выход");
+  });
+  // A toggle of nINIT is one control write with the direction left alone.
+  for (int k = 0; k < 14; ++k) s.key(rig::Key::Tab);  // D0 to nINIT (pin 16)
+  s.check([](rig::Rig&) { fake()->reset("/dev/parport0"); }).key(" ").check([](rig::Rig&) {
+    const std::vector<std::string> n = names();
+    EXPECT_NE(std::find(n.begin(), n.end(), "PPWCONTROL 08"), n.end());
+    EXPECT_EQ(std::count_if(n.begin(), n.end(), [](const std::string& w) { return w.rfind("PPDATADIR", 0) == 0; }), 0);
+  });
+  s.key(rig::Key::Esc).key(rig::Key::Esc);
+  s.run(monitor::velkora);
+}
+
+}  // namespace
