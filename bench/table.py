@@ -112,6 +112,13 @@ BENCHMARKS = [
           [Row("ratio.get", "velkora --get, exec to exit, over /bin/true's", "x", "<= 3"),
            Row("ratio.set", "velkora --set, exec to exit, over /bin/true's", "x", "<= 3"),
            Row("ms.get", "velkora --get, exec to exit", "ms", "none")]),
+    Bench("pins", [PYTHON, "{bench}/pins_cost.py", "{build}"],
+          [Row("period_error_pct", "pins window: 1 kHz square wave on the simulated port, period error over 10 s", "%",
+               "< 1"),
+           Row("cpu_ratio", "pins window: CPU of the 1 kHz square wave vs a bare loop on the same schedule", "x",
+               "<= 1.5"),
+           Row("toggle_ms", "pins window: toggle key to the answering screen update (after the write)", "ms",
+               "<= 54.9")]),
     Bench("osc2vcd", [PYTHON, "{bench}/osc2vcd_bulk.py", "{build}/osc2vcd"],
           [Row("seconds", "osc2vcd on 1 000 capture pairs", "s", "none")]),
 ]

@@ -31,11 +31,8 @@ std::optional<Write> Pattern::due(std::uint64_t now_ns, const Registers& now) {
     first_level_ = level(*target_, now);
   }
   next_ = n + 1;
-  // The rate reached counts steps against their places on the schedule: a
-  // late step still keeps its place, a skipped one is missing.
-  const std::uint64_t at = start_ns_ + n * step_ns_;
-  if (written_++ == 0) first_ns_ = at;
-  last_ns_ = at;
+  if (written_++ == 0) first_ns_ = now_ns;
+  last_ns_ = now_ns;
   if (kind_ != PatternKind::SQUARE) return Write{register_map::DATA, value_of_step(n)};
   const int want = value_of_step(n);
   const auto mask = target_->mask();

@@ -44,9 +44,9 @@ class Pattern {
   // The data byte or the pin's level (0/1) of step n.
   std::uint8_t value_of_step(std::uint64_t n) const;
 
-  // Steps written so far, and the rate they made between the scheduled times
-  // of the first and the last of them, in the unit of rate_hz (0 before the
-  // second step): the rate asked for unless steps were skipped.
+  // Steps written so far, and the rate they made from the first of them to
+  // the last, in the unit of rate_hz (0 before the second step): lower than
+  // the rate asked for when steps were skipped.
   std::uint64_t steps_written() const { return written_; }
   double reached_hz() const;
 
@@ -58,7 +58,7 @@ class Pattern {
   const Pin* target_;
   std::uint64_t next_ = 0;     // the step that comes next
   std::uint64_t written_ = 0;  // steps written
-  std::uint64_t first_ns_ = 0, last_ns_ = 0;  // the scheduled times of the first and the last of them
+  std::uint64_t first_ns_ = 0, last_ns_ = 0;  // when the first and the last of them were written
   int first_level_ = 0;        // the square wave's pin level before it started
 };
 

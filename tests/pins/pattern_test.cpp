@@ -85,8 +85,8 @@ TEST(Pattern, ALateCallerSkipsMissedStepsAndKeepsTheSchedule) {
   EXPECT_EQ(late->value, 4);
   EXPECT_EQ(p.next_ns(), 5'000'000u);  // the next one keeps the original schedule
   EXPECT_EQ(p.steps_written(), 2u);
-  // Steps 0 and 4 written, three skipped: a quarter of the rate asked for.
-  EXPECT_NEAR(p.reached_hz(), 250.0, 1e-9);
+  // Two steps written 4.5 ms apart, three skipped between them.
+  EXPECT_NEAR(p.reached_hz(), 1000.0 / 4.5, 1e-9);
 }
 
 TEST(Pattern, RateIsClampedToWhatTheHostKeeps) {
