@@ -366,6 +366,12 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files) {
   return failed;
 }
 
+Result<WriteTarget, FileError> write_target(const std::string& name) {
+  Target t;
+  if (auto r = resolve(name, t); !r) return r.error();
+  return WriteTarget{t.path, t.exists};
+}
+
 Result<void, FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes) {
   const FileBytes one{name, bytes};
   auto failed = replace_files({&one, 1});

@@ -67,6 +67,16 @@ std::vector<SetFailure> replace_files(std::span<const FileBytes> files);
 // One file by the same rules.
 Result<void, FileError> replace_file(const std::string& name, std::span<const std::uint8_t> bytes);
 
+// Where bytes written under name go by the rules above: the name itself, or
+// the end of its chain of symlinks, and whether a regular file is there now.
+// Refused as replace_file refuses it: a name that holds no regular file, a
+// symlink that the protected-symlink rule does not follow.
+struct WriteTarget {
+  std::string path;
+  bool exists = false;
+};
+Result<WriteTarget, FileError> write_target(const std::string& name);
+
 // replace_file that only tells whether it worked.
 bool write_file(const std::string& name, std::span<const std::uint8_t> bytes);
 

@@ -34,14 +34,19 @@ Result<void, FileError> RecordFile::open(const std::string& name) {
     // cut back or written over there.
     fd_ = STDOUT_FILENO;
     regular_ = false;
+    replaced_ = false;
   } else {
-    // Looked at first, so that a FIFO is never opened (an open would wait for
-    // its reader) and a device is never written.
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular_file(st.st_mode);
+    // Looked at first, by the rules of the files the program replaces: a FIFO
+    // is never opened (an open would wait for its reader), a device is never
+    // written, and a symlink is followed only as the protected-symlink rule
+    // allows.
+    auto target = write_target(name);
+    if (!target) return target.error();
     // O_NONBLOCK: should a FIFO appear under the name in between, the open
-    // does not wait, and the check after it refuses it.
-    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    // does not wait, and the check after it refuses it; O_NOFOLLOW: nor is a
+    // symlink planted at the end of the chain meanwhile followed.
+    Fd fd(::open(target->path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0666));
+    struct stat st {};
     if (!fd) return file_error(last_error("open"));
     if (::fstat(fd.get(), &st) != 0) return file_error(last_error("fstat"));
     if (!S_ISREG(st.st_mode)) return not_regular_file(st.st_mode);
@@ -50,6 +55,7 @@ Result<void, FileError> RecordFile::open(const std::string& name) {
     own_ = std::move(fd);
     fd_ = own_.get();
     regular_ = true;
+    replaced_ = target->exists;
   }
   size_ = 0;
   closing_ = false;

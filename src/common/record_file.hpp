@@ -28,8 +28,9 @@ class RecordFile {
   // Opens name for writing ("-": standard output). A target that is not a
   // regular file (a FIFO, a device, a socket, a directory) is refused and left
   // as it is, with the same FileError as replace_file gives; a symlink's
-  // target is written and the link stays; an existing file is emptied and
-  // keeps its mode; a new one gets the umask's.
+  // target is written and the link stays, unless the protected-symlink rule
+  // refuses the link (write_target); an existing file is emptied and keeps its
+  // mode; a new one gets the umask's.
   Result<void, FileError> open(const std::string& name);
 
   // Appends bytes. On a failure (the disk full, the file size limit, a closed
@@ -44,6 +45,8 @@ class RecordFile {
   std::uint64_t size() const { return size_; }
   // A regular file opened here (not standard output): it can be written over.
   bool regular() const { return regular_; }
+  // The file existed before open emptied it.
+  bool replaced() const { return replaced_; }
   // The first failure of the background sync, success while there is none.
   // The kernel reports a failed write-back once per open file, so it is kept
   // here until close.
@@ -59,6 +62,7 @@ class RecordFile {
   Fd own_;     // the file opened here (empty for standard output)
   int fd_ = -1;  // what is written: own_ or standard output
   bool regular_ = false;
+  bool replaced_ = false;
   std::uint64_t size_ = 0;
   std::thread syncer_;
   mutable std::mutex mutex_;

@@ -219,7 +219,9 @@ Outcome Session::finish() {
   }
   if (progress_drawn_) progress_.write("\r\x1b[K");
 
-  const std::string where = name_ == "-" ? std::string("standard output") : platform::printable(name_);
+  const std::string where = name_ == "-"             ? std::string("standard output")
+                            : dump_.replaced() ? platform::printable(name_) + " (an existing file, replaced)"
+                                               : platform::printable(name_);
   std::string summary = port_name() + ": " + elapsed_text(elapsed) + " recorded, " + std::to_string(samples_) +
                         " samples (" + reached +
                         (o_.rate_hz != 0 ? " of " + std::to_string(o_.rate_hz) + " Hz" : std::string()) + "), " +

@@ -72,6 +72,7 @@ class VcdRecording {
   std::uint64_t written() const { return file_.size(); }
   std::uint64_t size() const { return file_.size() + buf_.size(); }
   const platform::Result<>& failure() const { return failure_; }
+  bool replaced() const { return file_.replaced(); }
   platform::Result<> sync_failure() const { return file_.sync_failure(); }
 
  private:

@@ -316,6 +316,26 @@ TEST(RecordRun, TargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
   EXPECT_EQ(fs::status(dir.path() / "old.vcd").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NO_THROW(vcd_test::read(slurp(dir.path() / "old.vcd")));
+  EXPECT_NE(c.out().find("in link.vcd (an existing file, replaced)"), std::string::npos) << c.out();
+}
+
+// In a shared sticky directory (as /tmp), a symlink that another user planted
+// is not followed: the run is refused and the link's target left alone.
+TEST(RecordRun, APlantedSymlinkInAStickyDirectoryIsRefused) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user can only be made as root";
+  const TempDir dir("velkora-record");
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  std::ofstream(dir / "precious") << "keep me";
+  fs::create_symlink(dir / "precious", shared / "rec.vcd");
+  ASSERT_EQ(::lchown((shared / "rec.vcd").c_str(), 65534, 65534), 0);
+  const Child c = start(dir.path(), with(SIM, {"--record=" + (shared / "rec.vcd").string(), "--duration=100ms"}), {});
+  EXPECT_EQ(wait_exit(c), 2);
+  EXPECT_NE(c.err().find("a symlink in a shared sticky directory that belongs to another user"), std::string::npos)
+      << c.err();
+  EXPECT_EQ(slurp(dir / "precious"), "keep me");
 }
 
 TEST(RecordRun, StandardOutputAndTheMaximumRate) {
