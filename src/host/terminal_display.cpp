@@ -229,11 +229,10 @@ class Terminal::Curses {
     return can_address_cursor();
   }
 
-  // Curses on the terminal, writing to out_fd (the relay's pipe, or a copy of
-  // standard output without one), which it owns from here on; no_color draws
-  // without any colour. Prints a message and returns false if curses cannot
-  // start.
-  bool open(int out_fd, OutputRelay& relay, bool no_color) {
+  // Curses on the terminal, writing to `out` (the relay's pipe, or a copy of
+  // standard output without one); no_color draws without any colour. Prints a
+  // message and returns false if curses cannot start.
+  bool open(Fd out, OutputRelay& relay, bool no_color) {
     relay_ = &relay;
     escape_delay_us_ = terminal::escape_delay_us(std::getenv("ESCDELAY"));
     set_escdelay(static_cast<int>(escape_delay_us_ / 1000));
@@ -242,8 +241,8 @@ class Terminal::Curses {
     for (const char* name : {"LINES", "COLUMNS"})
       if (!size_variable_usable(name)) ::unsetenv(name);
     have_modes_ = ::tcgetattr(STDIN_FILENO, &shell_modes_) == 0;
-    out_ = out_fd >= 0 ? ::fdopen(out_fd, "w") : nullptr;
-    if (out_ == nullptr && out_fd >= 0) ::close(out_fd);
+    out_ = out ? ::fdopen(out.get(), "w") : nullptr;
+    if (out_ != nullptr) (void)out.release();  // the stream closes it from now on
     // Curses writing to the relay's pipe cannot ask it for the window's size,
     // so it is told the terminal's own from the start (LINES and COLUMNS that
     // the user set still win, as they do in curses).
@@ -584,7 +583,7 @@ class Terminal::Curses {
 Terminal::Terminal() : curses_(std::make_unique<Curses>()) {}
 Terminal::~Terminal() = default;
 bool Terminal::usable() { return curses_->usable(); }
-bool Terminal::open(int out_fd, OutputRelay& relay, bool no_color) { return curses_->open(out_fd, relay, no_color); }
+bool Terminal::open(Fd out, OutputRelay& relay, bool no_color) { return curses_->open(std::move(out), relay, no_color); }
 void Terminal::close() { curses_->close(); }
 bool Terminal::cyrillic_lost() const { return curses_->cyrillic_lost(); }
 bool Terminal::mouse() const { return curses_->mouse(); }

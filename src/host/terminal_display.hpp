@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/system_call.hpp"
 #include "host/terminal_input.hpp"
 #include "host/terminal_output.hpp"
 
@@ -24,10 +25,10 @@ class Terminal {
   // The locale, and whether the terminal type can show the screen; prints a
   // message and returns false if not. Sends nothing.
   bool usable();
-  // Curses on the terminal, writing to out_fd (which it owns from now on)
-  // through the relay; no_color draws without any colour. Prints a message and
-  // returns false if curses cannot start.
-  bool open(int out_fd, OutputRelay& relay, bool no_color);
+  // Curses on the terminal, writing to `out` (the relay's pipe, or a copy of
+  // standard output without a relay); no_color draws without any colour.
+  // Prints a message and returns false if curses cannot start.
+  bool open(Fd out, OutputRelay& relay, bool no_color);
   // The shell's screen back and curses' descriptor closed (the modes are the
   // session's to put back).
   void close();

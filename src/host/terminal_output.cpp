@@ -28,9 +28,9 @@ constexpr int PIPE_BYTES = 1 << 20;  // far more than a whole picture
 
 // Writes all n bytes to the terminal. A terminal left non-blocking (the mode
 // belongs to the open file, which others share) is waited for until it takes
-// bytes again. False once it is gone: an error other than EAGAIN (EIO, EPIPE …)
-// or a hang-up.
-bool write_to_terminal(int terminal, const char* data, std::size_t n, std::atomic<std::uint64_t>& written) {
+// bytes again. Fails once it is gone: an error other than EAGAIN (EIO, EPIPE …)
+// or a hang-up (EIO).
+Result<> write_to_terminal(int terminal, const char* data, std::size_t n, std::atomic<std::uint64_t>& written) {
   for (std::size_t off = 0; off < n;) {
     const ssize_t w = ::write(terminal, data + off, n - off);
     if (w > 0) {
@@ -39,13 +39,14 @@ bool write_to_terminal(int terminal, const char* data, std::size_t n, std::atomi
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return last_error("write");
     pollfd p{terminal, POLLOUT, 0};
     const int r = ::poll(&p, 1, -1);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    if (r < 0) return last_error("poll");
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return SysError{EIO, "poll"};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ struct OutputRelay::State {
         break;
       }
       // A terminal that is gone: what follows is read and dropped.
-      if (!terminal_gone) terminal_gone = !write_to_terminal(terminal, buf, static_cast<std::size_t>(n), written);
+      if (!terminal_gone) terminal_gone = !write_to_terminal(terminal, buf, static_cast<std::size_t>(n), written).ok();
       holding = false;
       if (pipe_empty()) {
         if (want_ready.exchange(false)) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
+
+#include "common/system_call.hpp"
 
 #include "host/terminal_signals.hpp"
 
@@ -44,9 +47,9 @@ bool TerminalSession::open(bool no_color) {
   // Curses writes to the relay's pipe from its first byte on, so a terminal
   // that takes no output holds only the relay. Without a relay it writes to a
   // copy of standard output.
-  const int out_fd = ::dup(STDOUT_FILENO);
-  if (out_fd >= 0) relay_.start(out_fd, STDOUT_FILENO);
-  if (!screen_.open(out_fd, relay_, no_color)) {
+  Fd out(::dup(STDOUT_FILENO));
+  if (out) relay_.start(out.get(), STDOUT_FILENO);
+  if (!screen_.open(std::move(out), relay_, no_color)) {
     relay_.finish(signals::stall_bound_ms());
     handlers_.uninstall();
     return false;
