@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """One pin command from exec to exit against /bin/true, side by side:
 `velkora --get` and `velkora --set=D0=1,nINIT=0` on the simulated ports (all
 four adapters named, so nothing is detected), each started N times (default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pin commands: items parsed, steps run in order on the watched port.
 #include "pin_commands/pin_commands.hpp"
 

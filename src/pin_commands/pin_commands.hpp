@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --get, --set, --pulse and --wait: the watched port's lines read,
 // set, pulsed and waited for from a script, in the order given, on one claim
 // of the port.
@@ -36,6 +37,7 @@ std::string check(const platform::PinOptions& options);
 
 struct Outcome {
   int status = 0;       // 0 done; 1 a wait timed out, a write failed or a signal stopped it; 2 no port
+                        // (the program then ends by that signal)
   std::string message;  // why it did not finish (one line, for standard error); "" when done
 };
 

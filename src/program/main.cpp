@@ -20,9 +20,7 @@
 #include "host/terminal_signals.hpp"
 #include "recorder/recorder.hpp"
 
-#ifndef VELKORA_VERSION
-#define VELKORA_VERSION "0"
-#endif
+#include "program/version_text.hpp"  // VELKORA_VERSION_TEXT, written into the build tree at every build
 
 namespace {
 
@@ -99,7 +97,7 @@ int main(int argc, char** argv) {
   }
   platform::Config& config = parsed.config;
   if (config.help) return platform::print_and_close(platform::usage());
-  if (config.version) return platform::print_and_close("velkora " VELKORA_VERSION "\n");
+  if (config.version) return platform::print_and_close("velkora " VELKORA_VERSION_TEXT "\n");
   // The pin commands' items are checked before anything is opened; they show no
   // text of the catalogue, so a script's call does not load it.
   if (config.pin_commands) {
@@ -129,6 +127,8 @@ int main(int argc, char** argv) {
           *config.pin_commands, [](const std::string& line) { return platform::print_and_flush(line + "\n") == 0; });
       return JobResult{outcome.status, outcome.message, false};
     });
+    // A run that a signal stopped ends by it, the step under way ended and the port released.
+    platform::end_by_stop_signal();
     // Standard output is closed (and a late write error found) only when something was printed on it.
     const bool printed = std::any_of(config.pin_commands->steps.begin(), config.pin_commands->steps.end(),
                                      [](const platform::PinStep& s) {

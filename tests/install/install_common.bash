@@ -48,5 +48,6 @@ check_help() {
 }
 
 # The version the program reports, and the one the manual page names.
-program_version() { "$1" --version 2>/dev/null; }
-manual_version() { sed -n 's/^\.TH .*"\(velkora [0-9.]*\)".*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../../data/velkora.1"; }
+# "velkora 1.0.0", without what git describe adds in a git tree.
+program_version() { "$1" --version 2>/dev/null | cut -d' ' -f1-2; }
+manual_version() { sed -n 's/^\.TH .*"\(velkora [0-9.]*\)".*/\1/p' "$BUILD/man/velkora.1"; }

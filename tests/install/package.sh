@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: cpack -G DEB builds it; it holds the program, the help
-# file and the manual page under /usr, and no test or build helper; its
+# The Debian package: cpack -G DEB builds it; it holds the programs, the help
+# file, the catalogues, both manual pages, the documentation directory and the
+# shell completion under /usr, and no test or build helper; lintian finds no
+# error or warning in it; its
 # Depends, found by dpkg-shlibdeps, names the package of every shared library
 # its programs need; unpacked, the program runs and finds its help.
 #
@@ -30,15 +32,34 @@ DEB=${debs[0]}
 pass "built $(basename "$DEB")"
 
 files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)
-for f in ./usr/bin/velkora ./usr/share/man/man1/velkora.1.gz ./usr/share/velkora/velkora.hlp \
-  ./usr/share/locale/en/LC_MESSAGES/velkora.mo; do
+for f in ./usr/bin/velkora ./usr/bin/osc2vcd ./usr/share/man/man1/velkora.1.gz ./usr/share/man/man1/osc2vcd.1.gz \
+  ./usr/share/velkora/velkora.hlp ./usr/share/locale/en/LC_MESSAGES/velkora.mo \
+  ./usr/share/doc/velkora/README.md ./usr/share/doc/velkora/changelog.gz ./usr/share/doc/velkora/copyright \
+  ./usr/share/bash-completion/completions/velkora ./usr/share/zsh/vendor-completions/_velkora; do
   check "contents: $f" grep -qxF -- "$f" <<<"$files"
 done
-# Programs, their data, catalogues and manual pages only: no test binary or build helper.
-stray=$(grep -Ev '^\./usr/(bin/[^/]+|share/velkora/[^/]+|share/locale/[^/]+/LC_MESSAGES/velkora\.mo|share/man/man1/[^/]+\.1\.gz|share/doc/velkora/[^/]+)$' <<<"$files")
+# Programs, their data, catalogues, manual pages, documentation and completion
+# only: no test binary or build helper.
+stray=$(grep -Ev '^\./usr/(bin/[^/]+|share/velkora/[^/]+|share/locale/[^/]+/LC_MESSAGES/velkora\.mo|share/man/man1/[^/]+\.1\.gz|share/doc/velkora/[^/]+|share/bash-completion/completions/(velkora|osc2vcd)|share/zsh/vendor-completions/_velkora)$' <<<"$files")
 check "contents: nothing else${stray:+ (found: $stray)}" test -z "$stray"
 check "contents: no test binaries or build helpers" \
   test -z "$(grep -E '/(test_[^/]*|keyecho|hlpc)$' <<<"$files")"
+
+# lintian: no error. The informational tags it gives (hardening flags, the
+# .comment section) are left to the distribution's own build flags.
+if have lintian; then
+  lintian --tag-display-limit 0 "$DEB" >"$WORK/lintian.txt" 2>&1
+  status=$?
+  grep -E '^[EW]: ' "$WORK/lintian.txt" | sed 's/^/lintian: /'
+  check "lintian: no error (status $status)" test "$status" -eq 0
+  check "lintian: no warning" test -z "$(grep -E '^W: ' "$WORK/lintian.txt")"
+else
+  skip lintian
+fi
+# The copyright file is Debian's machine-readable one, naming the licence.
+copyright=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/velkora/copyright)
+check "copyright: machine-readable format" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' <<<"$copyright"
+check "copyright: the authors and the licence" grep -qx 'Copyright: .*The Velkora authors' <<<"$copyright"
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 check "package name" test "$(field Package)" = velkora

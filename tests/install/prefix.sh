@@ -27,12 +27,30 @@ check "the installed program runs: $VERSION" test -n "$VERSION"
 check "the manual page names the program's version ($(manual_version))" test "$(manual_version)" = "$VERSION"
 
 if have man; then
-  MANWIDTH=80 man --warnings -l "$PREFIX/share/man/man1/velkora.1.gz" >"$WORK/man.txt" 2>"$WORK/man.err"
-  check "the manual page renders without warnings" test ! -s "$WORK/man.err"
-  for section in NAME SYNOPSIS ADAPTERS AUTO-DETECTION ENVIRONMENT FILES "EXIT STATUS" EXAMPLES; do
-    check "the manual page has the section $section" grep -q "^$section\$" "$WORK/man.txt"
+  # Every groff warning (-ww), at the width of a terminal.
+  for page in velkora osc2vcd; do
+    MANWIDTH=80 man --warnings=w -l "$PREFIX/share/man/man1/$page.1.gz" >"$WORK/$page.txt" 2>"$WORK/$page.err"
+    check "$page.1 renders without warnings" test ! -s "$WORK/$page.err"
+    cat "$WORK/$page.err"
+    check "$page.1 is no wider than 80 columns" test "$(wc -L <"$WORK/$page.txt")" -le 80
   done
-  cat "$WORK/man.err"
+  for section in NAME SYNOPSIS ADAPTERS AUTO-DETECTION "PIN COMMANDS" ENVIRONMENT FILES "EXIT STATUS" EXAMPLES \
+    "SEE ALSO"; do
+    check "velkora.1 has the section $section" grep -q "^$section\$" "$WORK/velkora.txt"
+  done
+  for section in NAME SYNOPSIS OPTIONS FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    check "osc2vcd.1 has the section $section" grep -q "^$section\$" "$WORK/osc2vcd.txt"
+  done
+  # Every option --help lists is in the manual page's SYNOPSIS, and every
+  # variable it names in ENVIRONMENT.
+  synopsis=$(sed -n '/^SYNOPSIS$/,/^DESCRIPTION$/p' "$WORK/velkora.txt")
+  environment=$(sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$WORK/velkora.txt")
+  for option in $("$PREFIX/bin/velkora" --help | grep -oE '^  --[a-z0-9-]+' | sort -u); do
+    check "velkora.1 SYNOPSIS: $option" grep -q -- "$option" <<<"$synopsis"
+  done
+  for variable in $("$PREFIX/bin/velkora" --help | sed -n '/^Environment:/,$p' | grep -oE '^  [A-Z_0-9]+' | sort -u); do
+    check "velkora.1 ENVIRONMENT: $variable" grep -q -- "$variable" <<<"$environment"
+  done
 else
   skip man
 fi

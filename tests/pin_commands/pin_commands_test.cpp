@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --get, --set, --pulse and --wait as a script runs them: the program
 // on the simulated ports and on the parport stand-in (whose requests it logs).
 #include <gtest/gtest.h>
@@ -287,7 +288,8 @@ TEST(PinCommands, ADetectedDeviceThatFailsIsNoSimulation) {
 }
 
 // A signal ends the step under way cleanly: a pulse goes back to its inactive
-// level, a wait ends, and the claim is released; status 1 with the reason.
+// level, a wait ends, the claim is released and a line says where it stopped;
+// then the process ends by the signal.
 TEST(PinCommands, SignalsEndTheRunCleanly) {
   if (!fake_built()) GTEST_SKIP() << "the program or the parport stand-in is not built";
   const TempDir dir("velkora-pins");
@@ -310,8 +312,9 @@ TEST(PinCommands, SignalsEndTheRunCleanly) {
     ::kill(pid, SIGTERM);
     int st = 0;
     ::waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 1);
+    // Ended by the signal itself, as the shell expects (128 + 15), once the port was released.
+    ASSERT_TRUE(WIFSIGNALED(st)) << st;
+    EXPECT_EQ(WTERMSIG(st), SIGTERM);
     EXPECT_NE(slurp(dir / "err").find(std::string("velkora: stopped by a signal in ") + step +
                                       "; the steps after it were not run"),
               std::string::npos)
