@@ -69,4 +69,16 @@ check "--pu: --pulse=" test "$(line 8)" = "--pulse=|"
 check "--pulse=nS: the outputs only" test "$(line 9)" = "nSTROBE|nSELIN|"
 check "--set=data=1,nI: the next item" test "$(line 10)" = "data=1,nINIT=|"
 check "osc2vcd --wi: --wires-only" test "$(line 11)" = "--wires-only|"
+
+# What --help lists, the completion offers: every option and every adapter.
+HELP=$("$BUILD/velkora" --help)
+options=$(cd "$WORK" && bash "$WORK/complete.bash" "$LOADER" "$SCRIPT" "velkora --" 2>/dev/null | tail -n 1)
+for option in $(grep -oE '^  --[a-z0-9-]+' <<<"$HELP" | sort -u); do
+  [ "$option" = --lpt ] && option=--lpt1
+  check "completes $option" grep -qE -- "(^|\|)$option(=|\|)" <<<"$options"
+done
+adapters=$(cd "$WORK" && bash "$WORK/complete.bash" "$LOADER" "$SCRIPT" "velkora --lpt2=" 2>/dev/null | tail -n 1)
+for adapter in $(sed -n '/^Adapters:/,/^[A-Z]/p' <<<"$HELP" | grep -oE '^  [a-z][a-z-]*:?' | sort -u); do
+  check "completes the adapter $adapter" grep -qE -- "(^|\|)$adapter" <<<"$adapters"
+done
 finish

@@ -48,6 +48,10 @@ if have man; then
   for option in $("$PREFIX/bin/velkora" --help | grep -oE '^  --[a-z0-9-]+' | sort -u); do
     check "velkora.1 SYNOPSIS: $option" grep -q -- "$option" <<<"$synopsis"
   done
+  adapters=$(sed -n '/^ADAPTERS$/,/^AUTO-DETECTION$/p' "$WORK/velkora.txt")
+  for adapter in $("$PREFIX/bin/velkora" --help | sed -n '/^Adapters:/,/^[A-Z]/p' | grep -oE '^  [a-z][a-z-]*:?' | sort -u); do
+    check "velkora.1 ADAPTERS: $adapter" grep -q -- "$adapter" <<<"$adapters"
+  done
   for variable in $("$PREFIX/bin/velkora" --help | sed -n '/^Environment:/,$p' | grep -oE '^  [A-Z_0-9]+' | sort -u); do
     check "velkora.1 ENVIRONMENT: $variable" grep -q -- "$variable" <<<"$environment"
   done
