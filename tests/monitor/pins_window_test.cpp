@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "fixtures.hpp"
+#include "support/run_program.hpp"
 #include "monitor/velkora.hpp"
 #include "support/session.hpp"
 
@@ -270,6 +272,40 @@ TEST(PinsWindow, F1AndTheHelpButtonOpenItsTopic) {
     s.key(Key::Esc).check([](rig::Rig& r) { EXPECT_EQ(r.row(2).find("Выводы"), std::string::npos); });
     EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
+}
+
+// The window in English, from the catalogue the build compiles.
+TEST(PinsWindow, InEnglish) {
+  const std::string mo = testing_support::slurp(VELKORA_BINARY_DIR "/locale/en/LC_MESSAGES/velkora.mo");
+  if (mo.empty()) GTEST_SKIP() << "the English catalogue is not built";
+  const std::vector<std::uint8_t> bytes(mo.begin(), mo.end());
+  const auto english = catalogue::load_mo(bytes, "en");
+  ASSERT_TRUE(english.has_value());
+  const catalogue::Pin pinned(*english);
+  testing_support::Session s;
+  open_window(s);
+  s.check([](rig::Rig& r) {
+    EXPECT_NE(r.row(2).find(" Connector pins of LPT1 "), std::string::npos) << r.row(2);
+    EXPECT_EQ(r.text(LEFT_X, 3, 31), "  # Signal  Dir.   Inv Lv Test ");
+    EXPECT_EQ(r.text(LEFT_X, row_of(10), 31), " 10 nACK    in          1      ");
+    EXPECT_EQ(r.text(3, 17, 26), " Data lines: out (F6 - in)");
+    EXPECT_EQ(r.text(1, 25, 8), " F1 Help");
+  });
+  go_to(s, 10);
+  s.key(" ").check([](rig::Rig& r) {
+    EXPECT_EQ(r.text(1, 25, 53), " nACK (pin 10) is an input: the device sets its level");
+  });
+  s.key("d").check([](rig::Rig& r) {  // the Direction button's letter
+    EXPECT_EQ(r.text(3, 17, 15), " Data lines: in");
+    EXPECT_EQ(r.text(LEFT_X + 12, row_of(2), 6), "in/out");
+  });
+  s.key(Key::F7).check([](rig::Rig& r) {  // LPT1 is the simulated printer
+    EXPECT_EQ(r.text(3, 19, 57), " No loopback plug: the inputs do not follow the outputs, ");
+    EXPECT_NE(r.text(3, 20, 75).find("like a printer"), std::string::npos) << r.text(3, 20, 75);
+    EXPECT_EQ(r.text(column_of(10) + 26, row_of(10), 2), "=1");
+  });
+  s.key(Key::Esc);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 // Stopped, the main window's display does not refresh, and the pins window
