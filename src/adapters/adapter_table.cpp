@@ -55,25 +55,25 @@ using K = AdapterSpec::Kind;
 // In the order of AdapterSpec::Kind, so that a kind is its own index.
 constexpr std::array<AdapterKind, 7> KINDS{{
     {K::SimPrinter, "sim-printer", "sim-printer[:SPOOLFILE]",
-     "simulated printer; accepted bytes are appended to SPOOLFILE", "имитация принтера"_cp, false,
+     "simulated printer; accepted bytes are appended to SPOOLFILE", TR("adapters", "имитация принтера"), false,
      parse_sim_printer, make_sim_printer},
     {K::SimLoopback, "sim-loopback", "sim-loopback",
-     "simulated loopback plug (pins 1-13, 14-12, 16-10, 17-11, 2-15)", "имитация заглушки"_cp, false, no_rest,
+     "simulated loopback plug (pins 1-13, 14-12, 16-10, 17-11, 2-15)", TR("adapters", "имитация заглушки"), false, no_rest,
      make_sim_loopback},
     {K::SimUnplugged, "sim-unplugged", "sim-unplugged", "simulated port with nothing plugged in",
-     "имитация пустого порта"_cp, false, no_rest, make_sim_unplugged},
+     TR("adapters", "имитация пустого порта"), false, no_rest, make_sim_unplugged},
     {K::SimPrintJob, "sim-printjob", "sim-printjob[:FILE]",
      "a simulated print job: FILE's bytes (or a built-in text), looped, sent to a printer with its handshake "
      "(data, nSTROBE, BUSY, nACK), each step held 4 ms; try --record on it without a port",
-     "имитация печати"_cp, false, parse_sim_printer, make_sim_printjob},
-    {K::Absent, "absent", "absent", "no port (table entry 0)", "нет порта"_cp, false, no_rest, make_absent},
+     TR("adapters", "имитация печати"), false, parse_sim_printer, make_sim_printjob},
+    {K::Absent, "absent", "absent", "no port (table entry 0)", TR("adapters", "нет порта"), false, no_rest, make_absent},
     {K::Ppdev, "ppdev:", "ppdev:/dev/parportN",
-     "a real port through the kernel's parport device (needs its group, often lp)", {}, true,
+     "a real port through the kernel's parport device (needs its group, often lp)", catalogue::Text{}, true,
      parse_device, make_ppdev},
     {K::Io, "io:", "io:0xADDR",
      "a real port by direct I/O at ADDR (needs root or CAP_SYS_RAWIO); refused where /proc/ioports "
      "gives the address to another device NAME, unless written io:0xADDR:override=NAME",
-     {}, true, parse_io, make_io},
+     catalogue::Text{}, true, parse_io, make_io},
 }};
 
 constexpr bool in_kind_order() {

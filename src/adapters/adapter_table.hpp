@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/text.hpp"
 #include "common/config.hpp"
 
 namespace platform {
@@ -21,7 +22,7 @@ struct AdapterKind {
   std::string_view prefix;    // the name, or its start up to and including ':'
   std::string_view synopsis;  // as --help shows it
   std::string_view help;      // its line in --help
-  std::string_view screen;    // how the splash names a simulated kind (CP866); empty: by device
+  catalogue::Text screen;     // how the splash names a simulated kind; empty: by device
   // A real port: waits on it are made in real time, it is named by its device,
   // and no other adapter may share its address.
   bool real;

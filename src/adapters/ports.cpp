@@ -268,10 +268,10 @@ std::string path_end(const std::string& path, std::size_t room) {
 std::string adapter_screen_name(const Port& port, std::size_t max_chars) {
   const AdapterKind& kind = adapter_kind(port.adapter.kind);
   std::string text;
-  if (!kind.screen.empty())
+  if (!kind.screen.cp.empty())
     text += kind.screen;
   else if (port.adapter.kind == K::Io)
-    text += "прямой доступ"_cp;
+    text += TR("adapters", "прямой доступ");
   else
     text += path_end(cp866::from_utf8(printable(port.adapter.path, std::string::npos)), max_chars);
   return text;
@@ -300,7 +300,7 @@ std::string port_caption(unsigned n, const Port& port, const std::string& failed
     if (port.base != 0)
       text += " (" + hex_address(port.base) + ")";
     else
-      text += " (адрес не найден)"_cp;
+      text += TR("adapters", " (адрес не найден)");
   }
   return text;
 }

@@ -105,6 +105,19 @@ std::string_view translate(const Text& text) {
   return t == nullptr ? text.cp : std::string_view(*t);
 }
 
+std::string translate_original(std::string_view context, std::string_view original_cp) {
+  const Catalogue* c = current().get();
+  if (c == nullptr) return std::string(original_cp);
+  if (const std::string* t = c->find(context, cp866::to_utf8(original_cp))) return *t;
+  std::size_t digits = original_cp.size();
+  while (digits > 0 && original_cp[digits - 1] >= '0' && original_cp[digits - 1] <= '9') --digits;
+  if (digits < original_cp.size()) {
+    if (const std::string* t = c->find(context, cp866::to_utf8(original_cp.substr(0, digits)) + "%1"))
+      return fill(*t, {original_cp.substr(digits)});
+  }
+  return std::string(original_cp);
+}
+
 void use(Catalogue c) {
   auto p = std::make_shared<const Catalogue>(std::move(c));
   kept().push_back(p);

@@ -79,6 +79,12 @@ class Pin {
   std::shared_ptr<const Catalogue> saved_;
 };
 
+// The text in the language in use of a CP866 original that code beneath the
+// catalogue marked with TR_ORIGINAL(context, …) (common/cp866.hpp); one that
+// ends in a number is looked up as the text with "%1" in its place. Unknown
+// texts come back as they are.
+std::string translate_original(std::string_view context, std::string_view original_cp);
+
 // Puts args in place of %1 … %9 in a translated text ("%%" is one '%').
 std::string fill(std::string_view text, std::initializer_list<std::string_view> args);
 

@@ -148,3 +148,8 @@ template <cp866::Utf8Literal S>
 constexpr std::string_view operator""_cp() {
   return {cp866::LITERAL<S>.bytes, cp866::LITERAL<S>.size};
 }
+
+// A text of the catalogue in code beneath it (common/): the CP866 original
+// here, translated where it is shown by catalogue::translate_original(context,
+// text). xgettext collects it as it does TR.
+#define TR_ORIGINAL(context, text) text##_cp

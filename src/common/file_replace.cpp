@@ -167,7 +167,7 @@ Result<void, FileError> resolve(const std::string& name, Target& t) {
     if (!S_ISLNK(t.st.st_mode)) break;
     if (hops >= 40) return file_error({ELOOP, "readlink"});
     if (!may_follow(t.path, t.st))
-      return FileError{EACCES, std::string("ссылка в общем каталоге принадлежит другому"_cp),
+      return FileError{EACCES, std::string(TR_ORIGINAL("files:40", "ссылка в общем каталоге принадлежит другому")),
                        "a symlink in a shared sticky directory that belongs to another user", "lstat"};
     char buf[PATH_MAX];
     const ssize_t n = ::readlink(t.path.c_str(), buf, sizeof buf);

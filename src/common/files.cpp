@@ -124,11 +124,11 @@ FileError file_error(SysError e) { return FileError{e.code, file_error_text(e.co
 
 FileError not_regular_file(unsigned mode) {
   if (S_ISDIR(mode)) return file_error({EISDIR, "stat"});
-  if (S_ISFIFO(mode)) return {0, std::string("под этим именем канал (FIFO), а не файл"_cp), "it is a FIFO, not a regular file", "stat"};
-  if (S_ISSOCK(mode)) return {0, std::string("под этим именем сокет, а не файл"_cp), "it is a socket, not a regular file", "stat"};
+  if (S_ISFIFO(mode)) return {0, std::string(TR_ORIGINAL("files:40", "под этим именем канал (FIFO), а не файл")), "it is a FIFO, not a regular file", "stat"};
+  if (S_ISSOCK(mode)) return {0, std::string(TR_ORIGINAL("files:40", "под этим именем сокет, а не файл")), "it is a socket, not a regular file", "stat"};
   if (S_ISCHR(mode) || S_ISBLK(mode))
-    return {0, std::string("под этим именем устройство, а не файл"_cp), "it is a device, not a regular file", "stat"};
-  return {0, std::string("под этим именем не обычный файл"_cp), "it is not a regular file", "stat"};
+    return {0, std::string(TR_ORIGINAL("files:40", "под этим именем устройство, а не файл")), "it is a device, not a regular file", "stat"};
+  return {0, std::string(TR_ORIGINAL("files:40", "под этим именем не обычный файл")), "it is not a regular file", "stat"};
 }
 
 std::string file_error_text(int code) {
@@ -137,27 +137,29 @@ std::string file_error_text(int code) {
     std::string_view text;
   };
   static constexpr Reason REASONS[] = {
-      {EACCES, "доступ запрещен"_cp},
-      {EPERM, "операция не разрешена"_cp},
-      {EROFS, "диск только для чтения"_cp},
-      {ENOSPC, "нет места на диске"_cp},
-      {EDQUOT, "превышена дисковая квота"_cp},
-      {EISDIR, "под этим именем есть каталог"_cp},
-      {ENOENT, "нет такого каталога"_cp},
-      {ENOTDIR, "часть пути - не каталог"_cp},
-      {ENAMETOOLONG, "слишком длинное имя"_cp},
-      {EIO, "ошибка ввода-вывода"_cp},
-      {EMFILE, "слишком много открытых файлов"_cp},
-      {ENFILE, "слишком много открытых файлов"_cp},
-      {EBUSY, "файл занят"_cp},
-      {ETXTBSY, "файл занят"_cp},
-      {EFBIG, "файл слишком велик"_cp},
-      {ENXIO, "нет устройства или читателя канала"_cp},
-      {EPIPE, "читатель канала закрыл его"_cp},
+      {EACCES, TR_ORIGINAL("files:40", "доступ запрещен")},
+      {EPERM, TR_ORIGINAL("files:40", "операция не разрешена")},
+      {EROFS, TR_ORIGINAL("files:40", "диск только для чтения")},
+      {ENOSPC, TR_ORIGINAL("files:40", "нет места на диске")},
+      {EDQUOT, TR_ORIGINAL("files:40", "превышена дисковая квота")},
+      {EISDIR, TR_ORIGINAL("files:40", "под этим именем есть каталог")},
+      {ENOENT, TR_ORIGINAL("files:40", "нет такого каталога")},
+      {ENOTDIR, TR_ORIGINAL("files:40", "часть пути - не каталог")},
+      {ENAMETOOLONG, TR_ORIGINAL("files:40", "слишком длинное имя")},
+      {EIO, TR_ORIGINAL("files:40", "ошибка ввода-вывода")},
+      {EMFILE, TR_ORIGINAL("files:40", "слишком много открытых файлов")},
+      {ENFILE, TR_ORIGINAL("files:40", "слишком много открытых файлов")},
+      {EBUSY, TR_ORIGINAL("files:40", "файл занят")},
+      {ETXTBSY, TR_ORIGINAL("files:40", "файл занят")},
+      {EFBIG, TR_ORIGINAL("files:40", "файл слишком велик")},
+      {ENXIO, TR_ORIGINAL("files:40", "нет устройства или читателя канала")},
+      {EPIPE, TR_ORIGINAL("files:40", "читатель канала закрыл его")},
   };
   for (const Reason& r : REASONS)
     if (r.code == code) return std::string(r.text);
-  return std::string("системная ошибка "_cp) + std::to_string(code);
+  std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
+  text += TR_ORIGINAL("files:40", "системная ошибка %1");
+  return text.replace(text.find("%1"), 2, std::to_string(code));
 }
 
 Result<std::string> read_system_file(const std::string& path, std::size_t max_bytes) {

@@ -31,10 +31,10 @@ void MESSAGEDLG(std::string_view S, std::uint8_t TYP) {
   std::string_view title;
   if (TYP == MTINFORMATION) {
     bg = 3;
-    title = TR("message", " Информация ");
+    title = TR("message:12", " Информация ");
   } else if (TYP == MTERROR) {
     bg = 4;
-    title = TR("message", " Ошибка ");
+    title = TR("message:8", " Ошибка ");
   }
 
   windos::TWINWD w;

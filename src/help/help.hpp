@@ -25,7 +25,11 @@ void initialise();
 
 void SETHELPFILE(std::string_view name);  // first 80 characters
 const std::string& help_file_name();      // the name as set (CP866)
-// The help file's first 64 KiB from the first usable place of
+// The help file of a language: the name as set for the original, else with
+// ".<language>" before its extension ("velkora.hlp" gives "velkora.en.hlp").
+std::string help_file_for_language(const std::string& name, std::string_view language);
+// The help file's first 64 KiB (the language's own file when there is one,
+// else the one as set) from the first usable place of
 // platform::data_file_places (current directory, beside the executable,
 // <bin>/../share/velkora, the configured data directory); nullopt if none
 // is usable. Places that hold something unreadable are skipped.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "catalogue/catalogue.hpp"
 #include "controls/messages.hpp"
 #include "help/help.hpp"
 #include "common/cp866.hpp"
@@ -46,8 +47,25 @@ void SETHELPFILE(std::string_view name) { HELPFILENAME = std::string(name.substr
 
 const std::string& help_file_name() { return HELPFILENAME; }
 
+std::string help_file_for_language(const std::string& name, std::string_view language) {
+  if (language == catalogue::ORIGINAL) return name;
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.rfind('/');
+  const std::size_t at = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size() : dot;
+  return name.substr(0, at) + "." + std::string(language) + name.substr(at);
+}
+
 std::optional<std::vector<byte>> read_help_file() {
   // The name is CP866, like every text of the program; the file system wants UTF-8.
+  // A translation's own help file comes first; without one, the original's.
+  const std::string translated = help_file_for_language(HELPFILENAME, catalogue::language());
+  if (translated != HELPFILENAME) {
+    last_lookup = platform::read_data_file(cp866::to_utf8(translated), helpfile::FILELIMIT);
+    if (last_lookup.fault != platform::FileFault::MISSING) {
+      if (last_lookup.fault != platform::FileFault::NONE) return std::nullopt;
+      return std::move(last_lookup.bytes);
+    }
+  }
   last_lookup = platform::read_data_file(cp866::to_utf8(HELPFILENAME), helpfile::FILELIMIT);
   if (last_lookup.fault != platform::FileFault::NONE) return std::nullopt;
   return std::move(last_lookup.bytes);
@@ -58,9 +76,10 @@ namespace {
 // The box text for a help file that was found but could not be read: the
 // reason, and on the second line the place that failed.
 std::string unreadable_text(const platform::DataFile& lookup) {
-  const std::string why = lookup.fault == platform::FileFault::SPECIAL ? std::string("это не обычный файл"_cp)
-                                                                       : platform::file_error_text(lookup.code);
-  return std::string("Не читается Help - файл: "_cp) + why + "|" + cp866::from_utf8(lookup.path);
+  const std::string why = lookup.fault == platform::FileFault::SPECIAL
+                              ? std::string(TR("help:40", "это не обычный файл"))
+                              : catalogue::translate_original("files:40", platform::file_error_text(lookup.code));
+  return catalogue::fill(TR("help:lines", "Не читается Help - файл: %1|%2"), {why, cp866::from_utf8(lookup.path)});
 }
 
 }  // namespace
@@ -70,14 +89,15 @@ void help_error(LoadError error) {
     case LoadError::NONE: break;
     case LoadError::NOFILE:
       if (last_lookup.fault == platform::FileFault::MISSING || last_lookup.fault == platform::FileFault::NONE)
-        messages::MESSAGEDLG(std::string("Не найден Help - файл "_cp) + HELPFILENAME, messages::MTERROR);
+        messages::MESSAGEDLG(catalogue::fill(TR("help:lines", "Не найден Help - файл %1"), {HELPFILENAME}),
+                             messages::MTERROR);
       else
         messages::MESSAGEDLG(unreadable_text(last_lookup), messages::MTERROR);
       break;
-    case LoadError::NOMEMORY: messages::MESSAGEDLG("Недостаточно памяти"_cp, messages::MTERROR); break;
+    case LoadError::NOMEMORY: messages::MESSAGEDLG(TR("help:lines", "Недостаточно памяти"), messages::MTERROR); break;
     case LoadError::DAMAGED:
     case LoadError::NOTOPIC:
-      messages::MESSAGEDLG(std::string("Повреждён Help - файл "_cp) + HELPFILENAME,
+      messages::MESSAGEDLG(catalogue::fill(TR("help:lines", "Повреждён Help - файл %1"), {HELPFILENAME}),
                            messages::MTERROR);
       break;
   }

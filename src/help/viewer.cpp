@@ -1,6 +1,7 @@
 // The help viewer and the topic index.
 #include <algorithm>
 
+#include "catalogue/text.hpp"
 #include "controls/button.hpp"
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
@@ -202,8 +203,8 @@ bool HELPINDEX(word& SEL) {
   win.OPEN(2, 1, 76, 24, WINFG, WINBG, " HELP INDEX "_cp, 5, true);
   scroll::TV_SCROLL bar(76, 2, 17, ix.topics - 1, 0, 3);
   windos::WRITEABS(2, 21, DOP());
-  button::TBUTTON go = make_button(7, "   ~Перейти  "_cp, 1);
-  button::TBUTTON leave = make_button(60, "   ~Выход  "_cp, 2);
+  button::TBUTTON go = make_button(7, TR("help.index", "   ~Перейти  "), 1);
+  button::TBUTTON leave = make_button(60, TR("help.index", "   ~Выход  "), 2);
   console::WINDOW(LISTX1, LISTY1, LISTX2, LISTY2);
   windos::SETATR(TEXTFG, TEXTBG);
 
@@ -266,13 +267,13 @@ void HELPING(word topic) {
 
   scroll::COLORS = HELPBARCOLORS;
   windos::TWINWD win;
-  win.OPEN(2, 1, 76, 24, WINFG, WINBG, " Помощь "_cp, 5, true);
+  win.OPEN(2, 1, 76, 24, WINFG, WINBG, TR("help:8", " Помощь "), 5, true);
   windos::WRITEABS(2, 3, DOP());
   windos::WRITEABS(2, 21, DOP());
   scroll::TV_SCROLL bar;
   std::array<button::TBUTTON, 4> buttons{
-      make_button(7, "  ~Следующий "_cp, 1), make_button(25, " ~Предыдущий "_cp, 2),
-      make_button(43, "   ~Индекс  "_cp, 3), make_button(60, "   ~Выход   "_cp, 4)};
+      make_button(7, TR("help", "  ~Следующий "), 1), make_button(25, TR("help", " ~Предыдущий "), 2),
+      make_button(43, TR("help", "   ~Индекс  "), 3), make_button(60, TR("help", "   ~Выход   "), 4)};
   console::WINDOW(REGX1, REGY1, REGX2, REGY2);
   windos::SETATR(TEXTFG, TEXTBG);
   SHOWTOPIC(bar);

@@ -32,6 +32,7 @@ int tputs(const char* string, int affected, int (*put)(int));
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "host/cell_style.hpp"
 #include "common/cp866.hpp"
 #include "common/files.hpp"
@@ -493,15 +494,16 @@ class Terminal::Curses {
 
   // The size needed and the size now, and the way out, wrapped at blanks to
   // the width there is; in English where the terminal's character set has no
-  // Cyrillic letters.
+  // Cyrillic letters or a translation is in use.
   void draw_size_notice() {
+    const bool english = cyrillic_lost_ || !catalogue::original();
     const wchar_t x = representable(L'×') ? L'×' : L'x';
     wchar_t sizes[96];
-    std::swprintf(sizes, 96, cyrillic_lost_ ? L"The terminal must be at least %d%lc%d (now %d%lc%d)"
+    std::swprintf(sizes, 96, english ? L"The terminal must be at least %d%lc%d (now %d%lc%d)"
                                             : L"Нужен терминал не меньше %d%lc%d (сейчас %d%lc%d)",
                   COLUMNS, x, ROWS, COLS, x, LINES);
     const std::wstring way_out =
-        cyrillic_lost_ ? L"Enlarge the window or press Ctrl+C to quit" : L"Увеличьте окно или нажмите Ctrl+C для выхода";
+        english ? L"Enlarge the window or press Ctrl+C to quit" : L"Увеличьте окно или нажмите Ctrl+C для выхода";
     int row = 0;
     for (std::wstring_view text : {std::wstring_view(sizes), std::wstring_view(way_out)}) {
       while (!text.empty() && row < LINES) {

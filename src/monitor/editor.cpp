@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue.hpp"
 #include "controls/button.hpp"
 #include "controls/edit.hpp"
 #include "help/help.hpp"
@@ -33,14 +34,14 @@ std::optional<byte> register_value(const edit::EDITLONGINT& e) {
 void EDT() {
   using lpt::PORT_ADRES;
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(10, 8, 70, 16, 15, 3, std::string(" Редактируем порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ",
+  W.OPEN(10, 8, 70, 16, 15, 3, catalogue::fill(TR("editor:23", " Редактируем порт LPT%1 "), {windos::LST(lpt::PORT_NOMER)}),
          1, true);
   const auto make_button = [](byte y, std::string_view caption, std::int16_t n) {
     return button::TBUTTON(55, y, 0, 15, 14, 0, 2, caption, n);
   };
-  button::TBUTTON B1 = make_button(10, "  ~Записать  "_cp, WRITE);
-  button::TBUTTON B2 = make_button(12, "   ~Выход    "_cp, LEAVE);
-  button::TBUTTON B3 = make_button(14, "   ~Помощь   "_cp, HELP);
+  button::TBUTTON B1 = make_button(10, TR("editor", "  ~Записать  "), WRITE);
+  button::TBUTTON B2 = make_button(12, TR("editor", "   ~Выход    "), LEAVE);
+  button::TBUTTON B3 = make_button(14, TR("editor", "   ~Помощь   "), HELP);
   const auto make_editor = [](byte y, byte value, byte n) {
     return edit::EDITLONGINT(32, y, 15, 1, 2, 14, 4, value, 0, 255, 12, n);
   };
@@ -48,9 +49,9 @@ void EDT() {
   edit::EDITLONGINT E2 = make_editor(12, lpt::GET_LPT_SOST(PORT_ADRES), 2);
   edit::EDITLONGINT E3 = make_editor(14, lpt::GET_LPT_UPR(PORT_ADRES), 3);
   windos::SETATR(0, 3);
-  windos::WRITEABS(12, 10, "Линии порта"_cp);
-  windos::WRITEABS(12, 12, "Регистр состояния"_cp);
-  windos::WRITEABS(12, 14, "Регистр управления"_cp);
+  windos::WRITEABS(12, 10, TR("editor", "Линии порта"));
+  windos::WRITEABS(12, 12, TR("editor", "Регистр состояния"));
+  windos::WRITEABS(12, 14, TR("editor", "Регистр управления"));
   akm::ACTIVNOMER = 1;
 
   const auto help = [&] {

@@ -1,5 +1,6 @@
 // The port information window: the base addresses the firmware holds for
 // LPT1 … LPT4, and the adapter behind each.
+#include "catalogue/text.hpp"
 #include "controls/button.hpp"
 #include "input/akm.hpp"
 #include "monitor/velkora.hpp"
@@ -16,10 +17,10 @@ void INFO() {
   // adapter within the frame.
   static constexpr windos::byte X1 = 15, X2 = 65, TEXT_X = 18, ADAPTER_X = 34;
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(X1, 8, X2, 16, 15, 3, " Информация "_cp, 1, true);
+  W.OPEN(X1, 8, X2, 16, 15, 3, TR("info:12", " Информация "), 1, true);
   windos::SETATR(0, 3);
-  windos::WRITEABS(TEXT_X, 9, "Порт      Адрес"_cp);
-  windos::WRITEABS(ADAPTER_X, 9, "Адаптер"_cp);
+  windos::WRITEABS(TEXT_X, 9, TR("info", "Порт      Адрес"));
+  windos::WRITEABS(ADAPTER_X, 9, TR("info", "Адаптер"));
   for (lpt::byte I = 1; I <= 4; ++I) {
     const lpt::word ADR = lpt::GET_LPT_ADRESS(I);
     const auto y = static_cast<windos::byte>(9 + I);
@@ -33,18 +34,18 @@ void INFO() {
       constexpr std::size_t room = X2 - ADAPTER_X;  // up to the frame
       // A port simulated because its device failed says so, naming the device;
       // a device that failed while the program ran keeps room for saying that.
-      static constexpr std::string_view GONE = " (недоступен)"_cp;
+      const std::string_view GONE = TR("info", " (недоступен)");
       const bool gone = platform::port_failed(I);
       std::string adapter = platform::replaced_device_text(I, room);
       if (adapter.empty()) adapter = platform::port_adapter_text(I, gone ? room - GONE.size() : room);
       if (gone) adapter += GONE;
       windos::WRITEABS(ADAPTER_X, y, adapter.substr(0, room));
     } else {
-      line += "      Нет"_cp;
+      line += TR("info", "      Нет");
     }
     windos::WRITEABS(TEXT_X, y, line);
   }
-  button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, "  ~OK  "_cp);
+  button::WAITBUTTON(38, 14, 0, 15, 14, 0, 2, TR("info", "  ~OK  "));
   leave_tool(W);
 }
 

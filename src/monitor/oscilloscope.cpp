@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "catalogue/catalogue.hpp"
 #include "controls/messages.hpp"
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
@@ -128,13 +129,13 @@ constexpr std::array<Signal, 4> SIGNALS{{
     {"Strobe 1"_cp, &register_map::line("nSTROBE"), 9},
 }};
 
-constexpr std::array<std::string_view, 6> KEYS_HELP{
-    " F1  - Помощь"_cp,
-    " F2  - Перейти к фронту строба   F3  - Перейти к срезу строба"_cp,
-    " F5..F8  - Масштаб (F5 - 1:1, F6 - 1:2, F7 - 1:5, F8 - 1:10"_cp,
-    " F9  - Обновить данные - повторить процесс записи"_cp,
-    " F10 - Выход в главное окно"_cp,
-    " < и > - перемещение маркера"_cp,
+constexpr std::array<catalogue::Text, 6> KEYS_HELP{
+    TR("osc:76", " F1  - Помощь"),
+    TR("osc:76", " F2  - Перейти к фронту строба   F3  - Перейти к срезу строба"),
+    TR("osc:76", " F5..F8  - Масштаб (F5 - 1:1, F6 - 1:2, F7 - 1:5, F8 - 1:10"),
+    TR("osc:76", " F9  - Обновить данные - повторить процесс записи"),
+    TR("osc:76", " F10 - Выход в главное окно"),
+    TR("osc:76", " < и > - перемещение маркера"),
 };
 constexpr byte KEYS_HELP_ROW = 13;
 
@@ -187,10 +188,10 @@ std::string shown_path(const std::string& path, std::size_t room) {
 std::string failure_text(const std::string& dir, const std::vector<capture::OscFileError>& failed) {
   const auto groups = failures_by_reason(failed, false);
   std::string text;  // appended to: clang 14 crashes on a string initialised from a _cp literal
-  text += "Ошибка записи осцилограммы в "_cp;
+  text += TR("osc:30", "Ошибка записи осцилограммы в ");
   text += shown_path(capture::capture_place(dir), 44);
   for (std::size_t i = 0; i < groups.size(); ++i)
-    text += (i < 2 ? "|" : "; ") + groups[i].first + ": " + groups[i].second;
+    text += (i < 2 ? "|" : "; ") + groups[i].first + ": " + catalogue::translate_original("files:40", groups[i].second);
   return text;
 }
 
@@ -200,9 +201,9 @@ std::string fault_text(const capture::Capture& c) {
   std::string text;
   text += "LPT"_cp;
   text += windos::LST(lpt::PORT_NOMER);
-  text += ": устройство недоступно|"_cp;
-  text += c.taken ? "Осцилограмма снята с ошибкой: порт отказал|во время записи; в файлах это отмечено"_cp
-                  : "Осцилограмма не снята, файлы не изменены"_cp;
+  text += TR("osc:lines", ": устройство недоступно|");
+  text += c.taken ? TR("osc:lines", "Осцилограмма снята с ошибкой: порт отказал|во время записи; в файлах это отмечено")
+                  : TR("osc:lines", "Осцилограмма не снята, файлы не изменены");
   return text;
 }
 
@@ -253,9 +254,9 @@ void Oscilloscope::DRAW_OSC(std::int32_t START_O) {
   const std::int32_t P = START_O + MASHTAB * MARKER - 1;  // the last sample of the marker's column
   if (P <= static_cast<std::int32_t>(capture::OSC_SAMPLES)) {
     const auto k = static_cast<std::size_t>(P - 1);
-    write_at(3, 20, std::string(" Позиция маркера    "_cp) + windos::LST(P) + "  ");
-    write_at(3, 21, std::string(" Регистр состояния  "_cp) + register_text(latest.S[k]));
-    write_at(3, 22, std::string(" Регистр управления "_cp) + register_text(latest.U[k]));
+    write_at(3, 20, std::string(TR("osc", " Позиция маркера    ")) + windos::LST(P) + "  ");
+    write_at(3, 21, std::string(TR("osc", " Регистр состояния  ")) + register_text(latest.S[k]));
+    write_at(3, 22, std::string(TR("osc", " Регистр управления ")) + register_text(latest.U[k]));
   }
   DRAW_MARKER();
 }
@@ -295,9 +296,9 @@ void Oscilloscope::run() {
   MASHTAB = 1;
   save();
   MARKER = 1;
-  W.OPEN(1, 1, 80, 24, 14, 1, std::string(" Порт LPT"_cp) + windos::LST(lpt::PORT_NOMER) + " ", 1,
+  W.OPEN(1, 1, 80, 24, 14, 1, catalogue::fill(TR("osc:12", " Порт LPT%1 "), {windos::LST(lpt::PORT_NOMER)}), 1,
          false);
-  windos::HELPIN25("Окно скоростного осцилографа"_cp);
+  windos::HELPIN25(TR("osc:80", "Окно скоростного осцилографа"));
   H.INIT(2, 24, 76, capture::OSC_SAMPLES, 1, 1);
   for (;;) {  // the picture is drawn anew before every wait
 

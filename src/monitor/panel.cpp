@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/text.hpp"
 #include "monitor/velkora.hpp"
 #include "common/cp866.hpp"
 #include "common/register_map.hpp"
@@ -57,13 +58,13 @@ constexpr byte PANEL_ROW = 20;      // screen row 21
 
 // The panel's lines: data, status, control (register_map's order), one row each.
 struct PanelLine {
-  std::string_view label;
+  catalogue::Text label;
   byte (*read)(lpt::word);
 };
 constexpr std::array<PanelLine, 3> PANEL_LINES{{
-    {"Состояние линий порта  = "_cp, lpt::GET_LPT_LINES},
-    {"Регистр состояния      = "_cp, lpt::GET_LPT_SOST},
-    {"Регистр управления     = "_cp, lpt::GET_LPT_UPR},
+    {TR("main", "Состояние линий порта  = "), lpt::GET_LPT_LINES},
+    {TR("main", "Регистр состояния      = "), lpt::GET_LPT_SOST},
+    {TR("main", "Регистр управления     = "), lpt::GET_LPT_UPR},
 }};
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "catalogue/catalogue.hpp"
 #include "controls/edit.hpp"
 #include "controls/messages.hpp"
 #include "help/help.hpp"
@@ -51,8 +52,8 @@ OutItem convert_item(std::string_view ST) {
     L = edit::parse_longint("$" + std::string(ST.substr(0, ST.size() - 1)));
   else
     L = edit::parse_longint(ST);
-  if (!L) return {{}, std::string("Неверный формат числа : "_cp) + std::string(ST)};
-  if (*L < 0 || *L > 255) return {{}, std::string("Число вне диапазона (0..255): "_cp) + std::string(ST)};
+  if (!L) return {{}, catalogue::fill(TR("printer:lines", "Неверный формат числа : %1"), {ST})};
+  if (*L < 0 || *L > 255) return {{}, catalogue::fill(TR("printer:lines", "Число вне диапазона (0..255): %1"), {ST})};
   return {std::string(1, static_cast<char>(*L)), {}};
 }
 
@@ -62,28 +63,28 @@ constexpr std::int16_t CHOSEN = 100;  // the command list's message
 constexpr asking::word HELP_TOPIC = 4;
 
 struct Command {
-  std::string_view caption;
-  std::string_view help;
+  catalogue::Text caption;
+  catalogue::Text help;
   std::string_view bytes;  // empty for the items that send no command
 };
-constexpr std::string_view MODE_HELP = "Установить указанный режим"_cp;
+constexpr catalogue::Text MODE_HELP = TR("printer:80", "Установить указанный режим");
 constexpr std::array<Command, 12> COMMANDS{{
-    {" ESC @ - инициализация ПУ                     "_cp, MODE_HELP, "\x1b\x40\r\n"},
-    {" ESC E - включить фазовую печать              "_cp, MODE_HELP, "\x1b\x45\r\n"},
-    {" ESC F - выключить фазовую печать             "_cp, MODE_HELP, "\x1b\x46\r\n"},
-    {" ESC G - включить печать с двойным ударом     "_cp, MODE_HELP, "\x1b\x47\r\n"},
-    {" ESC H - выключить печать с двойным ударом    "_cp, MODE_HELP, "\x1b\x48\r\n"},
-    {" ESC S - включить печать с индексов           "_cp, MODE_HELP, "\x1b\x53\r\n"},
-    {" ESC T - выключить печать с индексов          "_cp, MODE_HELP, "\x1b\x54\r\n"},
-    {" ESC J - подача бумаги в прямом направлении   "_cp, MODE_HELP, "\x1b\x4a\r\n"},
-    {" ESC j - подача бумаги в обратном направлении "_cp, MODE_HELP, "\x1b\x6a\r\n"},
-    {" Передать строку пользователя                 "_cp, "Передает данные из строки пользователя "_cp, {}},
-    {" Помощь                                       "_cp, "Вызов контекстной помощи"_cp, {}},
-    {" Выход                                        "_cp, "Выход из окна управления принтером "_cp, {}},
+    {TR("printer", " ESC @ - инициализация ПУ                     "), MODE_HELP, "\x1b\x40\r\n"},
+    {TR("printer", " ESC E - включить фазовую печать              "), MODE_HELP, "\x1b\x45\r\n"},
+    {TR("printer", " ESC F - выключить фазовую печать             "), MODE_HELP, "\x1b\x46\r\n"},
+    {TR("printer", " ESC G - включить печать с двойным ударом     "), MODE_HELP, "\x1b\x47\r\n"},
+    {TR("printer", " ESC H - выключить печать с двойным ударом    "), MODE_HELP, "\x1b\x48\r\n"},
+    {TR("printer", " ESC S - включить печать с индексов           "), MODE_HELP, "\x1b\x53\r\n"},
+    {TR("printer", " ESC T - выключить печать с индексов          "), MODE_HELP, "\x1b\x54\r\n"},
+    {TR("printer", " ESC J - подача бумаги в прямом направлении   "), MODE_HELP, "\x1b\x4a\r\n"},
+    {TR("printer", " ESC j - подача бумаги в обратном направлении "), MODE_HELP, "\x1b\x6a\r\n"},
+    {TR("printer", " Передать строку пользователя                 "), TR("printer:80", "Передает данные из строки пользователя "), {}},
+    {TR("printer", " Помощь                                       "), TR("printer:80", "Вызов контекстной помощи"), {}},
+    {TR("printer", " Выход                                        "), TR("printer:80", "Выход из окна управления принтером "), {}},
 }};
 constexpr bool all_captions_46() {
   for (const Command& c : COMMANDS)
-    if (c.caption.size() != 46) return false;
+    if (c.caption.cp.size() != 46) return false;
   return true;
 }
 static_assert(all_captions_46());
@@ -92,14 +93,15 @@ enum : std::int16_t { LAST_MODE = 9, ITEM_STRING = 10, ITEM_HELP = 11, ITEM_EXIT
 
 // What went wrong, in the words of the error box.
 std::string error_cause(int code) {
-  std::string_view text;
+  catalogue::Text text;
   switch (code) {
-    case platform::PRN_FILE_FAULT: return platform::file_error_text(platform::prn_file_errno());
-    case platform::PRN_NOT_OPEN: text = "устройство не открыто"_cp; break;
-    case platform::PRN_PAPER_OUT: text = "нет бумаги"_cp; break;
-    case platform::PRN_WRITE_FAULT: text = "ошибка записи на устройство"_cp; break;
-    case platform::PRN_NOT_READY: text = "принтер не готов"_cp; break;
-    default: return std::string("код ошибки "_cp) + windos::LST(code);
+    case platform::PRN_FILE_FAULT:
+      return catalogue::translate_original("files:40", platform::file_error_text(platform::prn_file_errno()));
+    case platform::PRN_NOT_OPEN: text = TR("printer:40", "устройство не открыто"); break;
+    case platform::PRN_PAPER_OUT: text = TR("printer:40", "нет бумаги"); break;
+    case platform::PRN_WRITE_FAULT: text = TR("printer:40", "ошибка записи на устройство"); break;
+    case platform::PRN_NOT_READY: text = TR("printer:40", "принтер не готов"); break;
+    default: return catalogue::fill(TR("printer:40", "код ошибки %1"), {windos::LST(code)});
   }
   return std::string(text);
 }
@@ -111,9 +113,9 @@ void send_user_string(const std::string& S) {
   const auto write = [](std::string_view bytes) {
     const int code = platform::prn_write(bytes);
     if (code != platform::PRN_OK)
-      messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + error_cause(code) +
-                               std::string("|Передача строки прервана"_cp),
-                           messages::MTERROR);
+      messages::MESSAGEDLG(
+          catalogue::fill(TR("printer:lines", "Ошибка принтера : %1|Передача строки прервана"), {error_cause(code)}),
+          messages::MTERROR);
     return code == platform::PRN_OK;
   };
   for (const std::string& ST : split_items(S)) {  // OUT, item by item
@@ -131,10 +133,10 @@ void send_user_string(const std::string& S) {
 void UPRAWLENIE() {
   platform::prn_open();  // an open error shows up at the first transfer
   windos::TWINWD W;      // this window (the main window stays monitor::W)
-  W.OPEN(5, 5, 75, 22, 15, 7, " Управление принтером посредством кодов ESC/P  "_cp, 1, true);
+  W.OPEN(5, 5, 75, 22, 15, 7, TR("printer:47", " Управление принтером посредством кодов ESC/P  "), 1, true);
   windos::SETATR(0, 7);
-  windos::WRITEABS(7, 6, " Команда : "_cp);
-  windos::WRITEABS(6, 20, " Строка пользователя : "_cp);
+  windos::WRITEABS(7, 6, TR("printer", " Команда : "));
+  windos::WRITEABS(6, 20, TR("printer", " Строка пользователя : "));
   akm::ACTIVNOMER = 1;
   edit::TEDITOR E1(29, 20, 15, 1, 2, 14, 7, "", "", 24, 200, 2);
   asking::TASK A(COMMANDS.size(), 0, 3, 14, 15, 2, CHOSEN, 1);
@@ -165,12 +167,12 @@ void UPRAWLENIE() {
     if (item >= 1 && item <= LAST_MODE) {
       const int code = platform::prn_write(COMMANDS[static_cast<std::size_t>(item - 1)].bytes);
       windos::SETATR(0, 7);
-      windos::WRITEABS(55, 7, code == platform::PRN_OK ? "Передача успешна   "_cp : "Ошибка принтера   "_cp);
+      windos::WRITEABS(55, 7, code == platform::PRN_OK ? TR("printer", "Передача успешна   ") : TR("printer", "Ошибка принтера   "));
       // The status says that it failed; the box says why.
       if (code != platform::PRN_OK)
-        messages::MESSAGEDLG(std::string("Ошибка принтера : "_cp) + error_cause(code) +
-                                 std::string("|Команда не передана"_cp),
-                             messages::MTERROR);
+        messages::MESSAGEDLG(
+            catalogue::fill(TR("printer:lines", "Ошибка принтера : %1|Команда не передана"), {error_cause(code)}),
+            messages::MTERROR);
     } else if (item == ITEM_STRING) {
       send_user_string(E1.LINE);
     } else if (item == ITEM_HELP) {

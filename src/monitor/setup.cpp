@@ -2,6 +2,7 @@
 // (position p stands for p + 1 ticks).
 #include <string>
 
+#include "catalogue/text.hpp"
 #include "controls/scroll.hpp"
 #include "help/help.hpp"
 #include "input/akm.hpp"
@@ -17,17 +18,17 @@ constexpr std::int16_t MOVED = 1;   // the slider's number, posted when it moves
 constexpr std::int16_t LEAVE = 2;
 
 void write_value(std::int32_t position) {
-  windos::WRITEABS(60, 11, windos::LST(position + 1) + std::string("/18 сек  "_cp));
+  windos::WRITEABS(60, 11, windos::LST(position + 1) + std::string(TR("setup", "/18 сек  ")));
 }
 
 }  // namespace
 
 void SETUP() {
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(30, 8, 71, 13, 15, 3, " Настройка "_cp, 1, true);
+  W.OPEN(30, 8, 71, 13, 15, 3, TR("setup:11", " Настройка "), 1, true);
   scroll::TH_SCROLL H(32, 11, 20, 19, ZD - 1, MOVED);
   write_value(H.GETTEK());
-  windos::WRITEABS(32, 10, "Задержка между отсчетами :"_cp);
+  windos::WRITEABS(32, 10, TR("setup", "Задержка между отсчетами :"));
   for (;;) {
     akm::ANALIZKM();
     H.MENEDGER();

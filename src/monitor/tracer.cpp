@@ -106,7 +106,7 @@ bool refused_leave(edit::EDITLONGINT& e) {
 void INT17TRASE() {
   akm::ACTIVNOMER = 4;
   windos::TWINWD W;  // this window (the main window stays monitor::W)
-  W.OPEN(5, 5, 75, 22, 15, 7, TR("tracer", " Трассировщик прерывания int 17h "), 1, true);
+  W.OPEN(5, 5, 75, 22, 15, 7, TR("tracer:33", " Трассировщик прерывания int 17h "), 1, true);
   windos::SETATR(0, 7);
   byte AH_ = 0x22;
   windos::WRITEABS(7, 6, TR("tracer", " Регистры : "));

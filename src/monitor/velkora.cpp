@@ -139,7 +139,7 @@ void ZAST() {
 // " Порт LPT1: имитация, /dev/parport0 недоступен ".
 std::string main_title() {
   std::string title;  // appended to, not built from a literal: clang 14 crashes on that
-  title += TR("main", " Порт LPT");
+  title += TR("main:9", " Порт LPT");
   title += windos::LST(lpt::PORT_NOMER);
   const std::string replaced = platform::replaced_device_text(lpt::PORT_NOMER, 60);
   if (!replaced.empty()) title += ": " + replaced;

@@ -165,7 +165,7 @@ byte ASKOF2(byte X1, byte X2, byte Y, std::string_view text1, std::string_view t
 void ASKTOEXIT() {
   SETCURSV(CURT::OFF);
   TWINWD w;
-  w.OPEN(15, 10, 50, 14, 14, 4, TR("exit", "ВЫХОД"), 1, true);
+  w.OPEN(15, 10, 50, 14, 14, 4, TR("exit:5", "ВЫХОД"), 1, true);
   console::WRITELN(TR("exit", "  Выйти в DOS ?"));
   const byte R = ASKOF2(7, 20, 3, TR("exit", " Да "), TR("exit", " Нет "), 14, 3, 4, 0);
   if (R == 1) ENDPRG();

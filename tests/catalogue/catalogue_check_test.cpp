@@ -115,6 +115,8 @@ TEST(CatalogueCheck, EveryTextIsTranslatedFitsItsFieldAndKeepsItsHotKeys) {
         EXPECT_EQ(catalogue::cells_of(shown), field.cells) << where << ": not drawn over its whole field";
       }
       EXPECT_EQ(placeholders(translation), placeholders(original)) << where << ": placeholders differ";
+      EXPECT_TRUE(placeholders(original).empty() || field.kind != Kind::OWN)
+          << where << ": a text with values needs a field (WINDOW:N or WINDOW:lines): padding would move them";
       if (lang == "en") {
         for (char ch : found->second.translation) {
           EXPECT_TRUE(static_cast<unsigned char>(ch) < 0x80) << where << ": English is ASCII";

@@ -135,6 +135,19 @@ TEST(Catalogue, FieldsAndContexts) {
   }
 }
 
+TEST(Catalogue, OriginalsFromBeneathTheCatalogueAreTranslatedWhereShown) {
+  const std::string denied = cp866::from_utf8("доступ запрещен");
+  const std::string numbered = cp866::from_utf8("системная ошибка 75");
+  EXPECT_EQ(catalogue::translate_original("files:40", denied), denied) << "the original in use";
+  catalogue::Pin pin(english({{"files:40\4доступ запрещен", "permission denied"},
+                              {"files:40\4системная ошибка %1", "system error %1"}}));
+  EXPECT_EQ(catalogue::translate_original("files:40", denied), "permission denied");
+  EXPECT_EQ(catalogue::translate_original("files:40", numbered), "system error 75") << "a trailing number is a %1";
+  EXPECT_EQ(catalogue::translate_original("other", denied), denied) << "another context has no entry";
+  const std::string unknown = cp866::from_utf8("нет такого 12");
+  EXPECT_EQ(catalogue::translate_original("files:40", unknown), unknown);
+}
+
 TEST(Catalogue, FillPutsArgumentsInPlace) {
   EXPECT_EQ(catalogue::fill("LPT%1: %2", {"2", "gone"}), "LPT2: gone");
   EXPECT_EQ(catalogue::fill("%2 before %1", {"a", "b"}), "b before a");
