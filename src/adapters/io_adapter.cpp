@@ -102,6 +102,12 @@ std::uint8_t IoAdapter::read(int reg, std::uint64_t) {
   return direct_io::in(static_cast<std::uint16_t>(base_ + reg));
 }
 
+void IoAdapter::sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters, std::uint64_t) {
+  regs[register_map::DATA] = direct_io::in(static_cast<std::uint16_t>(base_ + register_map::DATA));
+  regs[register_map::STATUS] = direct_io::in(static_cast<std::uint16_t>(base_ + register_map::STATUS));
+  regs[register_map::CONTROL] = direct_io::in(static_cast<std::uint16_t>(base_ + register_map::CONTROL));
+}
+
 void IoAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (reg < 0 || reg >= register_map::REGISTERS) return;
   direct_io::out(static_cast<std::uint16_t>(base_ + reg), value);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "adapters/simulated.hpp"
+#include "common/register_map.hpp"
 
 namespace platform {
 
@@ -32,6 +33,8 @@ class IoAdapter final : public Adapter {
   std::string name() const override { return text_; }
   bool real() const override { return true; }
   std::string warning() const override { return warning_; }
+  // Another program may write any of the three: all are read, one inb each.
+  void sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t now) override;
 
  private:
   std::uint16_t base_;

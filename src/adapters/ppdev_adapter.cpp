@@ -171,6 +171,20 @@ std::uint8_t PpdevAdapter::read(int reg, std::uint64_t) {
   return failed_ ? register_map::FLOATING : value;
 }
 
+LiveRegisters PpdevAdapter::live_registers() const {
+  return {(control_ & register_map::CONTROL_REVERSE) != 0, true, false};
+}
+
+void PpdevAdapter::sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t) {
+  if (!failed_) {
+    regs[register_map::STATUS] = check(ppdev::read_status(fd_.get()));
+    if (live.data && !failed_) regs[register_map::DATA] = check(ppdev::read_data(fd_.get()));
+    if (live.control && !failed_) regs[register_map::CONTROL] = read(register_map::CONTROL, 0);
+  }
+  if (failed_)
+    for (std::uint8_t& r : regs) r = register_map::FLOATING;
+}
+
 void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (failed_) return;
   if (reg == register_map::DATA) {

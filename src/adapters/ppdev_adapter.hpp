@@ -42,6 +42,12 @@ class PpdevAdapter final : public Adapter {
   std::string name() const override { return "ppdev:" + path_; }
   bool failed() const override;
   bool real() const override { return true; }
+  // Under the exclusive claim the control register is the driver's copy of
+  // this program's writes, and the data register in the output direction the
+  // latch this program set: only the status (and the data when reversed) can
+  // change by itself.
+  LiveRegisters live_registers() const override;
+  void sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t now) override;
 
   // Releases and closes every claimed port; async-signal-safe. A destructor
   // that comes afterwards does nothing more.

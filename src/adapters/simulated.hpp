@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// The registers a sampling loop must read at every sample: those that can
+// change without a write of this program. The others it reads at the start
+// and again after each of the program's writes.
+struct LiveRegisters {
+  bool data = true, status = true, control = true;
+  int count() const { return int{data} + int{status} + int{control}; }
+};
+
 class Adapter {
  public:
   virtual ~Adapter() = default;
@@ -30,6 +38,17 @@ class Adapter {
   // Empty, or what the user should know about the port before using it (one
   // line: another driver drives it too, its address could not be checked).
   virtual std::string warning() const { return {}; }
+  // What can change by itself; all three unless the adapter knows better.
+  virtual LiveRegisters live_registers() const { return {}; }
+  // Reads the live registers into regs (indexed by register), in one call;
+  // now is the bus time of the first read, each read one more. A device that
+  // failed reads FFh in every register.
+  virtual void sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t now) {
+    for (int r = 0; r < register_map::REGISTERS; ++r) {
+      const bool wanted = r == register_map::DATA ? live.data : r == register_map::STATUS ? live.status : live.control;
+      if (wanted) regs[r] = read(r, now++);
+    }
+  }
 };
 
 // Data and control read back the last byte written (00h and 0Ch at start);

@@ -1,6 +1,7 @@
 // The I/O space: table entries to adapters, the speaker port, bus time.
 #include "machine/io_bus.hpp"
 
+#include "adapters/simulated.hpp"
 #include "common/register_map.hpp"
 #include "machine/machine_state.hpp"
 
@@ -40,6 +41,7 @@ byte entry_in(std::size_t index, int reg) {
 
 void entry_out(std::size_t index, int reg, byte value) {
   Machine& mm = m();
+  ++mm.writes[index];
   mm.adapters[index]->write(reg, value, bus_cycle(mm));
 }
 
@@ -85,6 +87,44 @@ std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> repla
   if (!mm.adapters[n - 1] || !replacement) return replacement;
   mm.adapters[n - 1].swap(replacement);
   return replacement;
+}
+
+PortSampler::PortSampler(unsigned n) : index_(n - 1) {
+  adapter_ = adapter(n);
+  refresh();
+}
+
+void PortSampler::refresh() {
+  Machine& mm = m();
+  writes_seen_ = mm.writes[index_];
+  if (!adapter_) return;
+  const LiveRegisters live = adapter_->live_registers();
+  live_data_ = live.data, live_status_ = live.status, live_control_ = live.control;
+  // Everything once: what is not live keeps this value until the next write.
+  adapter_->sample(regs_, LiveRegisters{}, mm.bus_us);
+  mm.bus_us += register_map::REGISTERS;
+}
+
+void PortSampler::read(byte& data, byte& status, byte& control) {
+  Machine& mm = m();
+  if (mm.writes[index_] != writes_seen_) {
+    refresh();
+  } else if (adapter_) {
+    const LiveRegisters live{live_data_, live_status_, live_control_};
+    adapter_->sample(regs_, live, mm.bus_us);
+    mm.bus_us += static_cast<std::uint64_t>(live.count());
+  }
+  data = regs_[register_map::DATA];
+  status = regs_[register_map::STATUS];
+  control = regs_[register_map::CONTROL];
+}
+
+std::string PortSampler::registers_text() const {
+  if (live_data_ && live_status_ && live_control_) return "data, status and control, each read at every sample";
+  std::string every = live_data_ ? "data and status" : "status";
+  std::string once = live_data_ ? "control" : "data and control";
+  return every + " read at every sample; " + once +
+         ", which change here only by this program's writes, read at the start and after each of them";
 }
 
 unsigned entry_at(word address) {

@@ -45,6 +45,28 @@ Adapter* adapter(unsigned n);
 // comes back.
 std::unique_ptr<Adapter> swap_adapter(unsigned n, std::unique_ptr<Adapter> replacement);
 
+// Entry n's three registers for a sampling loop, read straight from its
+// adapter (resolved once, past PORT_IN's routing and its table scan), each
+// read one bus cycle as by PORT_IN. Only the registers that can change by
+// themselves are read at every sample (a ppdev port's status, and its data
+// when reversed; all three elsewhere); the others are read at the start and
+// again after any register write of this program to the entry.
+class PortSampler {
+ public:
+  explicit PortSampler(unsigned n);
+  void read(byte& data, byte& status, byte& control);
+  // Which registers a sample holds, for a recording's header.
+  std::string registers_text() const;
+
+ private:
+  void refresh();
+  Adapter* adapter_ = nullptr;
+  std::size_t index_;
+  bool live_data_ = true, live_status_ = true, live_control_ = true;
+  std::uint64_t writes_seen_ = 0;
+  byte regs_[3] = {0xFF, 0xFF, 0xFF};
+};
+
 // The entry (1 … 4) whose port has its base at address, the one the program's
 // accesses there reach (the watched one where two answer); 0 if none.
 unsigned entry_at(word address);

@@ -49,6 +49,7 @@ struct Machine {
   // so that a stretch of work between two waits is the same on every run.
   std::uint64_t bus_us = 0;
   std::uint64_t bus_host_us = 0;  // host time already added to bus_us
+  std::array<std::uint64_t, 4> writes{};  // register writes to each entry, for PortSampler
   std::size_t watched = 0;  // the entry (0 … 3) that answers where two share an address
   std::size_t maxavail = DEFAULT_MAXAVAIL;
   // The printer device.

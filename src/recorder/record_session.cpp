@@ -50,10 +50,13 @@ Session::Session(const platform::RecordOptions& options, std::optional<Trigger> 
       base_(base),
       name_(std::move(name)),
       start_ms_(start_ms),
-      ring_(trigger_ ? options.pre : 0) {}
+      ring_(trigger_ ? options.pre : 0),
+      sampler_(port) {}
 
-PortSample Session::read() const {
-  return {lpt::GET_LPT_LINES(base_), lpt::GET_LPT_SOST(base_), lpt::GET_LPT_UPR(base_)};
+PortSample Session::read() {
+  PortSample s;
+  sampler_.read(s.data, s.status, s.control);
+  return s;
 }
 
 std::uint64_t Session::deadline(std::uint64_t k) const {
@@ -323,7 +326,7 @@ Outcome Session::run() {
                        : one_a_period    ? "the sample period: each time stamp is a deadline of the schedule"
                                          : "the largest below the sample period; the time stamps are the "
                                            "deadlines of the schedule",
-                       "data, status and control, each read at every sample",
+                       sampler_.registers_text(),
                        o_.rate_hz != 0};
   if (auto r = dump_.start(about); !r) {
     const int error = r.error().code;

@@ -9,6 +9,7 @@
 
 #include "common/config.hpp"
 #include "common/progress_line.hpp"
+#include "machine/io_bus.hpp"
 #include "recorder/pre_trigger_ring.hpp"
 #include "recorder/recorder.hpp"
 #include "recorder/trigger.hpp"
@@ -26,7 +27,7 @@ class Session {
  private:
   enum class Ending { Running, Duration, Changes, Stopped, PortFailed, WriteFailed };
 
-  capture::PortSample read() const;
+  capture::PortSample read();
   std::string port_name() const { return "LPT" + std::to_string(port_); }
   // The time stamp of host time ns: at a fixed rate, that of the deadline of
   // the period that holds it; at the maximum rate, the time since the first sample.
@@ -61,6 +62,7 @@ class Session {
   std::int64_t start_ms_;
   std::uint64_t unit_ns_ = 1;  // ns per time unit of the dump
   PreTriggerRing ring_;
+  platform::PortSampler sampler_;
   VcdRecording dump_;
   platform::ProgressLine progress_;
   bool progress_drawn_ = false;

@@ -126,14 +126,15 @@ TEST(RecordRun, SignalsMidRunLeaveAFileThatReadsToItsLastTimeStamp) {
     const TempDir dir("velkora-record");
     const Child c = start(dir.path(), with(FAKE, {"--record=run.vcd", "--rate=2000"}),
                           fake_env("FAKE_PARPORT_DATA_TICK_US=1000"));
-    // Several seconds' flushes: changes every millisecond, written at least once a second.
+    // Several seconds' flushes: changes every millisecond (the stand-in's status
+    // follows its counting data lines), written at least once a second.
     ASSERT_TRUE(wait_for([&] { return size_of(dir.path() / "run.vcd") > 40'000; }));
     ::kill(c.pid, sig);
     const int status = wait_exit(c);
     const std::string text = slurp(dir.path() / "run.vcd");
     vcd_test::Dump d;
     ASSERT_NO_THROW(d = vcd_test::read(text)) << text.substr(text.size() - 300);
-    EXPECT_GT(d.changes.at(d.var("D0").code).size(), 20u);
+    EXPECT_GT(d.changes.at(d.var("nERROR").code).size(), 20u);
     EXPECT_EQ(text.back(), '\n');
     if (sig == SIGKILL) {
       EXPECT_EQ(status, 128 + SIGKILL);
@@ -281,10 +282,33 @@ TEST(RecordRun, APortThatFailsMidRunIsMarkedInTheFileAndEndsWithStatus1) {
   EXPECT_NE(d.notes[0].second.find("LPT1 failed at"), std::string::npos) << d.notes[0].second;
   EXPECT_EQ(d.notes[0].first, d.times.back());  // the marker has its time stamp
   // What the failed device read (FFh) never reached the file as a change.
+  // (Through ppdev the status is read at every sample; the stand-in's status
+  // follows its counting data lines, nERROR its D0.)
   std::uint64_t data = 0;
-  for (int b = 0; b < 8; ++b) data |= d.value_at("D" + std::to_string(b), d.times.back()) << b;
+  for (int b = 0; b < 8; ++b) data |= d.value_at("S" + std::to_string(b), d.times.back()) << b;
   EXPECT_NE(data, 0xFFu);
-  EXPECT_GT(d.changes.at(d.var("D0").code).size(), 10u);
+  EXPECT_GT(d.changes.at(d.var("nERROR").code).size(), 10u);
+}
+
+// Through ppdev at the maximum rate, a sample is one status request: the
+// data (output direction) and control are the program's own, read at the start.
+TEST(RecordRun, ThroughPpdevTheMaximumRateReadsTheStatusAlone) {
+  if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";
+  const TempDir dir("velkora-record");
+  const std::string log = (dir.path() / "requests.log").string();
+  const Child c = start(dir.path(), with(FAKE, {"--record=max.vcd", "--rate=max", "--duration=300ms"}),
+                        fake_env("FAKE_PARPORT_LOG=" + log));
+  ASSERT_EQ(wait_exit(c), 0) << c.err();
+  std::istringstream requests(slurp(log));
+  std::string line;
+  std::size_t status = 0, others = 0;
+  while (std::getline(requests, line)) {
+    if (line.find("PPRSTATUS") != std::string::npos) ++status;
+    else if (line.find("PPRDATA") != std::string::npos || line.find("PPRCONTROL") != std::string::npos) ++others;
+  }
+  EXPECT_GT(status, 1000u);
+  EXPECT_LT(others, 10u);
+  EXPECT_NE(slurp(dir.path() / "max.vcd").find("registers:        status read at every sample"), std::string::npos);
 }
 
 TEST(RecordRun, TargetsThatAreNoRegularFileAreRefusedAndLeftAlone) {
@@ -444,7 +468,7 @@ TEST(RecordRun, SigrokReadsTheRecording) {
   const std::string csv = (dir.path() / "s.csv").string();
   // One row a millisecond with the importer's default options: the dump's unit is the period.
   ASSERT_EQ(std::system(("sigrok-cli -I vcd -i '" + (dir.path() / "s.vcd").string() +
-                         "' -O csv:header=false -C D0 -o '" + csv + "'")
+                         "' -O csv:header=false -C nERROR -o '" + csv + "'")
                             .c_str()),
             0);
   const std::string rows = slurp(csv);
@@ -459,7 +483,7 @@ TEST(RecordRun, SigrokReadsTheRecording) {
   }
   const vcd_test::Dump d = vcd_test::read(text);
   EXPECT_GT(lines, 950u);
-  EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(d.changes.at(d.var("D0").code).size() - 1), 2.0);
+  EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(d.changes.at(d.var("nERROR").code).size() - 1), 2.0);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "common/record_file.hpp"
 #include "host/command_line.hpp"
 #include "support/rig.hpp"
+#include "adapters/simulated.hpp"
+#include "machine/io_bus.hpp"
 #include "machine/machine.hpp"
 #include "support/run_program.hpp"
 
@@ -225,6 +227,42 @@ TEST(Recorder, AnHourKeepsMemoryConstant) {
   if (at_10_min == 0) GTEST_SKIP() << "the allocator reports no heap use (a sanitizer's)";
   std::printf("heap in use: %zu bytes at 10 min, %zu bytes at 60 min\n", at_10_min, at_60_min);
   EXPECT_LT(at_60_min, at_10_min + 16 * 1024) << "heap at 10 min " << at_10_min << ", at 60 min " << at_60_min;
+}
+
+// An adapter whose status alone can change by itself, counting its reads.
+class StatusOnly : public platform::Adapter {
+ public:
+  std::uint8_t read(int reg, std::uint64_t) override {
+    ++reads[reg];
+    return reg == 1 ? status++ : regs[reg];
+  }
+  void write(int reg, std::uint8_t value, std::uint64_t) override { regs[reg] = value; }
+  std::string name() const override { return "status-only"; }
+  platform::LiveRegisters live_registers() const override { return {false, true, false}; }
+  std::uint8_t regs[3] = {0x11, 0, 0x0C};
+  std::uint8_t status = 0;
+  int reads[3] = {0, 0, 0};
+};
+
+// The sampler reads what can change at every sample, the rest once and again
+// after a write of the program; the header says which is which.
+TEST(PortSampler, ReadsTheLiveRegistersAndTheOthersAfterAWrite) {
+  rig::Rig r;
+  auto owned = std::make_unique<StatusOnly>();
+  StatusOnly& a = *owned;
+  platform::swap_adapter(1, std::move(owned));
+  platform::PortSampler sampler(1);
+  std::uint8_t data = 0, status = 0, control = 0;
+  for (int i = 0; i < 100; ++i) sampler.read(data, status, control);
+  EXPECT_EQ(a.reads[1], 101);
+  EXPECT_EQ(a.reads[0], 1);
+  EXPECT_EQ(a.reads[2], 1);
+  EXPECT_EQ(data, 0x11);
+  platform::PORT_OUT(CONTROL, 0x0D);
+  sampler.read(data, status, control);
+  EXPECT_EQ(control, 0x0D);
+  EXPECT_EQ(a.reads[2], 2);
+  EXPECT_NE(sampler.registers_text().find("status read at every sample; data and control"), std::string::npos);
 }
 
 // The background sync's failure (the kernel reports a failed write-back once
