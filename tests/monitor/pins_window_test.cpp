@@ -10,6 +10,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "fixtures.hpp"
+#include "host/cell_style.hpp"
 #include "support/run_program.hpp"
 #include "monitor/velkora.hpp"
 #include "support/session.hpp"
@@ -272,6 +273,29 @@ TEST(PinsWindow, F1AndTheHelpButtonOpenItsTopic) {
     s.key(Key::Esc).check([](rig::Rig& r) { EXPECT_EQ(r.row(2).find("Выводы"), std::string::npos); });
     EXPECT_FALSE(s.run(monitor::velkora).exited);
   }
+}
+
+// Without colours the selected pin and the two levels still look different:
+// the selected row underlined, a high level bold, the rest reversed plain.
+TEST(PinsWindow, ReadableWithoutColour) {
+  testing_support::Session s;
+  open_window(s);
+  s.check([](rig::Rig& r) {
+    const auto look = [&](int x, int y) { return platform::cell_style(r.attr(x, y), platform::ColourMode::None).renditions; };
+    using namespace platform::rendition;
+    const unsigned selected = look(column_of(2) + 5, row_of(2));      // D0's name
+    const unsigned other = look(column_of(3) + 5, row_of(3));         // D1's name
+    const unsigned high = look(column_of(1) + 24, row_of(1));         // nSTROBE: 1
+    const unsigned low = look(column_of(3) + 24, row_of(3));          // D1: 0
+    EXPECT_TRUE(selected & UNDERLINE);
+    EXPECT_FALSE(other & UNDERLINE);
+    EXPECT_TRUE(high & BOLD);
+    EXPECT_FALSE(low & BOLD);
+    EXPECT_NE(selected, other);
+    EXPECT_NE(high, low);
+  });
+  s.key(Key::Esc);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
 }
 
 // The window in English, from the catalogue the build compiles.
