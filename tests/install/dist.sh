@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # make dist gives velkora-VERSION.tar.gz; unpacked where there is no git, it
-# builds and installs with make install, which builds what it installs and
-# none of the tests, and the installed program says the plain version.
+# builds and installs with make install, and packs with make package, which
+# build what they install and none of the tests; the installed program says
+# the plain version.
 # (.ci/run also runs the README's make run and make test in such a tree.)
 #
 #   bash dist.sh <build-dir>
@@ -44,4 +45,17 @@ check "make install built no test program ($built_tests found)" test "$built_tes
 check "make install did not build the tests' library" test ! -e "$TREE/build/libvelkora_testsupport.a"
 shown=$("$WORK/prefix/bin/velkora" --version)
 check "--version without git: '$shown'" test "$shown" = "velkora $VERSION"
+# make package in the same tree: the package, and still no test built.
+if have dpkg-shlibdeps; then
+  if make -C "$TREE" package BUILD="$TREE/build" >"$WORK/package.log" 2>&1; then
+    check "make package made the .deb" test -n "$(find "$TREE/build" -maxdepth 1 -name 'velkora_*.deb')"
+  else
+    tail -20 "$WORK/package.log"
+    fail "make package in the unpacked tree"
+  fi
+  built_tests=$(find "$TREE/build" -maxdepth 1 -type f \( -name 'test_*' -o -name monkey \) -perm -u+x | wc -l)
+  check "make package built no test program ($built_tests found)" test "$built_tests" -eq 0
+else
+  skip dpkg-dev
+fi
 finish
