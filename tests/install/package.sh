@@ -33,7 +33,7 @@ pass "built $(basename "$DEB")"
 
 files=$(dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort)
 for f in ./usr/bin/velkora ./usr/bin/osc2vcd ./usr/share/man/man1/velkora.1.gz ./usr/share/man/man1/osc2vcd.1.gz \
-  ./usr/share/velkora/velkora.hlp ./usr/share/locale/en/LC_MESSAGES/velkora.mo \
+  ./usr/share/velkora/velkora.hlp ./usr/share/velkora/velkora.en.hlp ./usr/share/locale/en/LC_MESSAGES/velkora.mo \
   ./usr/share/doc/velkora/README.md ./usr/share/doc/velkora/changelog.gz ./usr/share/doc/velkora/copyright \
   ./usr/share/bash-completion/completions/velkora ./usr/share/zsh/vendor-completions/_velkora; do
   check "contents: $f" grep -qxF -- "$f" <<<"$files"

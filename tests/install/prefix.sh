@@ -14,7 +14,10 @@ if ! cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1; then
   fail "cmake --install"
   finish
 fi
-for f in bin/velkora share/velkora/velkora.hlp share/man/man1/velkora.1.gz share/locale/en/LC_MESSAGES/velkora.mo; do
+for f in bin/velkora bin/osc2vcd share/velkora/velkora.hlp share/velkora/velkora.en.hlp share/man/man1/velkora.1.gz \
+  share/man/man1/osc2vcd.1.gz share/locale/en/LC_MESSAGES/velkora.mo share/doc/velkora/README.md \
+  share/doc/velkora/changelog.gz share/doc/velkora/copyright share/bash-completion/completions/velkora \
+  share/zsh/vendor-completions/_velkora; do
   check "installed: $f" test -s "$PREFIX/$f"
 done
 # The English catalogue is found under <prefix>/share/locale (--lang=en
