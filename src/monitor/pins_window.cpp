@@ -415,7 +415,7 @@ void PinsWindow::run() {
     // Nothing changes without input but the next refresh (while the main
     // window's display runs) and the next step of a pattern.
     if (WORK) platform::idle_until(static_cast<std::uint32_t>(std::int64_t{refreshed_} + ZD + 1));
-    if (pattern_) platform::idle_until_micros(pattern_->next_ns() / 1000);
+    if (pattern_) platform::idle_until_micros((pattern_->next_ns() + 999) / 1000);  // not a microsecond early
     akm::ANKM();
     platform::idle_until_input();
     step_pattern();
