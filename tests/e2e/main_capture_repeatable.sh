@@ -7,9 +7,7 @@
 
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"
-e2e_begin "$@"
-FAIL_FAST=1
-start_bash
+e2e_shell "$@"
 
 mkdir "$WORK/f4-a" "$WORK/f4-b" "$WORK/cap-a" "$WORK/cap-b"
 

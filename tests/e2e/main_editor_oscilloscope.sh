@@ -10,9 +10,7 @@ set -u
 
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"
-e2e_begin "$@"
-FAIL_FAST=1
-start_bash
+e2e_shell "$@"
 
 tm send-keys -t main "cd '$WORK' && '$VELKORA' /2; echo EXIT=\$?" Enter
 expect_at 12 39 "OK"

@@ -10,16 +10,11 @@ set -u
 
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"
-e2e_begin "$@"
-FAIL_FAST=1
-start_bash
+e2e_shell "$@"
 
 need_parport_fake
-# A short path, as in main_ppdev.sh: a long $TMPDIR gives way to /tmp.
-TOP=${TMPDIR:-/tmp}
-[ ${#TOP} -le 12 ] || TOP=/tmp
-WORK=$(mktemp -d "$TOP/vkXXXX")
-trap 'harness_cleanup; rm -rf "$WORK"' EXIT
+# The tree's path is short enough for the splash to show the device whole.
+short_work_dir
 
 tm send-keys -t main "cd '$WORK' && LD_PRELOAD='$FAKE' ASAN_OPTIONS=verify_asan_link_order=0 \
 VELKORA_DEVICE_ROOT='$WORK' FAKE_PARPORT_DEVICE='$WORK/dev/parport0' FAKE_PARPORT_OPEN_ERRNO=13 \

@@ -10,9 +10,7 @@ set -u
 
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"
-e2e_begin "$@"
-FAIL_FAST=1
-start_bash
+e2e_shell "$@"
 
 # Waits (at most 10 s) until the file holds exactly the bytes given in hex.
 expect_bytes() {

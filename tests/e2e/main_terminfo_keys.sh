@@ -11,9 +11,7 @@ set -u
 
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"
-e2e_begin "$@"
-FAIL_FAST=1
-start_bash
+e2e_shell "$@"
 
 if ! command -v tput >/dev/null 2>&1; then
   echo "skipped: tput is not installed"

@@ -175,6 +175,23 @@ e2e_begin() {
   done
 }
 
+# e2e_shell PROGRAM BUILD: e2e_begin, then a plain bash at a prompt in the
+# session, each failure ending the script (the main-window scripts).
+e2e_shell() {
+  e2e_begin "$@"
+  FAIL_FAST=1
+  start_bash
+}
+
+# A scratch directory $WORK with a short path, for a device path the splash
+# shows whole: under $TMPDIR when that is short, else under /tmp; removed on exit.
+short_work_dir() {
+  _top=${TMPDIR:-/tmp}
+  [ ${#_top} -le 12 ] || _top=/tmp
+  WORK=$(mktemp -d "$_top/vkXXXX") || exit 1
+  trap 'harness_cleanup; rm -rf "$WORK"' EXIT
+}
+
 # The parport stand-in, preloaded by the tests that need it, in $FAKE; without
 # it the test is skipped.
 need_parport_fake() {
