@@ -7,7 +7,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +26,6 @@ namespace {
 
 // Small pieces: progress on a slow line shows after each one.
 constexpr std::size_t CHUNK = 256;
-constexpr int PIPE_BYTES = 1 << 20;  // far more than a whole picture
 
 // Writes all n bytes to the terminal. A terminal left non-blocking (the mode
 // belongs to the open file, which others share) is waited for until it takes
@@ -141,13 +142,13 @@ OutputRelay::~OutputRelay() {
   if (running()) finish(0);
 }
 
-bool OutputRelay::start(int fd, int terminal) {
+bool OutputRelay::start(int fd, int terminal, std::size_t pipe_bytes) {
   if (state_) return false;
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return false;
   Fd read_end(p[0]), write_end(p[1]);
   // A larger pipe where the system grants it; the size it has is what counts.
-  ::fcntl(write_end.get(), F_SETPIPE_SZ, PIPE_BYTES);
+  ::fcntl(write_end.get(), F_SETPIPE_SZ, static_cast<int>(std::min<std::size_t>(pipe_bytes, INT_MAX)));
   const int capacity = ::fcntl(write_end.get(), F_GETPIPE_SZ);
   Fd ready(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (capacity <= 0 || !ready || ::dup2(write_end.get(), fd) < 0) return false;

@@ -11,15 +11,19 @@ namespace platform {
 
 class OutputRelay {
  public:
+  // The pipe's size asked for: far more than a whole picture. The system may
+  // grant less (capacity() says what it has).
+  static constexpr std::size_t PIPE_BYTES = 1 << 20;
+
   OutputRelay();
   ~OutputRelay();
   OutputRelay(const OutputRelay&) = delete;
   OutputRelay& operator=(const OutputRelay&) = delete;
 
   // From now on, what is written to `fd` goes through the relay to `terminal`:
-  // `fd` is made the write end of the relay's pipe. False if that failed (the
-  // writes then go to `fd` as before).
-  bool start(int fd, int terminal);
+  // `fd` is made the write end of the relay's pipe, of about pipe_bytes. False
+  // if that failed (the writes then go to `fd` as before).
+  bool start(int fd, int terminal, std::size_t pipe_bytes = PIPE_BYTES);
   bool running() const;
   // The pipe's size in bytes (0 while not running): at most this much may be
   // written while the terminal takes nothing.

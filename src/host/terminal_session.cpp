@@ -40,7 +40,7 @@ void TerminalSession::ExitTimer::disarm() {
 
 TerminalSession::~TerminalSession() { end(1); }
 
-bool TerminalSession::open(bool no_color) {
+bool TerminalSession::open(bool no_color, std::size_t pipe_bytes) {
   if (open_) return true;
   if (!screen_.usable()) return false;
   handlers_.install();
@@ -48,7 +48,7 @@ bool TerminalSession::open(bool no_color) {
   // that takes no output holds only the relay. Without a relay it writes to a
   // copy of standard output.
   Fd out(::dup(STDOUT_FILENO));
-  if (out) relay_.start(out.get(), STDOUT_FILENO);
+  if (out) relay_.start(out.get(), STDOUT_FILENO, pipe_bytes);
   if (!screen_.open(std::move(out), relay_, no_color)) {
     relay_.finish(signals::stall_bound_ms());
     handlers_.uninstall();

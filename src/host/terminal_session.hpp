@@ -7,6 +7,8 @@
 // the screen's restore bytes and the shell's modes, the default action.
 #pragma once
 
+#include <cstddef>
+
 #include "host/terminal_display.hpp"
 #include "host/terminal_output.hpp"
 
@@ -19,10 +21,10 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Sets everything up on the terminal of standard input and output. Prints a
-  // message and returns false, with nothing left set up, if the terminal
-  // cannot be used.
-  bool open(bool no_color);
+  // Sets everything up on the terminal of standard input and output, the
+  // relay's pipe asked for pipe_bytes. Prints a message and returns false,
+  // with nothing left set up, if the terminal cannot be used.
+  bool open(bool no_color, std::size_t pipe_bytes = OutputRelay::PIPE_BYTES);
   // The shell's screen, modes and signal dispositions back. On a terminal that
   // takes no output this gives up after a bound and ends the process with
   // exit_code. A second call does nothing.
