@@ -2,14 +2,23 @@
 // help file, and leaving help returns to the main loop with nothing left over.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.hpp"
 #include "monitor/velkora.hpp"
 #include "support/session.hpp"
 
 namespace {
+
+std::vector<std::uint8_t> bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(HelpInTheProgram, F1OpensTheShippedTopicAndLeavingReturnsToTheMainLoop) {
   struct Way {
@@ -39,6 +48,37 @@ TEST(HelpInTheProgram, F1OpensTheShippedTopicAndLeavingReturnsToTheMainLoop) {
     EXPECT_TRUE(shown) << w.what;
     EXPECT_TRUE(back) << w.what;
     EXPECT_FALSE(result.exited) << w.what;  // Esc in help does not end the program
+  }
+}
+
+// F1 opens the help file of the language in use: the English one under the
+// English catalogue, the original's for a language that has a catalogue but no
+// help file of its own.
+TEST(HelpInTheProgram, TheHelpFileOfTheLanguageInUse) {
+  const struct {
+    const char* language;
+    const char* title;  // of the first topic
+    const char* button;  // the viewer's
+  } cases[] = {
+      {"en", "The main window", "Next"},
+      {"de", "Главное окно программы", "Next"},  // the viewer's own texts still from the catalogue
+  };
+  for (const auto& c : cases) {
+    const std::string mo = std::string(VELKORA_BINARY_DIR) + "/locale/en/LC_MESSAGES/velkora.mo";
+    auto catalogue = catalogue::load_mo(bytes_of(mo), c.language);
+    ASSERT_TRUE(catalogue.has_value()) << mo;
+    catalogue::Pin pin(std::move(*catalogue));
+    testing_support::Session s;
+    std::string title, buttons;
+    s.key(rig::Key::Enter);
+    s.key(rig::Key::F1).check([&](rig::Rig& r) {
+      title = r.text(4, 2, static_cast<int>(cp866::from_utf8(c.title).size()));
+      buttons = r.screen();
+    });
+    s.key(rig::Key::Esc);
+    s.run([] { monitor::velkora(); });
+    EXPECT_EQ(title, c.title) << c.language;
+    EXPECT_NE(buttons.find(c.button), std::string::npos) << c.language << ":\n" << buttons;
   }
 }
 
