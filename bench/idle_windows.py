@@ -8,6 +8,7 @@ One run of the program on a pseudo-terminal of 80×25 (its output is read all
 the time, so it never waits to write) is driven from window to window: the
 splash, the live main window (after the trace has filled its 46 columns, so
 that every refresh is the steady-state one), the main window stopped ("Стоп"),
+the pins window with the display stopped (no pattern),
 the register editor, the oscilloscope, the message box (a capture whose file
 cannot be written), the tracer, the printer control, the settings, the
 information window, help, its index and the exit prompt. In each, once its
@@ -31,7 +32,7 @@ sys.dont_write_bytecode = True  # no cache files next to the scripts
 
 from ptyrun import SIM_ADAPTERS, PtyProgram, cpu_ns, default_program, proc_status
 
-F1, F3, F4, F10 = b"\x1bOP", b"\x1bOR", b"\x1bOS", b"\x1b[21~"
+F1, F3, F4, F5, F10 = b"\x1bOP", b"\x1bOR", b"\x1bOS", b"\x1b[15~", b"\x1b[21~"
 ESC, ENTER = b"\x1b", b"\r"
 MAIN = b""  # back in the main window: its live trace keeps drawing, nothing to wait for
 FILL_SECONDS = 11  # 46 columns, one every 4 ticks of 1/18.2 s: 10.1 s
@@ -55,6 +56,8 @@ STEPS = [
     ("splash", b"", u("VELKORA"), None),
     ("main_live", ENTER, u("Порт LPT1"), None),
     ("main_stopped", u("с"), u("Пуск"), None),
+    ("pins_stopped", F5, u("Выводы разъема"), None),
+    (None, ESC, MAIN, None),
     (None, ENTER, u("Стоп"), None),
     ("editor", F3, u("Редактируем порт"), None),
     (None, ESC, MAIN, None),

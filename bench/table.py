@@ -51,6 +51,7 @@ class Bench:
 WINDOWS = [
     ("splash", "splash"),
     ("main_stopped", "main window stopped (Стоп)"),
+    ("pins_stopped", "pins window, display stopped, no pattern"),
     ("editor", "register editor"),
     ("oscilloscope", "oscilloscope"),
     ("message_box", "message box"),
