@@ -6,9 +6,14 @@
 //                                  script, side by side with the recorder's)
 //   record_cost max [REPEATS]      in one process, on the simulated printer:
 //                                  the recorder at --rate=max for 0.5 s against
-//                                  a plain loop of the same three register reads,
-//                                  interleaved; prints read_ns=, record_ns= and
-//                                  added_ns= (medians, per sample)
+//                                  a bare loop of the three register reads
+//                                  through the adapter's own interface (no
+//                                  routing, no bus), interleaved; prints
+//                                  read_ns=, record_ns= and added_ns= (medians,
+//                                  per sample)
+//   record_cost hour FILE          writes, with the recorder's own dump
+//                                  writer, what an hour at 1 kHz with a change
+//                                  every 10 ms gives (for the import bench)
 #include <time.h>
 
 #include <algorithm>
@@ -21,10 +26,12 @@
 #include <vector>
 
 #include "adapters/ports.hpp"
+#include "adapters/simulated.hpp"
 #include "host/command_line.hpp"
 #include "host/headless.hpp"
 #include "machine/machine.hpp"
 #include "recorder/recorder.hpp"
+#include "recorder/vcd_recording.hpp"
 
 namespace {
 
@@ -62,11 +69,13 @@ int max_rate(int repeats) {
     for (int r = 0; r < repeats; ++r) {
       constexpr int N = 2'000'000;
       volatile std::uint8_t sink = 0;
+      platform::Adapter& a = *platform::adapter(1);
       const std::uint64_t t0 = platform::host_nanos();
       for (int i = 0; i < N; ++i) {
-        sink = platform::PORT_IN(0x378);
-        sink = platform::PORT_IN(0x379);
-        sink = platform::PORT_IN(0x37A);
+        const auto at = static_cast<std::uint64_t>(i) * 3;
+        sink = a.read(0, at);
+        sink = a.read(1, at + 1);
+        sink = a.read(2, at + 2);
       }
       reads.push_back(static_cast<double>(platform::host_nanos() - t0) / N);
       (void)sink;
@@ -91,11 +100,30 @@ int max_rate(int repeats) {
   return 0;
 }
 
+int hour_file(const char* file) {
+  recorder::VcdRecording dump;
+  if (!dump.open(file)) return 1;
+  recorder::RecordingAbout about{"LPT1", "sim-printer", 0x378, 0, "1000 Hz", "none", "1 ms",
+                                 "the sample period", "data, status and control, each read at every sample", true};
+  if (!dump.start(about)) return 1;
+  capture::PortSample s{0, 0xDF, 0x0C};
+  dump.first(0, s);
+  constexpr std::uint64_t HOUR_MS = 3'600'000;
+  for (std::uint64_t t = 10; t < HOUR_MS; t += 10) {
+    s.data = static_cast<std::uint8_t>(s.data + 1);
+    (void)dump.change(t, s);
+    if (dump.full() && !dump.flush()) return 1;
+  }
+  if (!dump.finish(HOUR_MS, "ended: after the duration")) return 1;
+  return dump.close() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "hour") == 0) return hour_file(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "floor") == 0) return floor_loop(std::atol(argv[2]), std::atol(argv[3]));
   if (argc >= 2 && std::strcmp(argv[1], "max") == 0) return max_rate(argc > 2 ? std::atoi(argv[2]) : 7);
-  std::fprintf(stderr, "usage: record_cost floor HZ SECONDS | record_cost max [REPEATS]\n");
+  std::fprintf(stderr, "usage: record_cost floor HZ SECONDS | record_cost max [REPEATS] | record_cost hour FILE\n");
   return 2;
 }

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +223,46 @@ TEST(RecordRun, AKilledRunOnAnIdlePortKeepsItsLength) {
             0);
   const std::string rows = slurp(csv);
   EXPECT_GE(static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n')), 2000u);
+}
+
+// Standard error on a pseudo-terminal whose output is stopped (as by Ctrl+S):
+// the progress line is dropped, and the sampling goes on as without it.
+TEST(RecordRun, AStoppedTerminalCostsNoSample) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+  const std::string slave_name = ::ptsname(master);
+  const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(::tcflow(slave, TCOOFF), 0);
+  const TempDir dir("velkora-record");
+  const std::string program = testing_support::built("velkora").string();
+  std::vector<std::string> args = with(SIM, {"--record=tty.vcd", "--duration=2s"});
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = (dir.path() / ".out").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1), ::dup2(slave, 2);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  const int status = wait_exit({pid, dir.path()});
+  ::tcflow(slave, TCOON);
+  ::close(slave);
+  ::close(master);
+  ASSERT_EQ(status, 0);
+  const std::string text = slurp(dir.path() / "tty.vcd");
+  const std::string label = "\n   samples:";
+  const std::size_t at = text.find(label);
+  ASSERT_NE(at, std::string::npos);
+  const unsigned long samples = std::stoul(text.substr(at + label.size()));
+  // 2 s at 1 kHz; a progress line that waited for the terminal would have held the first one.
+  EXPECT_GT(samples, 1900u) << text.substr(0, 1500);
 }
 
 // The disk full (a small tmpfs where it can be mounted) and the file size limit.
