@@ -73,6 +73,7 @@ struct Texts {
   catalogue::Text refuse_input = TR("pins:80", " %1 - вход: его уровень задает устройство");
   catalogue::Text refuse_data_input = TR("pins:80", " %1: линии данных работают на вход (F6 - на выход)");
   catalogue::Text refuse_ground = TR("pins:80", " Контакт %1 - общий провод");
+  catalogue::Text failed = TR("pins:80", "LPT%1: устройство недоступно");
   catalogue::Text button_test = TR("pins", "  ~Тест  "), button_direction = TR("pins", " ~Направление "),
                   button_help = TR("pins", "  ~Помощь  "), button_leave = TR("pins", "  ~Выход  ");
 };
@@ -257,6 +258,11 @@ void PinsWindow::refresh() {
   for (int n = 1; n <= 25; ++n) draw_pin(n);
   draw_status();
   refreshed_ = static_cast<std::int32_t>(platform::TIMER());
+  // A device that failed reads FFh from then on: row 25 says so, as in the main window.
+  if (platform::port_failed(lpt::PORT_NOMER)) {
+    windos::HELPIN25(fill(TEXT.failed, {windos::LST(lpt::PORT_NOMER)}));
+    message_shown_ = true;
+  }
 }
 
 void PinsWindow::select(int n) {

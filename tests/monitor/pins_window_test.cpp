@@ -275,6 +275,33 @@ TEST(PinsWindow, F1AndTheHelpButtonOpenItsTopic) {
   }
 }
 
+// A device that fails while the window is open reads FFh: the levels show
+// it, and row 25 says why.
+TEST(PinsWindow, AFailedDeviceIsNamedOnRow25) {
+  class Failing : public SetStatus {
+   public:
+    bool failed() const override { return gone; }
+    std::uint8_t read(int reg, std::uint64_t now) override { return gone ? 0xFF : SetStatus::read(reg, now); }
+    bool gone = false;
+  };
+  testing_support::Session s;
+  auto adapter = std::make_unique<Failing>();
+  Failing* device = adapter.get();
+  platform::swap_adapter(1, std::move(adapter));
+  open_window(s);
+  s.check([&](rig::Rig& r) {
+    EXPECT_EQ(r.text(1, 25, 10), " F1 Помощь");
+    device->gone = true;
+  });
+  for (int i = 0; i < 5; ++i) s.ticks(1);  // the next refresh
+  s.check([](rig::Rig& r) {
+    EXPECT_EQ(r.text(1, 25, 28), "LPT1: устройство недоступно ");
+    EXPECT_EQ(r.text(column_of(11) + 24, row_of(11), 1), "0");  // BUSY of FFh
+  });
+  s.key(Key::Esc);
+  EXPECT_FALSE(s.run(monitor::velkora).exited);
+}
+
 // Without colours the selected pin and the two levels still look different:
 // the selected row underlined, a high level bold, the rest reversed plain.
 TEST(PinsWindow, ReadableWithoutColour) {
