@@ -495,6 +495,27 @@ TEST(RecordRun, TheSimulatedPrintJobIsDecodedFromItsRecording) {
   EXPECT_NE(decoded.find("Hello, port!"), std::string::npos) << decoded;
 }
 
+// GTKWave's vcd2fst takes every kind of recording: a period that is a unit, one
+// that is not, the maximum rate, a trigger with samples from before it.
+TEST(RecordRun, Vcd2fstAcceptsEveryKindOfRecording) {
+  if (!fs::exists(testing_support::built("velkora"))) GTEST_SKIP() << "the program is not built";
+  if (std::system("command -v vcd2fst >/dev/null 2>&1") != 0) GTEST_SKIP() << "vcd2fst (gtkwave) is not installed";
+  const TempDir dir("velkora-record");
+  const std::vector<std::string> JOB = {"--lpt1=sim-printjob", "--lpt2=absent", "--lpt3=absent", "--lpt4=absent"};
+  const std::vector<std::vector<std::string>> runs = {
+      {"--rate=1000"}, {"--rate=3000"}, {"--rate=max"}, {"--trigger=nSTROBE:fall", "--pre=20"}};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].front());
+    const std::string name = "kind" + std::to_string(i);
+    const Child c = start(dir.path(), with(with(JOB, runs[i]), {"--record=" + name + ".vcd", "--duration=300ms"}), {});
+    ASSERT_EQ(wait_exit(c), 0) << c.err();
+    const std::string command = "cd '" + dir.path().string() + "' && vcd2fst " + name + ".vcd " + name +
+                                ".fst > " + name + ".log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(dir.path() / (name + ".log"));
+    EXPECT_GT(size_of(dir.path() / (name + ".fst")), 0u);
+  }
+}
+
 // sigrok-cli (a viewer's importer) reads a recording: the data lines count as made.
 TEST(RecordRun, SigrokReadsTheRecording) {
   if (!ready()) GTEST_SKIP() << "the program or the parport stand-in is not built";

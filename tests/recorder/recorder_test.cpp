@@ -127,6 +127,14 @@ TEST(Recorder, ALateWakeUpCountsItsMissedDeadlinesAndIsNotCaughtUp) {
   EXPECT_EQ(gap[2].time, 25u);
   EXPECT_EQ(gap[2].value, 0u);
   EXPECT_NE(rec.text.find("gaps:             1 gap, the longest 5 deadlines (0:00:00.005)"), std::string::npos);
+  // The gap wire keeps the file readable for GTKWave's converter.
+  if (std::system("command -v vcd2fst >/dev/null 2>&1") == 0) {
+    std::FILE* f = std::fopen("gap.vcd", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(rec.text.c_str(), f);
+    std::fclose(f);
+    EXPECT_EQ(std::system("vcd2fst gap.vcd gap.fst > gap.log 2>&1"), 0) << slurp("gap.log");
+  }
   // After the late one, the next wake-up is the next deadline of the schedule, not a burst.
   const auto after = std::find(wakes.begin(), wakes.end(), 25'500);
   ASSERT_NE(after, wakes.end());
