@@ -295,6 +295,31 @@ else
   bad printer_service_io "printer_rate is not in the VM"
 fi
 
+# ---- the recorder at --rate=max beside the bare loops of the same port ----
+# Figures only (the emulated machine's speed is the host's share): the
+# recorder's samples in a second against a bare C loop of PPRSTATUS alone
+# (ppdev) and of the three inb (io:), run one after the other.
+if command -v port_loop >/dev/null; then
+  for adapter in ppdev:$DEV io:0x378; do
+    kind=${adapter%%:*}
+    if [ "$kind" = ppdev ]; then bare=$(port_loop ppdev "$DEV" 1 2>&1); else bare=$(port_loop io 0x378 1 2>&1); fi
+    summary=$(velkora --lpt1="$adapter" --record=/tmp/max_$kind.vcd --rate=max --duration=1s 2>/dev/null)
+    samples=$(echo "$summary" | sed -n 's/.* recorded, \([0-9]*\) samples.*/\1/p')
+    bare_hz=${bare#rate_hz=}
+    echo "-- record_max_$kind: $summary; bare: $bare"
+    case "$bare_hz$samples" in
+      *[!0-9]*|"") bad "record_max_$kind" "no figures: recorder '$summary', bare loop '$bare'" ;;
+      *)
+        ratio=$(awk "BEGIN { printf \"%.2f\", $samples / $bare_hz }")
+        ok "record_max_$kind" "recorder $samples samples/s, bare loop $bare_hz/s"
+        figure "record_max_$kind" "recorder ${samples}/s, bare loop ${bare_hz}/s, ratio $ratio" ;;
+    esac
+  done
+else
+  bad record_max_ppdev "port_loop is not in the VM"
+  bad record_max_io "port_loop is not in the VM"
+fi
+
 # ---- pin commands: a data byte set and read back in a later run, a byte by handshake ----
 # pins_set_get NAME ADAPTER: --set in one run, --get in the next one (the data
 # register keeps its value from one claim to the next).

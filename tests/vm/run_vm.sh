@@ -75,7 +75,8 @@ CHECKS="ports_loaded ports_group_member ports_not_member ports_lp_holds ports_wi
   capture_ppdev end_sigTERM free_after_sigTERM end_sigKILL free_after_sigKILL capture_io
   printer_service_ppdev printer_service_io unbound_ffh unbound_normal_end rebound
   io_other_device io_parport_pc io_unlisted io_not_root same_device control_ppdev control_io io_lockdown
-  pins_set_get_ppdev pins_set_get_io pins_handshake_ppdev pins_handshake_io free_after_pins"
+  pins_set_get_ppdev pins_set_get_io pins_handshake_ppdev pins_handshake_io free_after_pins
+  record_max_ppdev record_max_io"
 # Checks of behaviour still being mended: their results are shown, not asserted.
 PENDING=""
 for name in $CHECKS; do
