@@ -116,12 +116,14 @@ class SimLoopback : public SimAdapter {
 // on bus time exactly. A pause between accesses longer than IDLE_GAP (the
 // program was idle) moves the handshake on by one phase at most: the printer
 // finishes the phase it is in and starts the next one at that access. So an
-// idle printer settles, and a slow sampler such as the live trace, which reads
-// the port a few times a second, still sees each phase (BUSY, then ACK) once.
+// idle printer settles, and a slow sampler, such as the live trace, which reads
+// the port a few times a second, or a recording or --wait at the default 1000
+// samples a second (pauses of about 1 ms), still sees each phase (BUSY, then
+// ACK) once.
 class SimPrinter : public SimAdapter {
  public:
   static constexpr std::uint64_t BUSY_DELAY = 10, BUSY_TIME = 150, ACK_TIME = 5, INIT_TIME = 2000;
-  static constexpr std::uint64_t IDLE_GAP = 1000;
+  static constexpr std::uint64_t IDLE_GAP = 500;
   // Throws ConfigError when the spool file cannot be opened.
   explicit SimPrinter(std::string spool_path = {});
   std::string name() const override { return "sim-printer"; }

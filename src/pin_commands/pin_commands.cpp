@@ -25,6 +25,9 @@ using register_map::PORT_LINES;
 using register_map::PortLine;
 
 constexpr std::uint64_t SECOND = 1'000'000'000ULL;
+// A simulated device runs in real time while the steps sleep (a pulse's width,
+// a wait's schedule), as on a real port and as in a recording.
+constexpr platform::BusTime REAL_TIME = platform::BusTime::FollowsSleep;
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -202,12 +205,12 @@ void Runner::hold_until(std::uint64_t end) {
     const std::uint64_t now = platform::host_nanos();
     if (now >= end) return;
     if (!watch_ || watch_->fired) {
-      platform::sleep_until_nanos(end);
+      platform::sleep_until_nanos(end, REAL_TIME);
       continue;
     }
     if (o_.rate_hz != 0) {
       const std::uint64_t due = watch_->schedule.due(watch_->schedule.next_after(now));
-      platform::sleep_until_nanos(std::min(due, end));
+      platform::sleep_until_nanos(std::min(due, end), REAL_TIME);
       if (platform::host_nanos() < std::min(due, end)) continue;  // a signal
     }
     observe();
@@ -278,7 +281,7 @@ std::optional<Outcome> Runner::wait(const PinStep& step) {
     }
     if (o_.rate_hz != 0) {
       const std::uint64_t due = std::min(w.schedule.due(w.schedule.next_after(now)), deadline);
-      platform::sleep_until_nanos(due);
+      platform::sleep_until_nanos(due, REAL_TIME);
       if (platform::host_nanos() < due) continue;  // woken early by a signal
     }
     observe();

@@ -252,7 +252,7 @@ std::uint8_t strobe(platform::Adapter& printer, char byte, std::uint64_t& t) {
   printer.write(2, 0x0D, ++t);
   printer.write(2, 0x0C, ++t);
   const std::uint8_t status = printer.read(1, ++t);
-  t += 1000;  // the handshake is over
+  t += platform::SimPrinter::IDLE_GAP;  // the handshake is over: a pause the printer runs through whole
   return status;
 }
 

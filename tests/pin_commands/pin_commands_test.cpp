@@ -182,7 +182,8 @@ TEST(PinCommands, RefusalsNameTheItemAndTheReason) {
 TEST(PinCommands, APrintedByteByHandshake) {
   if (!built()) GTEST_SKIP() << "the program is not built";
   const TempDir dir("velkora-pins");
-  const std::string steps = "--set=data=0x41 --pulse=nSTROBE --wait=nACK:fall --timeout=5s";
+  // The printer's nACK lasts 5 µs, as a real one's: only --rate=max is sure to see it.
+  const std::string steps = "--set=data=0x41 --pulse=nSTROBE --wait=nACK:fall --timeout=5s --rate=max";
   Outcome o = velkora(dir, "--lpt1=sim-printer:spool --lpt2=absent --lpt3=absent --lpt4=absent " + steps);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.rfind("wait=nACK:fall seconds=", 0), 0U) << o.out;
