@@ -108,6 +108,13 @@ void IoAdapter::sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegist
   regs[register_map::CONTROL] = direct_io::in(static_cast<std::uint16_t>(base_ + register_map::CONTROL));
 }
 
+void IoAdapter::sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters,
+                             std::uint64_t) {
+  static_assert(register_map::DATA == 0 && register_map::STATUS == 1 && register_map::CONTROL == 2,
+                "in_block reads the registers in their order from the base");
+  direct_io::in_block(base_, out, n);
+}
+
 void IoAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (reg < 0 || reg >= register_map::REGISTERS) return;
   direct_io::out(static_cast<std::uint16_t>(base_ + reg), value);

@@ -35,6 +35,8 @@ class IoAdapter final : public Adapter {
   std::string warning() const override { return warning_; }
   // Another program may write any of the three: all are read, one inb each.
   void sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t now) override;
+  void sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters live,
+                    std::uint64_t now) override;
 
  private:
   std::uint16_t base_;

@@ -185,6 +185,22 @@ void PpdevAdapter::sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveReg
     for (std::uint8_t& r : regs) r = register_map::FLOATING;
 }
 
+void PpdevAdapter::sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters live,
+                                std::uint64_t now) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0)
+      for (int r = 0; r < register_map::REGISTERS; ++r) out[i][r] = out[i - 1][r];
+    if (live.data || live.control || failed_) {
+      sample(out[i], live, now);
+      continue;
+    }
+    // The usual case, one request a sample: the status alone.
+    out[i][register_map::STATUS] = check(ppdev::read_status(fd_.get()));
+    if (failed_)
+      for (std::uint8_t& r : out[i]) r = register_map::FLOATING;
+  }
+}
+
 void PpdevAdapter::write(int reg, std::uint8_t value, std::uint64_t) {
   if (failed_) return;
   if (reg == register_map::DATA) {

@@ -48,6 +48,8 @@ class PpdevAdapter final : public Adapter {
   // change by itself.
   LiveRegisters live_registers() const override;
   void sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveRegisters live, std::uint64_t now) override;
+  void sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters live,
+                    std::uint64_t now) override;
 
   // Releases and closes every claimed port; async-signal-safe. A destructor
   // that comes afterwards does nothing more.

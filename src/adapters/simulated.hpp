@@ -49,6 +49,17 @@ class Adapter {
       if (wanted) regs[r] = read(r, now++);
     }
   }
+  // n samples back to back into out; out[0] holds the registers that are not
+  // live, and each later sample starts from the one before it.
+  virtual void sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters live,
+                            std::uint64_t now) {
+    const auto per = static_cast<std::uint64_t>(live.count());
+    for (std::size_t i = 0; i < n; ++i, now += per) {
+      if (i > 0)
+        for (int r = 0; r < register_map::REGISTERS; ++r) out[i][r] = out[i - 1][r];
+      sample(out[i], live, now);
+    }
+  }
 };
 
 // Data and control read back the last byte written (00h and 0Ch at start);

@@ -119,6 +119,21 @@ void PortSampler::read(byte& data, byte& status, byte& control) {
   control = regs_[register_map::CONTROL];
 }
 
+void PortSampler::read_block(byte (*out)[3], std::size_t n) {
+  Machine& mm = m();
+  if (mm.writes[index_] != writes_seen_) refresh();
+  for (int r = 0; r < register_map::REGISTERS; ++r) out[0][r] = regs_[r];
+  if (!adapter_) {
+    for (std::size_t i = 1; i < n; ++i)
+      for (int r = 0; r < register_map::REGISTERS; ++r) out[i][r] = regs_[r];
+    return;
+  }
+  const LiveRegisters live{live_data_, live_status_, live_control_};
+  adapter_->sample_block(out, n, live, mm.bus_us);
+  mm.bus_us += n * static_cast<std::uint64_t>(live.count());
+  for (int r = 0; r < register_map::REGISTERS; ++r) regs_[r] = out[n - 1][r];
+}
+
 std::string PortSampler::registers_text() const {
   if (live_data_ && live_status_ && live_control_) return "data, status and control, each read at every sample";
   std::string every = live_data_ ? "data and status" : "status";

@@ -55,6 +55,8 @@ class PortSampler {
  public:
   explicit PortSampler(unsigned n);
   void read(byte& data, byte& status, byte& control);
+  // n samples back to back, each indexed by register (one call into the adapter).
+  void read_block(byte (*out)[3], std::size_t n);
   // Which registers a sample holds, for a recording's header.
   std::string registers_text() const;
 

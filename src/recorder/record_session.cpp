@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "machine/clock.hpp"
+#include "common/register_map.hpp"
 #include "machine/machine.hpp"
 #include "port/lpt.hpp"
 #include "recorder/record_text.hpp"
@@ -21,6 +22,7 @@ constexpr std::uint64_t SECOND = 1'000'000'000ULL;
 constexpr std::uint64_t PROGRESS_NS = SECOND / 4;  // at most four updates a second
 constexpr std::uint64_t SYNC_NS = SECOND;          // the file is written at least this often
 constexpr unsigned CLOCK_EVERY = 1024;             // samples between clock reads at max rate
+constexpr std::size_t SAMPLE_BLOCK = 64;           // samples read in one call at max rate
 constexpr unsigned CALIBRATION_READS = 1024;       // reads timed to choose the unit at max rate
 // A gap is marked in the file where at least this many deadlines in a row got no sample.
 constexpr std::uint64_t GAP_DEADLINES = 2;
@@ -70,8 +72,10 @@ std::uint64_t Session::stamp(std::uint64_t ns) const {
 }
 
 std::uint64_t Session::measured_unit() {
+  // Read as the loop reads, in blocks.
+  std::uint8_t block[SAMPLE_BLOCK][register_map::REGISTERS];
   const std::uint64_t from = platform::host_nanos();
-  for (unsigned i = 0; i < CALIBRATION_READS; ++i) (void)read();
+  for (unsigned i = 0; i < CALIBRATION_READS; i += SAMPLE_BLOCK) sampler_.read_block(block, SAMPLE_BLOCK);
   return unit_at_most((platform::host_nanos() - from) / CALIBRATION_READS);
 }
 
@@ -283,21 +287,34 @@ void Session::run_at_rate() {
 }
 
 void Session::run_at_max() {
-  unsigned n = 0;
+  // Blocks of samples read back to back in one call into the adapter; the
+  // clock is read where a block holds a change, and every CLOCK_EVERY samples
+  // otherwise. A change's time is set between the two clock reads around it,
+  // by its place among the samples between them.
+  std::uint8_t block[SAMPLE_BLOCK][register_map::REGISTERS];
+  std::uint64_t clock_at = platform::host_nanos(), since = 0;
   while (ending_ == Ending::Running) {
-    const PortSample s = read();
-    ++samples_;
-    if (triggered_ && s == prev_) {
-      if (++n < CLOCK_EVERY) continue;
-      n = 0;
-      const std::uint64_t now = platform::host_nanos();
-      last_ns_ = now;
-      if (now >= next_house_ || o_.duration_ns != 0) housekeeping(now);
-      if (platform::stop_requested()) end(Ending::Stopped, now);
+    sampler_.read_block(block, SAMPLE_BLOCK);
+    bool changed = !triggered_;
+    for (std::size_t i = 0; i < SAMPLE_BLOCK && !changed; ++i)
+      changed = block[i][register_map::DATA] != prev_.data || block[i][register_map::STATUS] != prev_.status ||
+                block[i][register_map::CONTROL] != prev_.control;
+    since += SAMPLE_BLOCK;
+    if (!changed && since < CLOCK_EVERY) {
+      samples_ += SAMPLE_BLOCK;
       continue;
     }
     const std::uint64_t now = platform::host_nanos();
-    take(s, now);
+    const std::uint64_t first = since - SAMPLE_BLOCK;  // samples before this block since the clock read
+    for (std::size_t i = 0; i < SAMPLE_BLOCK && ending_ == Ending::Running; ++i) {
+      ++samples_;
+      const PortSample s{block[i][register_map::DATA], block[i][register_map::STATUS],
+                         block[i][register_map::CONTROL]};
+      if (triggered_ && s == prev_) continue;
+      take(s, clock_at + (now - clock_at) * (first + i + 1) / since);
+    }
+    clock_at = now, since = 0;
+    last_ns_ = now;
     if (now >= next_house_ || o_.duration_ns != 0) housekeeping(now);
     if (platform::stop_requested()) end(Ending::Stopped, now);
   }
