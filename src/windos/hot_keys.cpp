@@ -67,7 +67,10 @@ byte latin_look_alike(byte c) {
 bool hot_key_hit(byte letter, byte key, std::string_view window_letters, bool text_focus, bool latin_keys) {
   const byte wanted = UPCASE(letter);
   const byte typed = UPCASE(key);
-  if (typed == wanted) return true;
+  // A line editor with the focus takes a Latin letter as text: a number is
+  // typed with x, h and a … f, which a translation's hot keys may be. The
+  // original's Cyrillic hot keys still answer their own letter there.
+  if (typed == wanted) return !(text_focus && latin_keys);
   // The key means itself where it is a hot key of the window, and where a line
   // editor takes it as text.
   if (text_focus || contains_folded(window_letters, typed)) return false;
@@ -116,7 +119,6 @@ void HotKeys::set_text_entry(std::int16_t nomer) {
 }
 
 bool HotKeys::hit(byte letter, byte key) const {
-  if (UPCASE(letter) == UPCASE(key)) return true;
   std::string letters;
   bool text_focus = false;
   for (const HotKeys* h : registry()) {

@@ -11,7 +11,8 @@
 // key that is no hot key of the window counts as the Latin letter on the same
 // key (в is d, а is f).
 // While a line editor of the window has the focus no stand-in applies: the
-// editor takes the letter as text.
+// editor takes the letter as text; with Latin hot keys it takes their own
+// letters too (x and h of 0x55 and 55h are no button presses).
 #pragma once
 
 #include <cstdint>

@@ -80,6 +80,23 @@ TEST(Editor, ReadsEveryNumberFormAsTyped) {
   }
 }
 
+// In English the buttons' hot keys are Latin letters (~Write, E~xit, ~Help):
+// the focused field still takes x and h as part of the number.
+TEST(Editor, InEnglishTheFieldsTakeTheLettersOfANumber) {
+  auto english = monitor_test::built_english();
+  if (!english) GTEST_SKIP() << "the English catalogue is not built or does not load";
+  const catalogue::Pin pinned(std::move(*english));
+  const auto nothing_left = [](rig::Rig&) { ADD_FAILURE() << "the editor did not close"; };
+  for (const char* typed : {"0x55", "55h", "0X55", "55H"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(edited([&](rig::Rig& r) { r.key(typed).key(Key::Enter); }, nothing_left),
+              (Writes{{0, 0x55}, AS_READ[1], AS_READ[2]}));
+  }
+  // On a focused button the letters are hot keys again: x leaves without writing.
+  EXPECT_EQ(edited([](rig::Rig& r) { r.key("5").key(Key::Tab).key(Key::Tab).key(Key::Tab).key("x"); }, nothing_left),
+            Writes{});
+}
+
 // A field without a number in 0 … 255 keeps the window open on every way of
 // writing: one beep per refusal, the focus on the bad field, nothing written;
 // Esc then leaves without writing.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,14 +17,27 @@
 #include "help/help.hpp"
 #include "input/akm.hpp"
 #include "adapters/simulated.hpp"
+#include "catalogue/catalogue.hpp"
 #include "host/command_line.hpp"
 #include "common/cp866.hpp"
 #include "port/lpt.hpp"
+#include "support/run_program.hpp"
 #include "support/session.hpp"
 #include "windos/cells.hpp"
 #include "windos/menus.hpp"
 
 namespace monitor_test {
+
+// The English catalogue the build compiles; none (the test skips) when it is
+// not built, a failure when it is there but does not load.
+inline std::optional<catalogue::Catalogue> built_english() {
+  const std::string mo = testing_support::slurp(VELKORA_BINARY_DIR "/locale/en/LC_MESSAGES/velkora.mo");
+  if (mo.empty()) return std::nullopt;
+  const std::vector<std::uint8_t> bytes(mo.begin(), mo.end());
+  auto english = catalogue::load_mo(bytes, "en");
+  if (!english) ADD_FAILURE() << "the English catalogue does not load";
+  return english;
+}
 
 // Characters of a UTF-8 text.
 inline int length(const std::string& utf8) {

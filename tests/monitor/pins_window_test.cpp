@@ -327,12 +327,9 @@ TEST(PinsWindow, ReadableWithoutColour) {
 
 // The window in English, from the catalogue the build compiles.
 TEST(PinsWindow, InEnglish) {
-  const std::string mo = testing_support::slurp(VELKORA_BINARY_DIR "/locale/en/LC_MESSAGES/velkora.mo");
-  if (mo.empty()) GTEST_SKIP() << "the English catalogue is not built";
-  const std::vector<std::uint8_t> bytes(mo.begin(), mo.end());
-  const auto english = catalogue::load_mo(bytes, "en");
-  ASSERT_TRUE(english.has_value());
-  const catalogue::Pin pinned(*english);
+  auto english = monitor_test::built_english();
+  if (!english) GTEST_SKIP() << "the English catalogue is not built or does not load";
+  const catalogue::Pin pinned(std::move(*english));
   testing_support::Session s;
   open_window(s);
   s.check([](rig::Rig& r) {

@@ -96,6 +96,8 @@ TEST(HotKeys, LatinHotKeysMirrorTheLayout) {
       {"a Latin key never becomes Cyrillic", "D", "d", "D", false, true},
       {"b is no stand-in for и", "I", "b", "I", false, false},
       {"a line editor with the focus takes the Cyrillic key", "D", "в", "D", true, false},
+      {"… and the hot key's own letter (the x of 0x55)", "X", "x", "WXH", true, false},
+      {"… in either case (the H of 55H)", "H", "H", "WXH", true, false},
       {"х is on '[', which is no letter", "H", "х", "H", false, false},
   };
   for (const auto& c : cases)
