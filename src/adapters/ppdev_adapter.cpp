@@ -187,17 +187,20 @@ void PpdevAdapter::sample(std::uint8_t (&regs)[register_map::REGISTERS], LiveReg
 
 void PpdevAdapter::sample_block(std::uint8_t (*out)[register_map::REGISTERS], std::size_t n, LiveRegisters live,
                                 std::uint64_t now) {
+  if (!live.data && !live.control && !failed_) {
+    // The usual case, one request a sample: the status alone, the others as at the start.
+    for (std::size_t i = 1; i < n; ++i)
+      for (int r = 0; r < register_map::REGISTERS; ++r) out[i][r] = out[0][r];
+    check(ppdev::read_status_block(fd_.get(), &out[0][register_map::STATUS], n, register_map::REGISTERS));
+    if (failed_)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::uint8_t& r : out[i]) r = register_map::FLOATING;
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0)
       for (int r = 0; r < register_map::REGISTERS; ++r) out[i][r] = out[i - 1][r];
-    if (live.data || live.control || failed_) {
-      sample(out[i], live, now);
-      continue;
-    }
-    // The usual case, one request a sample: the status alone.
-    out[i][register_map::STATUS] = check(ppdev::read_status(fd_.get()));
-    if (failed_)
-      for (std::uint8_t& r : out[i]) r = register_map::FLOATING;
+    sample(out[i], live, now);
   }
 }
 

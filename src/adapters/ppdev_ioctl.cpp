@@ -50,6 +50,12 @@ Result<> release(int fd) { return request(fd, PPRELEASE, nullptr, "ioctl(PPRELEA
 Result<std::uint8_t> read_data(int fd) { return read_byte(fd, PPRDATA, "ioctl(PPRDATA)"); }
 Result<> write_data(int fd, std::uint8_t value) { return write_byte(fd, PPWDATA, value, "ioctl(PPWDATA)"); }
 Result<std::uint8_t> read_status(int fd) { return read_byte(fd, PPRSTATUS, "ioctl(PPRSTATUS)"); }
+Result<> read_status_block(int fd, std::uint8_t* out, std::size_t n, std::size_t stride) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (::ioctl(fd, PPRSTATUS, out + i * stride) < 0) return last_error("ioctl(PPRSTATUS)");
+  return {};
+}
+
 Result<std::uint8_t> read_control(int fd) { return read_byte(fd, PPRCONTROL, "ioctl(PPRCONTROL)"); }
 Result<> write_control(int fd, std::uint8_t value) { return write_byte(fd, PPWCONTROL, value, "ioctl(PPWCONTROL)"); }
 

@@ -3,6 +3,7 @@
 // happens here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/system_call.hpp"
@@ -21,6 +22,9 @@ Result<> release(int fd);     // PPRELEASE (async-signal-safe)
 Result<std::uint8_t> read_data(int fd);                 // PPRDATA
 Result<> write_data(int fd, std::uint8_t value);        // PPWDATA
 Result<std::uint8_t> read_status(int fd);               // PPRSTATUS
+// n status reads back to back into out[0], out[stride], … (a sampling loop's
+// requests with nothing between them); stops at the first that fails.
+Result<> read_status_block(int fd, std::uint8_t* out, std::size_t n, std::size_t stride);
 Result<std::uint8_t> read_control(int fd);              // PPRCONTROL (bits 0–3)
 Result<> write_control(int fd, std::uint8_t value);     // PPWCONTROL (bits 0–3)
 Result<> data_direction(int fd, bool reverse);          // PPDATADIR: true = data lines are inputs
