@@ -23,7 +23,7 @@ constexpr std::uint64_t PROGRESS_NS = SECOND / 4;  // at most four updates a sec
 constexpr std::uint64_t SYNC_NS = SECOND;          // the file is written at least this often
 constexpr unsigned CLOCK_EVERY = 1024;             // samples between clock reads at max rate
 constexpr std::size_t SAMPLE_BLOCK = 64;           // samples read in one call at max rate
-constexpr unsigned CALIBRATION_READS = 1024;       // reads timed to choose the unit at max rate
+constexpr unsigned CALIBRATION_READS = 4096;       // reads timed to choose the unit at max rate
 // A gap is marked in the file where at least this many deadlines in a row got no sample.
 constexpr std::uint64_t GAP_DEADLINES = 2;
 
@@ -74,6 +74,7 @@ std::uint64_t Session::stamp(std::uint64_t ns) const {
 std::uint64_t Session::measured_unit() {
   // Read as the loop reads, in blocks.
   std::uint8_t block[SAMPLE_BLOCK][register_map::REGISTERS];
+  sampler_.read_block(block, SAMPLE_BLOCK);  // a first block warms up
   const std::uint64_t from = platform::host_nanos();
   for (unsigned i = 0; i < CALIBRATION_READS; i += SAMPLE_BLOCK) sampler_.read_block(block, SAMPLE_BLOCK);
   return unit_at_most((platform::host_nanos() - from) / CALIBRATION_READS);

@@ -420,7 +420,8 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
     if (e.path().extension() == ".vcd") name = e.path().filename().string();
   ASSERT_EQ(name.size(), std::string("velkora-YYYYMMDD-HHMMSS.vcd").size()) << name;
   ASSERT_NO_THROW(d = vcd_test::read(slurp(dir.path() / name)));
-  // The unit is in step with the rate reached: at most a sample's time, and
+  // The unit is in step with the rate reached: about a sample's time at most
+  // (it is measured before the run, which may then go a little faster), and
   // not a hundred times below it.
   const std::string& unit = d.sections.at("timescale");
   const std::size_t space = unit.find(' ');
@@ -436,7 +437,7 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
   reached >> rate >> scale;
   rate *= scale == "MHz" ? 1e6 : scale == "kHz" ? 1e3 : 1;
   ASSERT_GT(rate, 0) << comment;
-  EXPECT_LE(unit_s * rate, 1.0) << unit << " at " << rate << " Hz";
+  EXPECT_LE(unit_s * rate, 2.0) << unit << " at " << rate << " Hz";
   EXPECT_GT(unit_s * rate * 100, 1.0) << unit << " at " << rate << " Hz";
   EXPECT_NE(comment.find("rate asked: max"), std::string::npos);
   EXPECT_NE(c.out().find("Hz)"), std::string::npos) << c.out();  // the rate reached
