@@ -336,7 +336,7 @@ std::string usage() {
       "  --wait=LINE:EDGE  wait for an edge (rise, fall, any) of any line, sampled\n"
       "                   at --rate (default 1000, or max); prints the seconds\n"
       "                   waited. --timeout=TIME (500ms, 2s) gives up with status 1.\n"
-      "                   After a --set or --pulse it watches from that step's start\n"
+      "                   After a --set or --pulse it watches from that step's start.\n"
       "                   These run in the order given on one claim of the port and\n"
       "                   exit 0 done, 1 a wait timed out or the port failed, 2 bad\n"
       "                   usage or no port. The lines keep their state after the\n"
