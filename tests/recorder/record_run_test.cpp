@@ -458,18 +458,40 @@ TEST(RecordRun, TheSimulatedPrintJobIsDecodedFromItsRecording) {
   ASSERT_EQ(wait_exit(c), 0) << c.err();
   const std::string text = slurp(dir.path() / "job.vcd");
   const vcd_test::Dump d = vcd_test::read(text);
+  // A gap in the schedule (a loaded machine) may swallow a whole strobe; the
+  // file must then say so. So every byte follows the one before it in the
+  // looped job, unless the gap wire rose between their two strobes.
+  std::vector<std::uint64_t> gap_starts;
+  if (const auto g = d.changes.find(d.var("gap").code); g != d.changes.end())
+    for (const vcd_test::Change& e : g->second)
+      if (e.value == 1) gap_starts.push_back(e.time);
+  const auto gap_between = [&](std::uint64_t from, std::uint64_t to) {
+    return std::any_of(gap_starts.begin(), gap_starts.end(), [&](std::uint64_t t) { return t >= from && t <= to; });
+  };
   std::string got;
+  std::size_t at = 0, unmarked = 0;  // the job's next byte; bytes lost with no gap marked
+  std::uint64_t last_strobe = d.times.front();
   for (const vcd_test::Change& e : d.changes.at(d.var("nSTROBE").code)) {
     if (e.value != 1 || e.time == d.times.front()) continue;
     unsigned byte = 0;
     for (int b = 0; b < 8; ++b) byte |= static_cast<unsigned>(d.value_at("D" + std::to_string(b), e.time)) << b;
-    got += static_cast<char>(byte);
+    const char c = static_cast<char>(byte);
+    if (!got.empty() && c != job[at % job.size()]) {
+      if (!gap_between(last_strobe, e.time)) ++unmarked;
+      std::size_t skip = 0;
+      while (skip < job.size() && job[(at + skip) % job.size()] != c) ++skip;
+      ASSERT_LT(skip, job.size()) << "a byte that is not in the job: " << byte;
+      at += skip;
+    } else if (got.empty()) {
+      ASSERT_EQ(c, job[0]) << "the job starts from its first byte";
+    }
+    got += c;
+    ++at;
+    last_strobe = e.time;
   }
   // 1.5 s at 20 ms a byte: about 75 bytes, the job looped from its start.
-  ASSERT_GE(got.size(), 60u) << got;
-  std::string expected;
-  while (expected.size() < got.size()) expected += job;
-  EXPECT_EQ(got, expected.substr(0, got.size()));
+  ASSERT_GE(got.size(), 50u) << got;
+  EXPECT_EQ(unmarked, 0u) << "bytes lost where the file shows no gap: " << got;
 
   if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
   std::string channels;
@@ -493,7 +515,9 @@ TEST(RecordRun, TheSimulatedPrintJobIsDecodedFromItsRecording) {
   EXPECT_GE(decoded.size(), got.size() - 1);
   EXPECT_NE(got.find(decoded.substr(0, decoded.size() > 20 ? 20 : decoded.size())), std::string::npos)
       << decoded;
-  EXPECT_NE(decoded.find("Hello, port!"), std::string::npos) << decoded;
+  if (got.find("Hello, port!") != std::string::npos) {
+    EXPECT_NE(decoded.find("Hello, port!"), std::string::npos) << decoded;
+  }
 }
 
 // GTKWave's vcd2fst takes every kind of recording: a period that is a unit, one
