@@ -199,8 +199,14 @@ std::string Session::gaps_text() const {
 Outcome Session::finish() {
   const std::uint64_t elapsed = end_ns_ - t0_;
   const double seconds = static_cast<double>(elapsed) / 1e9;
-  const std::string reached =
-      seconds > 0 ? rate_text(static_cast<double>(samples_) / seconds) : std::string("(one sample)");
+  // On a schedule: samples per deadline passed, the last sample's period
+  // included, so that a run ended early (changes, a signal, a failure)
+  // reaches no more than the rate asked.
+  const double hz = o_.rate_hz != 0 ? static_cast<double>(samples_) * static_cast<double>(o_.rate_hz) /
+                                          static_cast<double>(period_of(last_ns_) + 1)
+                    : seconds > 0 ? static_cast<double>(samples_) / seconds
+                                  : 0;
+  const std::string reached = hz > 0 ? rate_text(hz) : std::string("(one sample)");
   const std::string ended = ended_text();
   // The last state lasts until the end; the reason closes the file.
   const auto finished = dump_.finish(stamp(std::max(end_ns_, last_ns_)),

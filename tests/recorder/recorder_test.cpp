@@ -189,6 +189,9 @@ TEST(Recorder, ChangesLimitAndStopRequestEndTheRun) {
   EXPECT_EQ(rec.outcome.status, 0);
   EXPECT_NE(rec.dump.notes.at(0).second.find("after 3 changes"), std::string::npos);
   EXPECT_EQ(rec.dump.times.size(), 5u);  // the first values, three changes, the end
+  // A sample at every deadline up to the end: the rate asked, never more.
+  EXPECT_NE(rec.text.find("rate reached:     1000.0 Hz"), std::string::npos) << rec.text.substr(0, 700);
+  EXPECT_NE(rec.outcome.message.find("(1000.0 Hz of 1000 Hz)"), std::string::npos) << rec.outcome.message;
 
   o.changes = 0;
   rec = record(o, [](rig::Rig&, std::uint64_t us) {
@@ -197,6 +200,7 @@ TEST(Recorder, ChangesLimitAndStopRequestEndTheRun) {
   EXPECT_EQ(rec.outcome.status, 0);
   EXPECT_NE(rec.dump.notes.at(0).second.find("stopped by a signal"), std::string::npos);
   EXPECT_EQ(rec.dump.times.back(), 7u);  // the sample of the wake-up that asked for the stop
+  EXPECT_NE(rec.outcome.message.find("8 samples (1000.0 Hz of 1000 Hz)"), std::string::npos) << rec.outcome.message;
 }
 
 // On a port where nothing changes the file still gets a time stamp at every
