@@ -75,9 +75,16 @@ std::uint64_t Session::measured_unit() {
   // Read as the loop reads, in blocks.
   std::uint8_t block[SAMPLE_BLOCK][register_map::REGISTERS];
   sampler_.read_block(block, SAMPLE_BLOCK);  // a first block warms up
-  const std::uint64_t from = platform::host_nanos();
-  for (unsigned i = 0; i < CALIBRATION_READS; i += SAMPLE_BLOCK) sampler_.read_block(block, SAMPLE_BLOCK);
-  return unit_at_most((platform::host_nanos() - from) / CALIBRATION_READS);
+  // Each block is timed on its own and the fastest counts: a block that the
+  // scheduler interrupted says nothing of the port, and a unit taken from it
+  // would be coarser than the samples the run then takes.
+  std::uint64_t fastest = ~std::uint64_t{0};
+  for (unsigned i = 0; i < CALIBRATION_READS; i += SAMPLE_BLOCK) {
+    const std::uint64_t from = platform::host_nanos();
+    sampler_.read_block(block, SAMPLE_BLOCK);
+    fastest = std::min(fastest, platform::host_nanos() - from);
+  }
+  return unit_at_most(fastest / SAMPLE_BLOCK);
 }
 
 std::uint64_t Session::period_of(std::uint64_t ns) const {

@@ -39,7 +39,10 @@ std::string field(std::string text) {
 VcdRecording::VcdRecording() : writer_(capture::DumpVars::LINES_AND_BITS, true) { buf_.reserve(FLUSH_BYTES * 2); }
 
 platform::Result<> VcdRecording::start(const RecordingAbout& a) {
-  const std::string pending = field("(not filled in: the run was ended hard)");
+  // A regular file gets these fields written over at the end; a stream (standard
+  // output, a pipe) cannot, so its fields point at the closing comment instead.
+  const std::string pending = field(file_.regular() ? "(not filled in: the run was ended hard)"
+                                                    : "(see the closing comment: the output is a stream)");
   char address[8];
   std::snprintf(address, sizeof address, "%03Xh", static_cast<unsigned>(a.base));
   std::string about = "   A recording of " + a.port + " (" + header_safe(a.adapter) + " at " + address +

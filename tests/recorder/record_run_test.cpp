@@ -412,6 +412,10 @@ TEST(RecordRun, StandardOutputAndTheMaximumRate) {
   ASSERT_NO_THROW(d = vcd_test::read(c.out()));
   EXPECT_EQ(d.sections.at("timescale"), "1 ms");  // the period of the default 1 kHz
   EXPECT_NE(c.err().find("in standard output"), std::string::npos) << c.err();
+  // A stream's header cannot be written over at the end: it says where the
+  // figures are instead of calling the run ended hard.
+  EXPECT_EQ(c.out().find("ended hard"), std::string::npos);
+  EXPECT_NE(d.sections.at("comment").find("(see the closing comment: the output is a stream)"), std::string::npos);
 
   c = start(dir.path(), with(SIM, {"--record", "--rate=max", "--duration=300ms"}), {});
   EXPECT_EQ(wait_exit(c), 0) << c.err();
