@@ -254,7 +254,8 @@ Outcome Session::finish() {
       return {1, "velkora: " + ended + "; " + summary + ", everything before the failure kept", false};
     case Ending::WriteFailed:
       return {1, "velkora: cannot write " + where + ": " + std::strerror(write_error_) + "; " + summary +
-                     ", what was written before is kept",
+                     ", what was written before is kept (the first " +
+                     elapsed_text(dump_.written_stamp() * unit_ns_) + ")",
               false};
     default:
       return {0, summary, name_ != "-"};

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "common/config.hpp"
 #include "machine/clock.hpp"
@@ -112,7 +113,27 @@ bool VcdRecording::full() const { return buf_.size() >= FLUSH_BYTES; }
 
 platform::Result<> VcdRecording::flush() {
   if (buf_.empty() || !failure_) return failure_;
+  const std::uint64_t before = file_.size();
   failure_ = file_.append(buf_);
+  if (failure_) {
+    written_stamp_ = last_stamp_;
+  } else {
+    // A failed write keeps what it wrote up to a time stamp: the last one in
+    // that part is where the file ends.
+    const std::string_view kept(buf_.data(), static_cast<std::size_t>(file_.size() - before));
+    for (std::size_t end = kept.size(); end > 0;) {
+      const std::size_t at = kept.rfind('#', end - 1);
+      if (at == std::string_view::npos) break;
+      if (at == 0 || kept[at - 1] == '\n') {
+        std::uint64_t t = 0;
+        for (std::size_t k = at + 1; k < kept.size() && kept[k] >= '0' && kept[k] <= '9'; ++k)
+          t = t * 10 + static_cast<std::uint64_t>(kept[k] - '0');
+        written_stamp_ = t;
+        break;
+      }
+      end = at;
+    }
+  }
   buf_.clear();
   return failure_;
 }

@@ -55,6 +55,8 @@ class VcdRecording {
   bool started() const { return started_; }
   const capture::PortSample& last() const { return writer_.last(); }
   std::uint64_t last_stamp() const { return last_stamp_; }
+  // The last time stamp that reached the file (what a failed write leaves).
+  std::uint64_t written_stamp() const { return written_stamp_; }
 
   // Enough is waiting to be written now.
   bool full() const;
@@ -83,6 +85,7 @@ class VcdRecording {
   bool gap_wire_ = false;
   bool open_stamp_ = false;  // the last time stamp was a mark or a gap's end: changes may join it
   std::uint64_t last_stamp_ = 0;
+  std::uint64_t written_stamp_ = 0;
   platform::Result<> failure_;
   std::array<std::size_t, FIELDS> at_{};  // where each field starts in the file
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,13 @@ TEST(RecordRun, AFullDiskEndsWithAMessageAndKeepsWhatWasWritten) {
     vcd_test::Dump d;
     ASSERT_NO_THROW(d = vcd_test::read(text)) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
     EXPECT_GT(d.times.size(), 10u);
+    // The message says how much of the run the file holds (units of 100 us),
+    // not the samples buffered after the last good write.
+    const std::uint64_t held_ms = d.times.back() / 10;
+    char held[32];
+    std::snprintf(held, sizeof held, "(the first 0:00:%02u.%03u)", static_cast<unsigned>(held_ms / 1000),
+                  static_cast<unsigned>(held_ms % 1000));
+    EXPECT_NE(err.find(held), std::string::npos) << err;
     // The header's field holds the whole reason.
     EXPECT_NE(text.find(std::string("ended:            the file could not be written at ")), std::string::npos);
     const std::size_t ended = text.find("ended:            ");
