@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strobe-response capture against a plain loop of the same 1 404 register
 // reads through the same port interface, on the simulated printer (LPT1) and
 // the loopback plug (LPT2).

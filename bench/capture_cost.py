@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What the strobe-response capture costs per sample beyond the register reads
 it makes, from bench_capture (bench/capture_bench.cpp). Goal: within 5 %, in
 instructions.

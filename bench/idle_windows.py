@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Wake-ups per second and CPU of the program left alone in each of its
 windows, measured over the same seconds.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Key latency: time from writing a key to the pseudo-terminal until the first
 byte of the screen update that answers it, over 200 keys. Goal: p99 <= 10 ms.
 

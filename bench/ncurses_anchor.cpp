@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outside anchor of the start-up and memory benchmarks: a trivial ncurses
 // program and nothing of ours. It takes the locale from the environment (as
 // any curses program that shows more than ASCII must), starts curses, draws one framed 80×25 screen

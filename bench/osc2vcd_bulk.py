@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """osc2vcd on many captures: writes N capture pairs (default 1000; random
 samples with a period file each) into a temporary directory, then converts
 every pair to a value change dump with one osc2vcd run each, one after the

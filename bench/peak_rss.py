@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Peak resident memory of the program over a session that opens its largest
 windows, beside references that show one frame in the same harness: the
 anchor, a trivial ncurses program (bench/ncurses_anchor.cpp), and the floor,

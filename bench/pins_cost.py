@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The pins window on the simulated ports.
 
 square wave: the window (F5 in the main window) runs a 1 kHz square wave on D0

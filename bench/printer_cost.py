@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The printer service's own cost per byte on a real port, beyond the port
 accesses, from bench_printer (bench/printer_service_bench.cpp). Goal: under 10 µs.
 

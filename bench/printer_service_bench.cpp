@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer service's own cost per byte on a real port, beyond the port
 // accesses: one character through the service (BM_PrinterService) against the
 // same six register accesses made one after the other (BM_PortAccesses), on a

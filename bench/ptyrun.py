@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a program on a pseudo-terminal of 80×25 and reads what it writes."""
 import atexit
 import fcntl

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the recorder costs (velkora --record), for bench/record_cost.py.
 //
 //   record_cost floor HZ SECONDS   the floor: a loop that sleeps on the same

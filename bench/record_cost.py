@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What velkora --record costs.
 
 CPU at 1 kHz and 10 kHz on the simulated printer against the floor (a loop that

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Bytes written to the terminal per refresh in a steady state where nothing on
 the screen changes. Goal: under 64 bytes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the start-up and memory benchmarks: the terminal host and the
 // machine alone show one 80×25 frame like the program's first one (a patterned
 // background in colour, a framed box with a title and two lines of text), then

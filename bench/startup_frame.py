@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Start-up time: from starting a program on a pseudo-terminal of 80×25 until
 the last byte of its first full screen has arrived, for the program (its splash
 over the background) beside references that show one frame of the same kind,

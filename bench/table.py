@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs every benchmark under bench/ a few times and prints one table: metric,
 goal, min, median and max over the runs, the spread (max − min) beside the
 margin (how far the median is from the goal), and the verdict.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Merges po/velkora.pot into every po/*.po (make pot): new texts come in
 # untranslated, changed ones fuzzy, translations kept.
 file(GLOB _po "${PO_DIR}/*.po")

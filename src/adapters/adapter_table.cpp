@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adapter table: every kind of adapter, its name, its help and its properties.
 #include "adapters/adapter_table.hpp"
 

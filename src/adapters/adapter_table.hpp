@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The adapter table: one entry per kind of adapter, serving the option parser,
 // --help, --ports, port resolution and the machine: the name each kind is
 // written with, how it is parsed, how it is opened, its line of help, and what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ioperm, inb and outb, nothing else.
 #include "adapters/direct_io.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct port I/O: permission for a range of I/O addresses, and single byte
 // reads and writes. Only on x86 processors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The direct-I/O adapter: each register access is one inb or outb.
 #include "adapters/io_adapter.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real port by direct I/O at its base address (io:0xADDR), for a machine
 // without the parport device. Needs root or CAP_SYS_RAWIO; access is granted
 // for exactly the three registers and given back at the end.

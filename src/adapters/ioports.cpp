@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc/ioports, read as the kernel writes it: "  0378-037a : parport0", two
 // spaces of indentation per level of nesting.
 #include "adapters/ioports.hpp"

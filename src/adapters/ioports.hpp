@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the kernel's list of I/O port ranges (/proc/ioports) says of the three
 // registers that direct I/O would reach: nobody's, a parallel port's (the
 // parport_pc driver's), or another device's.

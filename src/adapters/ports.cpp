@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port detection and the resolution of the port table.
 #include "adapters/ports.hpp"
 

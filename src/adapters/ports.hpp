@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which adapter stands behind each port table entry, and at which base
 // address: from the options, the environment and the parport devices found.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parport-device adapter: claim for the run, release on every way out.
 #include "adapters/ppdev_adapter.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real port through the kernel's parport device (/dev/parportN).
 //
 // The port is claimed exclusively for the whole run and released on every way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ppdev requests, each a single system call.
 #include "adapters/ppdev_ioctl.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's user-space parallel-port driver, one call per request. Each
 // call returns its value or the error of the failed request; nothing else
 // happens here.

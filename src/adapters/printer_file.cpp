@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending to a file or a printer device, with a bounded wait on a device
 // that is not ready.
 #include "adapters/printer_file.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer device's target when it is a path: a file or a character device
 // (/dev/usb/lp0, /dev/lp0), opened for appending and never truncated.
 #pragma once

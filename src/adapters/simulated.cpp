@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated parallel adapters.
 #include "adapters/simulated.hpp"
 

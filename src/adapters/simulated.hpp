@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parallel adapters: the three registers behind a port's base address.
 //
 // Simulated adapters run on simulated bus time (bus_micros): every register

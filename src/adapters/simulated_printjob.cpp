@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated print job: bytes, strobes and the printer's handshake on bus time.
 #include "adapters/simulated_printjob.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A print job that another program on this PC sends to a printer on the port,
 // as the port sees it: the job drives the data lines and nSTROBE, the printer
 // answers with BUSY and nACK. The bytes of a file (or a built-in text) go out

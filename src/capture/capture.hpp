@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strobe-response capture as data: 700 samples of the status and control
 // registers around one pulse on STROBE, where and when it was taken, and the
 // names of the capture files that hold it. The capture itself and the writing

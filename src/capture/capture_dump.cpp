@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture as a value change dump, as a table, and its period file.
 #include "capture/capture_dump.hpp"
 

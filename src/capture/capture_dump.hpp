@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oscilloscope's capture in forms other programs read: a value change dump
 // for waveform viewers, a table of comma-separated values, and the small
 // key=value file that records how long the capture took.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture's three files as one set.
 #include "capture/capture_files.hpp"
 

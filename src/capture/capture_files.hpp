@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture's three files as one set, by the program's file rules
 // (platform::replace_files): the two raw register files and the period file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message catalogue in use: the original (Russian) or one language's
 // translations, read from gettext's compiled catalogue (a .mo file).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue/language.hpp"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which language the program speaks: the command line's --lang, then
 // VELKORA_LANG, then the locale as gettext reads it (LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG). Decided here rather than by setlocale, so that

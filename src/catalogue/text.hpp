@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts on screen, in the language in use.
 //
 // A unit marks each of its texts with TR, giving the window the text belongs

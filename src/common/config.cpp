@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host configuration: simulated addresses and the messages that show options.
 #include "common/config.hpp"
 

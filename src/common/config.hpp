@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host configuration: which adapter stands behind each port table entry,
 // where the printer device writes, and the program's own arguments. The
 // command line that fills it in is host/command_line.hpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CP866, the code page of every text on screen and in files.
 //
 // One table maps all 256 codes to Unicode (codes below 32 map to the glyphs a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cleanup table: fixed slots of lock-free atomics, so that a signal handler
 // can walk it while another thread adds or removes a routine.
 #include "common/fatal_cleanup.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of routines that the fatal-signal path runs before the process
 // ends: adapters register here to let go of real ports, and the host's signal
 // handlers (host/terminal_signals.hpp) run them. Lock-free and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing files safely: only regular files (or new names) are replaced, a
 // symlink's target is replaced and the link kept, the old file's mode is kept,
 // the new contents are complete on the disk before they take the name, and no

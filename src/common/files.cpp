@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reads, the Russian reasons of failures, and the search for the
 // program's data files (the writes are in file_replace.cpp).
 #include "common/files.hpp"

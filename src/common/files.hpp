@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of the runtime: whole-file writes and reads, and where data files are found.
 #pragma once
 

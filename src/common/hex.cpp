@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/hex.hpp"
 
 namespace hex {

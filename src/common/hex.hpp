@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register values as text: hexadecimal and base-2 digits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers read from text the user or the system wrote: digits only (no sign,
 // no blanks, no base prefix), at most max; nullopt otherwise.
 #pragma once

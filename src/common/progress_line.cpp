@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line's own non-blocking descriptor on the terminal.
 #include "common/progress_line.hpp"
 

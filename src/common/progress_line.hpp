@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A status line on the terminal of standard error that never holds up its
 // writer: each write is one non-blocking write() through a descriptor of its
 // own, and what the terminal does not take at once (its output stopped, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording's file.
 #include "common/record_file.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a long recording streams into: opened once, appended to for hours,
 // written out at least once a second and synced to the disk in the background,
 // so that whatever ends the run leaves every complete piece on the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parallel port's three registers, bit by bit, written down once: the
 // offsets from the base address, the bit of each named line, the lines that
 // the PC's port inverts between register and connector, and the nine named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The owning descriptor's close, and the error of the call that just failed.
 #include "common/system_call.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every wrapper of a system call returns (a value, or the errno and the
 // name of the call that failed), and the owning file descriptor.
 #pragma once

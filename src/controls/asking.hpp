@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection list: items placed anywhere on the screen, one of them current.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/button.hpp"
 
 #include <string>

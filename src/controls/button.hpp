@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The push button, and WAITBUTTON, which shows one button and waits for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One-line text fields: TEDITOR, and EDITLONGINT for a signed 32-bit number in
 // decimal, hexadecimal ("$55", "0x55", "55h") or base 2 with a trailing "/".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information and error message box.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Horizontal and vertical scroll bars, driven by the mouse.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help unit: the held topic of the help file, its error boxes, the topic
 // viewer and the index, on top of the file format (helpfile/helpfile.hpp).
 #pragma once

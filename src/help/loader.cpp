@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help unit's loader: the help file found and read, the held text of one
 // topic, and the error boxes for a file that cannot be used.
 #include <algorithm>

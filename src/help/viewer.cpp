@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer and the topic index.
 #include <algorithm>
 

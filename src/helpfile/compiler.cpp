@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help compiler: the readable help source (UTF-8) checked line by line,
 // converted to CP866 and written as a help file.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file format: its reader, writer and compiler, with nothing of the
 // machine or the screen (tools/hlpc links only this and common).
 //

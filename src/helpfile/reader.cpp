@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file's reader: header, topic records, stored lines and their
 // decoding, and the span markup. Pure: bytes in, records out.
 #include <algorithm>

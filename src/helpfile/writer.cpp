@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file's writer: topics in, the help file's bytes out.
 #include <algorithm>
 

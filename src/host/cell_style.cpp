@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/cell_style.hpp"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one video-memory cell is drawn in a terminal: its attribute byte and the
 // terminal's colour mode in, the renditions and colour pair out.
 //

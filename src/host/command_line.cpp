@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's command line: adapter names, host options and their environment fall-backs.
 #include "host/command_line.hpp"
 

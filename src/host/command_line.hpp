@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's command line: which adapter stands behind each port table entry,
 // where the printer device writes, and the program's own arguments.
 //

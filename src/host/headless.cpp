@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine without a terminal.
 #include "host/headless.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine without a terminal, for commands run from scripts: the screen,
 // keyboard and pointer exist only inside the machine and nothing is shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host: the machine's clock and waits, the terminal's own byte
 // stream (decoded by InputDecoder) for keys and pointer reports, and the
 // screen (terminal_display.hpp) flushed at a bounded rate.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program in a real terminal: the video memory shown through the terminal,
 // its keys and pointer reports fed to the machine as keystrokes and mouse
 // states, the terminal put back as it was on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's screen through ncursesw: the only file that includes it.
 #include "host/terminal_display.hpp"
 

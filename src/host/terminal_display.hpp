@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's screen: curses set up and put back, the active video memory
 // drawn cell by cell, the cursor, the bell, suspend and resume, and the
 // notice shown while the terminal is too small. Curses stays inside

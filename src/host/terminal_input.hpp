@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into console keystrokes and pointer states.
 //
 // Keys come out as the console delivers them: an ordinary character as its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output relay: a pipe and one thread that copies it to the terminal.
 #include "host/terminal_output.hpp"
 

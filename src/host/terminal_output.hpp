@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's output, written by a thread of its own: curses writes into a
 // pipe that never fills (the screen is drawn only once the terminal has taken
 // the last picture), so the program goes on reading keys while a terminal

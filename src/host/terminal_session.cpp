@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal session: its layers set up in order and taken down in reverse.
 #include "host/terminal_session.hpp"
 

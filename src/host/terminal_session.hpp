@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's time on the terminal as one object. It sets up, in this order,
 // the signal handlers (with the shell's terminal modes), the output relay,
 // curses writing through the relay, and, once the session ends, the exit timer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signal handlers of the terminal host and the state they reach. The handlers
 // call only fcntl, write, tcsetattr, setitimer, sigaction, sigprocmask, raise and _exit,
 // and touch only lock-free atomics and data that is complete before it is

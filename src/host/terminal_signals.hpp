@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signal handling of the terminal host. Everything a handler runs is in
 // terminal_signals.cpp and is async-signal-safe: a handler sets a flag and
 // writes one byte to a pipe, or it restores the terminal without ever blocking

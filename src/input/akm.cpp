@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/akm.hpp"
 
 #include "input/mouse.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The event state and the poll: one poll reads the pointer and at most one key
 // and publishes them here; every window then runs its dispatch pass over its
 // controls, and the focus step moves the focus on with the keys nobody used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pointer: a thin wrapper over the mouse driver that keeps its show/hide
 // count balanced.
 #pragma once

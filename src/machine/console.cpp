@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console on top of the machine: the window, the attribute, the
 // cursor (the hardware cursor itself) and text output into the active video memory.
 #include "machine/console.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console: current attribute, current window and cursor, text output,
 // and the keyboard. It writes into the video memory the equipment byte selects
 // and moves the hardware cursor.

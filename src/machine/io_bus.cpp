@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O space: table entries to adapters, the speaker port, bus time.
 #include "machine/io_bus.hpp"
 

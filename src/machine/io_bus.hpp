@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O space: the parallel adapters behind the port table and the speaker
 // port, the bus time their accesses take, and what the table holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's life (start, stop), its clock, the runtime (arguments, heap,
 // idle, program end) and the keyboard buffer the host fills.
 #include "machine/machine.hpp"

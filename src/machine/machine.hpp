@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the program runs on: I/O space with the parallel adapters and the
 // speaker port, the firmware's data (port table, tick counter, equipment byte),
 // the two text video memories, the video, mouse and printer services, the heap,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's state, shared by the files of this folder and by nothing else:
 // one object holding the I/O space, the firmware data, the video memories, the
 // input buffers and the printer device, created by start() and destroyed by

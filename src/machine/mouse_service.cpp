@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver and the pointer state behind it.
 #include "machine/mouse_service.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver and the pointer state the host feeds it.
 #pragma once
 

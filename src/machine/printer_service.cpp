@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The firmware's printer service: one character, initialise, status.
 #include "machine/printer_service.hpp"
 

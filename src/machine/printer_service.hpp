@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The firmware's printer service on the registers of a table entry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer device (PRN): bytes to a port's printer service or to a file.
 #include "machine/prn_device.hpp"
 

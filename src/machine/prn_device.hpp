@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer device (PRN): its target is a port's printer service or a file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes and words of the machine, and the register set its firmware and
 // driver calls take.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video memories, the equipment byte and the video service.
 #include "machine/video.hpp"
 

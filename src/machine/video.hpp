@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video memories, the equipment byte that picks one, the video service
 // and the cursor it keeps.
 #pragma once

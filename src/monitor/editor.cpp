@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register editor: data, status and control edited as numbers and written
 // back together, all three or none.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port information window: the base addresses the firmware holds for
 // LPT1 … LPT4, and the adapter behind each.
 #include "catalogue/text.hpp"

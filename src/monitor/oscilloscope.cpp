@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strobe-response analyser: a high-speed capture of the status and control
 // registers around a strobe, its two capture files, and the window that shows
 // four of the signals with a marker, a scale and a scroll bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strobe-response capture: 700 samples of the status and control registers
 // around one pulse on STROBE, and the two capture files that hold them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register panel (rows 21 … 23 of the main window) and the live trace of
 // the nine named port signals on its left.
 //

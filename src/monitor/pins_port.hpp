@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watched port as the pins library reaches it: every access goes through
 // the machine's I/O bus, so the register panel, the trace and a recording see
 // the same register changes.

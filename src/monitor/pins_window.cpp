@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pins window: the 25 pins of the watched port's connector with their
 // names, directions, inversion and live levels; one-key toggles of the output
 // pins, patterns on the outputs, the data direction and the loopback self-test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printer control: ESC/P commands and a user byte string sent to the printer device.
 #include "monitor/printer_control.hpp"
 

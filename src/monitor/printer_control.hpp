@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer-control window's user string, taken apart without touching the
 // device: the items the sending cuts from it and what each item becomes. Both
 // are pure functions over CP866 strings of any length.

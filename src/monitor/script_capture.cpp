@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One strobe-response capture from a script.
 #include "monitor/script_capture.hpp"
 

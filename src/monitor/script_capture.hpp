@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One strobe-response capture from a script (velkora --capture[=DIR]): the
 // oscilloscope's capture and files without its window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loopback self-test from a script.
 #include "monitor/script_selftest.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loopback self-test from a script (velkora --selftest): the pins
 // window's test without its window.
 #pragma once

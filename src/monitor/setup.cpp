@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings window: the refresh period ZD on a slider of 20 positions
 // (position p stands for p + 1 ticks).
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer-service tracer: the user loads AL, AH and DX, reads the
 // equivalent instructions, calls the printer service and reads the status byte
 // it returns in AH bit by bit.

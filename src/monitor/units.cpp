@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every unit's start-up, and the program's own state back at its start-up value,
 // so that a window driven alone (a test, the monkey, a fuzz target) starts clean.
 #include "controls/scroll.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main body: the command line, the splash, the main window with its menu,
 // and the main loop that keeps the register panel and the live trace moving.
 #include "monitor/velkora.hpp"

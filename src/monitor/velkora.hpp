@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main program: start-up, the main window with its menu, the main loop,
 // the register panel with the live trace, and the small tool windows.
 #pragma once

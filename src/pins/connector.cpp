@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pins/connector.hpp"
 
 namespace pins {

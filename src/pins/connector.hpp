@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 25 pins of the port's connector: which register bit each one is, which
 // way it points, its level for a set of register bytes, and the register byte
 // that turns an output pin over.

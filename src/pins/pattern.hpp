@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Patterns on the port's outputs, stepped on an absolute schedule: a walking
 // one, a walking zero and a binary counter on the eight data lines, and a
 // square wave on one output pin.

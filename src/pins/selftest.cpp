@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pins/selftest.hpp"
 
 #include <cstdio>

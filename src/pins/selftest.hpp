@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loopback self-test: patterns on the outputs of a port with a loopback
 // plug, every input checked, a result per line and a verdict in plain words.
 //

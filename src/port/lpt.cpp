@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port/lpt.hpp"
 
 #include "common/register_map.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parallel port: the selected port, its base address and its three registers.
 #pragma once
 

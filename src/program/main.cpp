@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry point: host options, the start-up check, then the
 // program in the terminal.
 #include <algorithm>

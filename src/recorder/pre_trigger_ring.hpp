@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The samples kept from before a trigger: the last n, oldest first.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording's session: sampling loop, trigger, housekeeping, progress, summary.
 #include "recorder/record_session.hpp"
 

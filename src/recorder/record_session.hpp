@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One recording from its first sample to its summary: the sampling loop on
 // its absolute schedule (or as fast as the port answers), the trigger, the
 // file's housekeeping, the progress line and the ending.

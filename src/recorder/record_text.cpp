@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times, sizes and rates as the recorder writes them.
 #include "recorder/record_text.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the recorder's progress line, summary and header write times, sizes and rates.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --record: the watched port checked, the file named, the session run.
 #include "recorder/recorder.hpp"
 

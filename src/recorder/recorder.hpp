@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --record: the watched port's data, status and control registers
 // sampled on an absolute schedule (or as fast as the port answers) for as long
 // as it takes, into a value change dump with only the changes, optionally

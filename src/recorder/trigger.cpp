@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trigger's line and edge, read from the command line and tested on samples.
 #include "recorder/trigger.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --trigger=LINE:EDGE: the edge of one line's connector level that starts a recording.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording's dump: header, changes, closing comment, into the record file.
 #include "recorder/vcd_recording.hpp"
 

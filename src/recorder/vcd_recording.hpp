@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording's value change dump as it streams into its file: the header,
 // whose run figures are filled in at the end, the samples as time-stamped
 // changes, and the closing comment.

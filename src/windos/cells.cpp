@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windos/cells.hpp"
 
 #include <algorithm>

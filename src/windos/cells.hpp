@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen cells, attributes and the cursor: strings and single cells at absolute
 // or window-relative positions, the current attribute with the monochrome
 // override and save slots, the hardware cursor, the background fill.

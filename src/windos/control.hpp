@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The abstract base of every control and window.
 #pragma once
 

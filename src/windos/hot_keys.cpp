@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windos/hot_keys.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hot keys: the one test of a typed character against a hot-key letter, for
 // the menus, the buttons and the selection lists alike.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windos/menus.hpp"
 
 #include "catalogue/text.hpp"

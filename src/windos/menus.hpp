@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal menu ASK and its tables, the two-choice prompt, the exit prompt and
 // the program end, the help line on row 25 and the help hook.
 #pragma once

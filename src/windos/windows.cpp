@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windos/windows.hpp"
 
 #include "input/akm.hpp"

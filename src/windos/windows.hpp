@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Framed windows with a title, a close mark and an optional shadow, over saved
 // screen areas. Windows nest as a stack and close explicitly with CLOSEW.
 #pragma once

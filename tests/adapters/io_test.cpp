@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Routing of the I/O space and the simulated adapters behind it.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct I/O's address against /proc/ioports (in fixture trees): another
 // device's range is refused, naming it, unless overridden by its name; a
 // parallel port's range and an unlisted one are taken with a warning; and the

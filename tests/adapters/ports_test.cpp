@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resolution of the port table: options and variables, detection against
 // fixture /dev and /proc trees, base addresses, the fall-back of a detected
 // device that cannot be opened, and --ports.

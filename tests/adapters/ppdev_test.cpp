@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ppdev adapter, with the real request numbers, against the parport
 // stand-in that the platform tests preload: claim for the run, each register
 // request, release on every way out, a device that fails while the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated print job: its handshake step by step on bus time, the job's
 // bytes looped, and what it refuses as a job.
 #include "adapters/simulated_printjob.hpp"

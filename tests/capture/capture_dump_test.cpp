@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture as a value change dump and as CSV, read back by readers of the
 // tests' own; the period file; and the osc2vcd program's files and errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small reader of value change dumps, independent of the writer: the header's
 // sections and variables, and every value change with its time. Anything it
 // does not understand fails the reading with a message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check over the catalogues: every text the code marks (the build's
 // po/texts.mo, collected from the sources by xgettext) has a translation in
 // every po/<language>.po, fits the field the code gives it, keeps its hot-key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue: reading .mo files, the text of the language in use and its
 // field, the choice of language, and the pins tests use.
 #include "catalogue/catalogue.hpp"

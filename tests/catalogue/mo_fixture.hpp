@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A compiled catalogue (.mo) built in memory, for the reader's tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing files: what may be replaced, what is kept, and that no temporary
 // file outlives a write (swept when its process is gone, never while it runs).
 #include <gtest/gtest.h>

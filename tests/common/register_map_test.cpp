@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/register_map.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The owning descriptor, and one failure read alike by every file routine that
 // opens a name: the file replacement, the record file and the printer file.
 #include <gtest/gtest.h>

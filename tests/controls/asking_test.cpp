@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selection lists.
 #include <gtest/gtest.h>
 

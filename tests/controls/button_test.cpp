@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Push buttons, WAITBUTTON and the message box.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line editors and the number grammar.
 #include <gtest/gtest.h>
 

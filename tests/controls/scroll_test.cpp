@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scroll bars.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hot keys see their own window: a Latin key that is a hot key of the window
 // means itself, the hot keys of the windows beneath do not count, and a line
 // editor with the focus takes the letter as text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A capture of the simulated printer is the same bytes every time: F4 in the
 # oscilloscope of two runs in a real terminal (each after a second of the live
 # trace, the second after a strobe from the main window as well), and two

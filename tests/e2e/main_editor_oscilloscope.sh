@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The register editor and the oscilloscope in a real terminal, on port 2 (the
 # loopback plug): F3, a new data value and Enter change the data lines and
 # with D0 the nERROR status line on the main panel; F4 captures, writes both capture

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The exit prompt in a real terminal: a mouse click on the main window's close
 # mark opens it; Esc declines and the program goes on with its menu; the menu's
 # last item opens it again by its hot key (either case); Right and Enter on

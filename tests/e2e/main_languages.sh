@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The screens in English and in the Russian original: the main window, a tool
 # window (the oscilloscope with its legend), a message box and a help topic
 # under LANG=en_US.UTF-8 (generated on this machine or not) are English with

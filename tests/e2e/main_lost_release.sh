@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A mouse press whose release never comes (the terminal dropped it): in the
 # help window a button goes down and stays down; Esc still closes the help,
 # and Esc in the main window still ends the program with exit status 0.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A port detected but not usable by this user (the parport stand-in refuses
 # the open with EACCES, as the kernel does for a device of group lp to a user
 # outside it): the full-screen program says so at start in a box with the

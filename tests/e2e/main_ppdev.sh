@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A real port in a real terminal, through the parport stand-in (a loopback plug
 # on dev/parport0 of a fixture tree): detection takes the device as LPT1 at the
 # address from the tree's /proc, the splash names it, the register panel shows the plug's status

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The two printer tools in a real terminal, checked on the bytes that reach the
 # printer. The tracer (menu item " INT 17h ", hot key I): item 1, AL 65, AH 0,
 # DX 0, then the call puts "A" into the simulated printer's spool file. The

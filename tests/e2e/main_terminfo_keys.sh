@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Function keys from the terminal's own description: under TERM=vt100 and
 # TERM=linux the program reads F4 … F10 as those types send them (vt100's F5 …
 # F10 are keypad sequences, the Linux console's F1 … F5 its own), bytes taken

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program in a real terminal: splash, Enter, the main window with its title,
 # menu and register panel in place, a hot key and a mouse click on a menu item,
 # Ctrl+L drawing the screen anew, and Esc back to the shell with exit status 0.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A program on a pseudo-terminal of its own, for the e2e tests in Python: the
 test holds both ends, reads what the program draws and waits for it to end.
 """

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Every way a signal can end the program, on a pseudo-terminal of its own with
 a claimed port (the parport stand-in, preloaded): the ending signals, the crash
 signals and SIGPIPE from a --prn FIFO whose reader has gone. After each, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program on a terminal that takes no output (a stalled link): signals, the
 normal way out and the keys that end it (Esc, the exit prompt's answer) must
 still end it at once, and output stopped while it was stopped is started again

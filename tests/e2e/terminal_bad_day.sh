@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A bad day for the terminal: resized to 10×5 and back, and 1 MB of random
 # bytes typed at it; afterwards the terminal is exactly as it was.
 # shellcheck source=../support/tmux_harness.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The command line and the checks made before the screen is touched.
 # shellcheck source=../support/tmux_harness.sh
 . "$(dirname "$0")/../support/tmux_harness.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The first run in an ordinary terminal: a way out of a terminal that is one
 # row short, NO_COLOR drawn without any colour yet with the focus visible, a
 # terminal type that cannot move the cursor refused, a vt100 left blank at the

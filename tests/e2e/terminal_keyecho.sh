@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # keyecho in a real terminal: it draws, keys and clicks arrive as the console
 # delivers them, and the shell's screen comes back with the exit status.
 # shellcheck source=../support/tmux_harness.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The terminal comes back on every way out: signals that end the program, a
 # crash, Ctrl+Z and fg; a terminal too small shows a notice until it grows.
 # shellcheck source=../support/tmux_harness.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Started straight as a pane's command, with no shell that has job control: the
 # process group is orphaned, so Ctrl+Z must do nothing at all. Bursts of Ctrl+S,
 # Ctrl+Z and Ctrl+Q neither stop the output nor hang the program.

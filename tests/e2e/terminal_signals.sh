@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every signal family on a terminal with a claimed port: ending signals, crash
 # signals and SIGPIPE from a --prn FIFO (signals_terminal.py).
 set -u

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A terminal that takes no output (a stalled link): SIGTERM, SIGINT, SIGHUP and
 # SIGQUIT still end the program at once, and so does its normal way out.
 set -u

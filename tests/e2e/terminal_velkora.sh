@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program itself in a real terminal: the splash, a click on its OK button,
 # the main window, and Esc ending the run with status 0 and the shell's screen back.
 # shellcheck source=../support/tmux_harness.sh

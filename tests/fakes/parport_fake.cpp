@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the kernel's parport driver, loaded into the program with
 // LD_PRELOAD by the tests only. It answers open, stat, ioctl and close on its
 // fake devices as ports with a data loopback plug (data bits 0 … 4 on the

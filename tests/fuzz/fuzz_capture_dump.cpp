@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture converter: the input is a capture (its first 1 400 bytes: the
 // control series, then the status series, short inputs padded with zeros) and
 // a period file (the rest). Whatever the period file holds, a period it gives

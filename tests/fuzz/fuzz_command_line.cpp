@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile arguments and environment for the command line: parse_command_line
 // must never crash, and its message (like any value shown through printable)
 // must be one line of valid UTF-8 without control characters (C0, DEL or C1),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help loader on hostile files: every topic the header names (up to a cap),
 // each with every stored line the record claims, its title, and the index's
 // table of records, as the viewer and the index read them. Beyond what the

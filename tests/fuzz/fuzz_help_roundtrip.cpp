@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file writer against the loader: topics built from the input are
 // written (write_help) and read back (load_topic, stored_line, DECODELINE); every
 // title and every line must come back as it went in, a line padded with blanks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer and its index on the rig, over a hostile help file and a
 // random script of keys and pointer events. Every window that closes must give
 // back the screen beneath it exactly, the viewer must return on every way out

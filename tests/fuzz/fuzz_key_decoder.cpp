@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal key decoder, differential: the input decoded in one read must
 // give exactly the events of the same bytes split into reads, one byte per read
 // and at points a hash of the input picks; with the built-in forms alone, and

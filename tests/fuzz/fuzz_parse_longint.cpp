@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // parse_longint against a reference written another way.
 #include <cstddef>
 #include <cstdint>

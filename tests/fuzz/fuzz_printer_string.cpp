@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer-control window's user string: split_items against a reference
 // that walks the string by index, and convert_item on every item against the
 // reference number reader; an item is sent as its bytes or refused with the

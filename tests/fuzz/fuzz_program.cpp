@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on the rig, driven by the fuzz input: each event (a key, a
 // click, a drag, a release, clock ticks) is chosen by the input's bytes and
 // aimed at the window on top, as the monkey does, but steered by coverage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A reader of the program's number texts written another way than
 // parse_longint, for the fuzz targets to compare against: the text is checked
 // for its shape first, then the digits are converted by std::from_chars.

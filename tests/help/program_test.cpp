@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help inside the running program: F1 in the main window opens the shipped
 // help file, and leaving help returns to the main loop with nothing left over.
 #include <gtest/gtest.h>

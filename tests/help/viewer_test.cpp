@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer and the index, driven through the rig on small help files
 // written by the help compiler's writer.
 #include <gtest/gtest.h>

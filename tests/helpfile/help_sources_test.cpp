@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Russian and the English help sources side by side: a topic number must
 // open the same subject in either language, so both have the same topics in
 // the same order, the same sections in each topic, and every quoted reference

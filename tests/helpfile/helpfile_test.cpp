@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help file format as a pure function of the file's bytes: decoding, spans,
 // the compiler's output read back, and damaged files.
 #include <gtest/gtest.h>

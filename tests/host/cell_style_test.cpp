@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a cell's attribute is drawn in terminals with 16, 8 and no colours.
 #include "host/cell_style.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program binary's handling of host options, before the screen is touched.
 #include <gtest/gtest.h>
 

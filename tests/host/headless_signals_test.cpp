@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless run with HeadlessSignals::Cleanup: an ending signal runs the
 // fatal-signal cleanup table (where the temporary files of writes in progress
 // are removed) and still ends the process by that signal.

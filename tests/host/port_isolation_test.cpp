@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No test reaches the ports of the machine it runs on. CTest gives every test,
 // and so every program a test starts, an empty tree to look for ports in
 // (VELKORA_DEVICE_ROOT). Shown on the parport stand-in with a real-looking

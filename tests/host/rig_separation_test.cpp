@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rig is test code: it makes its directories under $TMPDIR, and the
 // program's binary links none of it.
 #include <gtest/gtest.h>

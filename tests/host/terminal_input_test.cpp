@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's byte stream decoded into console keystrokes and pointer states.
 #include "host/terminal_input.hpp"
 

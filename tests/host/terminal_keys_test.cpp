@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's own key strings (terminfo) in the key decoder: for each of a
 // handful of terminal types, every key string the installed database defines
 // gives its key, whole or byte by byte, and wins over the built-in forms; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output relay on a pseudo-terminal: bytes reach the terminal in order,
 // writes never wait for a terminal whose output is stopped, the relay says when
 // it has caught up, and the way out gives up on a terminal that takes nothing.

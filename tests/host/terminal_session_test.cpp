@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal session on a pseudo-terminal of its own, in a child process:
 // once it has ended, by end() or by its destructor, every signal disposition
 // is as it was before it opened, and no exit timer is left running; and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal host's signal handlers, each case in a child process of its own:
 // the cleanup table runs on ending signals and crashes, the exit timer ends a
 // stuck way out with the program's status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poll, the navigation codes, the focus step and the pointer wrapper.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the install tests: a work directory, pass/fail/skip bookkeeping (the
 # tmux harness's), and a look at the help of an installed program in its 80×25
 # tmux session.

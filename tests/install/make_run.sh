@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make run on a build directory of its own builds the program and its help
 # file and starts it, and builds none of the tests (they are make test's).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: cpack -G DEB builds it; it holds the programs, the help
 # file, the catalogues, both manual pages, the documentation directory and the
 # shell completion under /usr, and no test or build helper; lintian finds no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install into a prefix given only at install time: the program lands
 # in bin/, the help file in share/velkora/, the manual page in share/man/man1/;
 # the installed program runs, and its help lookup finds the installed help file

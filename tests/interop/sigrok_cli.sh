@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A capture on the simulated printer, converted with osc2vcd's default dump,
 # read by sigrok-cli's own VCD import: one row per sample of the simulated
 # period (2 µs), 700 rows, the nine lines and the sixteen register bits, with

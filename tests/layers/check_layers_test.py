@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The layer check (tools/check_layers/check_layers.py) on small fixture trees,
 one fault each, and on the real tree, which must pass.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar clock: UTC times as ISO 8601.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file routines under faults that only the parport stand-in (preloaded)
 // can stage: a directory whose fsync fails, a name that appears between the
 // stat and the open, an fstat that fails.

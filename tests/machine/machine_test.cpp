@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's memory, firmware and driver services, clock, files and the rig itself.
 #include "machine/machine.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The firmware's printer service and the printer device on top of it.
 #include <dlfcn.h>
 #include <fcntl.h>

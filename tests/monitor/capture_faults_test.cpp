@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The capture files on a bad day: a read-only directory, a read-only disk, a
 // full disk, and SIGTERM while they are being written. Each fault is made for
 // real in a child process (another user, a mount namespace with a small

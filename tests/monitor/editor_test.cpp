@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register editor: what it writes to the port, and when it writes nothing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How often the program wakes with nothing to read, counted on the rig's
 // virtual clock: a window whose picture changes only on input sleeps through
 // any number of ticks; the live main window wakes once per refresh and for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keyboard on a Latin layout reaches every hot key: the Latin key of each
 // Cyrillic hot-key letter on the Russian layout chooses it, and the splash's
 // OK answers the Latin O and the Cyrillic О alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop: reset, stop/start, the strobe pulse, leaving the program and
 // which tools leave the main frame redrawn.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A mouse press whose release never arrives (the terminal dropped it, or the
 // button went up outside the pane): the next key ends the hold, so the keys
 // still reach every window.

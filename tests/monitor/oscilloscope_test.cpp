@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strobe-response analyser: the capture as a register trace, the capture
 // files, and the oscilloscope window.
 #include <gtest/gtest.h>

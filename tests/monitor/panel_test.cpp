@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register panel and the live trace, drawn into a window placed like the
 // main window.
 #include <gtest/gtest.h>

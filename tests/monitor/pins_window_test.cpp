@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pins window in the rig: what each pin shows for a table of register
 // values, the toggles of every output pin with the bytes they write, the
 // refused inputs, a pattern over simulated ticks, the data direction, the

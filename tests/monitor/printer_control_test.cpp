@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer-control window, checked on the bytes that reach the printer:
 // the simulated printer's spool, or the file the printer device appends to.
 #include <gtest/gtest.h>

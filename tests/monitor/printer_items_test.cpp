@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user string of the printer-control window taken apart: the items cut
 // from it, and what each item becomes (bytes, or the text of its error box).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --capture from a script: one capture on the selected port, its files
 // read back through osc2vcd, and the ways it fails.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --selftest from a script: a line per line tested, the verdict, and
 // the exit status, on each simulated port and where the test cannot run.
 #include <gtest/gtest.h>

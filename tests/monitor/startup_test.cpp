@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the command line, the refusal of a port without an adapter, the
 // splash, the main window as placed, and the timing of the first refresh.
 #include <gtest/gtest.h>

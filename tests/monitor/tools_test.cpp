@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port information window and the settings window.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer-service tracer: the listing, the decode panel, the call as it
 // reaches the printer service and the simulated printer, and refused values.
 #include <gtest/gtest.h>

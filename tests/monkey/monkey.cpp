@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monkey: random events on the rig across every window of the program, the
 // whole program from its splash and each window driven alone. After each event:
 // no crash, no hang (a bound on the polls between two events), the window stack

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connector's table, levels and toggles against the register map.
 #include "pins/connector.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Patterns stepped over simulated time: the bytes written and the schedule kept.
 #include "pins/pattern.hpp"
 

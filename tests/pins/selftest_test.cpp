@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loopback self-test against the simulated plug, an unplugged port, the
 // printer, no port at all, and plugs with a stuck or two shorted lines.
 #include "pins/selftest.hpp"

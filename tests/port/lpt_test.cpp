@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "adapters/ports.hpp"
 #include "port/lpt.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velkora --record as a process: ended by signals, by a full disk, by a port
 // that fails, and refusing targets that are no regular file. The changing
 // port is the parport stand-in, whose data lines count in real time.

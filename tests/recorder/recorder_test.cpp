@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder in the rig: a script drives the simulated port on the rig's
 // clock while the recorder samples it, and the file is read back.
 #include "recorder/recorder.hpp"

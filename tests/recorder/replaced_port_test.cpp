@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless runs on a port they cannot have: a detected device this user
 // may not open is refused by --record as by --capture (status 2, one line, no
 // file), never recorded as the simulation that stands in for it on the

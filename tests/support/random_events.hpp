@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random input for the rig, and a watch on the window stack, shared by the
 // monkey test and the fuzz targets that drive windows (header only: the fuzz
 // targets link no test framework).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless test machine: a virtual clock and a script of input steps.
 #include "support/rig.hpp"
 

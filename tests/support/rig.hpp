@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless machine for tests.
 //
 // A Rig is a host with a virtual clock and a script: keystrokes as the console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of the built programs without a terminal, in a directory of the
 // test's choice, and collects its exit status and output.
 #pragma once

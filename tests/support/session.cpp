@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/session.hpp"
 
 #include "monitor/velkora.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rig with every unit started, as the program starts them, and every piece of
 // program state back at its start-up value.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # The one tmux harness of the shell tests: a detached 80×25 tmux session on a
 # server of its own, read by capture-pane and driven by send-keys. Sourced by

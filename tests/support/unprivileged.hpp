@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests of files a user may not read: root reads every file whatever its
 // mode, so such a test runs its checks in a child process (a gtest death test)
 // that first gives up root.

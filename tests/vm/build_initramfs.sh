@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The VM test's initramfs: a static busybox, the built programs with the shared
 # libraries ldd lists for them (and the loader), tmux to drive the full-screen
 # program, the terminfo and locale they need, the help file, the parallel-port

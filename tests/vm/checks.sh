@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # shellcheck shell=dash
 # The checks inside the VM, against the kernel's own parport, parport_pc, ppdev
 # and lp drivers and QEMU's parallel port at 378h (whose strobed bytes land in a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The kernel of the VM test: Debian's linux-image-amd64 package (the versioned
 # linux-image-*-amd64 package it depends on), fetched with apt-get download into
 # CACHE and unpacked there with dpkg-deb: the kernel image and the parallel-port

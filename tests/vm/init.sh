@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# SPDX-License-Identifier: MIT
 # shellcheck shell=dash
 # The VM's first process: the file systems the checks need, then the checks,
 # then power off. The checks' results go to the second serial line (/dev/ttyS1),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real kernel drivers, in a QEMU virtual machine: Debian's kernel with its
 # parport, parport_pc, ppdev and lp modules drives QEMU's parallel port at 378h,
 # whose strobed bytes land in a file here. The checks run inside the VM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cells, window-relative arithmetic, attributes, the cursor and the small helpers.
 #include <gtest/gtest.h>
 

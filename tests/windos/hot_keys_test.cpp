@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot-key test: the letter itself in either case, the Latin key of a
 // Cyrillic letter on the Russian layout, and the Cyrillic look-alike of a
 // Latin letter, each only where the key is no hot key of the window.

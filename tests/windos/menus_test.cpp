@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal menu, the two-choice prompt, the exit prompt, the program end and the help line.
 #include <gtest/gtest.h>
 

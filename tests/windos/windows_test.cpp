@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Framed windows: frame and title layout, shadow, saved areas, nesting, the close mark.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The layer check: every #include under src/ against the layer table of
 ARCHITECTURE.md, and every library's link list in CMakeLists.txt against it.
 

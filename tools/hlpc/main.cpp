@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hlpc: the help compiler. Reads the readable help source (UTF-8) and writes
 // the program's help file.
 //

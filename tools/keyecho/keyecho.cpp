@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyecho: shows every keystroke as the program's console delivers it and the
 // pointer state as its mouse driver reports it, on the same terminal host as
 // the program. "q" ends it with exit status 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // osc2vcd: turns the oscilloscope's two capture files into a value change dump
 // for a waveform viewer, or into comma-separated values.
 //

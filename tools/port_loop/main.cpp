@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // port_loop: the bare loops that a recording at --rate=max is measured
 // against, run beside it on the same port (the VM test prints both figures).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // printer_rate: sends bytes through the printer service of a port and says how
 // long each took, to measure a real adapter (ppdev: or io:) without the screen.
 //
