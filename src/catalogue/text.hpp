@@ -66,14 +66,14 @@ constexpr std::string_view window_of(std::string_view context) { return context.
 constexpr Field field_of(std::string_view context, std::string_view original_cp) {
   const std::size_t colon = context.find(':');
   if (colon == std::string_view::npos) return {Field::Kind::OWN, cells_of(original_cp)};
-  const std::string_view spec = context.substr(colon + 1);
-  if (spec == "lines") return {Field::Kind::LINES, widest_line(original_cp)};
+  const std::string_view field_code = context.substr(colon + 1);
+  if (field_code == "lines") return {Field::Kind::LINES, widest_line(original_cp)};
   std::size_t n = 0;
-  for (char c : spec) {
+  for (char c : field_code) {
     if (c < '0' || c > '9' || n > 1000) return {Field::Kind::OWN, cells_of(original_cp)};
     n = n * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (spec.empty()) return {Field::Kind::OWN, cells_of(original_cp)};
+  if (field_code.empty()) return {Field::Kind::OWN, cells_of(original_cp)};
   return {Field::Kind::CELLS, n};
 }
 
@@ -84,10 +84,10 @@ constexpr bool context_well_formed(std::string_view context) {
   for (char c : window)
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.')) return false;
   if (window.size() == context.size()) return true;
-  const std::string_view spec = context.substr(window.size() + 1);
-  if (spec == "lines") return true;
-  if (spec.empty() || spec.size() > 3 || spec[0] == '0') return false;
-  for (char c : spec)
+  const std::string_view field_code = context.substr(window.size() + 1);
+  if (field_code == "lines") return true;
+  if (field_code.empty() || field_code.size() > 3 || field_code[0] == '0') return false;
+  for (char c : field_code)
     if (c < '0' || c > '9') return false;
   return true;
 }

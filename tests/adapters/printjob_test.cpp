@@ -61,9 +61,9 @@ TEST(SimPrintJob, AJobFileIsSentAndABadOneIsRefused) {
   const testing_support::TempDir dir("velkora-printjob");
   std::ofstream(dir / "job.txt") << "OK";
   std::ofstream(dir / "empty.txt");
-  const auto spec = platform::parse_adapter("sim-printjob:" + (dir / "job.txt"));
-  ASSERT_TRUE(spec);
-  const auto adapter = platform::make_adapter(*spec);
+  const auto adapter_spec = platform::parse_adapter("sim-printjob:" + (dir / "job.txt"));
+  ASSERT_TRUE(adapter_spec);
+  const auto adapter = platform::make_adapter(*adapter_spec);
   ASSERT_TRUE(adapter);
   EXPECT_EQ(adapter->read(0, 0), 'O');
   EXPECT_EQ(adapter->read(0, 5 * STEP), 'K');
